@@ -1,0 +1,67 @@
+// clsObject: a numbered list of name/value properties. Callers declare the
+// count, then name and value each position, then read them back.
+//
+// The object's own faults show the warning box and record no code anywhere.
+// A position of 0, a negative one or one past the count addresses the last
+// property.
+#ifndef TAVELIND_OBJECT_H_
+#define TAVELIND_OBJECT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavelind/export.h"
+#include "tavelind/object_property.h"
+#include "tavelind/ref.h"
+#include "tavelind/variant.h"
+
+namespace tavelind {
+
+class TAVELIND_API clsObject : public RefCounted {
+ public:
+  // A new object: count 0, no properties.
+  static Ref<clsObject> Create();
+
+  // The count as last written, also a refused 0 or negative one.
+  virtual int16_t CurrentObjectPropertyCount() const;
+  // A positive count rebuilds the list with that many fresh properties (empty
+  // names, Empty values), even when it equals the old count. 0 or less is
+  // stored, shows "属性参数个数应大于0！" and makes every property unreachable.
+  virtual void CurrentObjectPropertyCount(int16_t count);
+
+  // The four accessors refuse, with the box "属性参数个数应大于0或没有指定属性参数个数！",
+  // while the count is 0 or less: setters store nothing, GetPropertyValue
+  // returns Null and GetPropertyName the empty string.
+  virtual void SetPropertyValue(const Variant& PropertyValue, int16_t PropertyIndex = 0);
+  virtual Variant GetPropertyValue(int16_t PropertyIndex = 0) const;
+  virtual void SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex = 0);
+  virtual std::u16string GetPropertyName(int16_t PropertyIndex = 0) const;
+
+  // Borrowing reads for walks over a store that must not copy: position is
+  // 1..CurrentObjectPropertyCount() and the count is positive. Only objects
+  // that the library created itself (those standing in types) answer them.
+  const Variant& PropertyValueAt(int16_t position) const noexcept {
+    return CurrentObjectProperty_[static_cast<size_t>(position - 1)].PropertyValue;
+  }
+  std::u16string_view PropertyNameAt(int16_t position) const noexcept {
+    return CurrentObjectProperty_[static_cast<size_t>(position - 1)].PropertyName;
+  }
+
+ protected:
+  clsObject() = default;
+  ~clsObject() override = default;
+
+ private:
+  void AddPropertyToCollection(int16_t PropertyCount);
+  // The position an accessor uses, or 0 after the refusal box.
+  int16_t ResolveIndex(int16_t PropertyIndex) const;
+
+  int16_t count_ = 0;
+  std::vector<clsObjectProperty> CurrentObjectProperty_;
+};
+
+}  // namespace tavelind
+
+#endif  // TAVELIND_OBJECT_H_

@@ -1,0 +1,97 @@
+// Intrusive reference counting shared by the store's objects and their
+// automation faces: one count per object, whichever face a caller holds.
+#ifndef TAVELIND_REF_H_
+#define TAVELIND_REF_H_
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "tavelind/export.h"
+
+namespace tavelind {
+
+// Something another layer attaches to an object and that dies with it (the
+// automation layer keeps an object's interface face here).
+class TAVELIND_API Companion {
+ public:
+  virtual ~Companion() = default;
+};
+
+// Objects are used on the thread of the apartment that created them, so the
+// count needs no atomics.
+class TAVELIND_API RefCounted {
+ public:
+  RefCounted(const RefCounted&) = delete;
+  RefCounted& operator=(const RefCounted&) = delete;
+
+  uint32_t AddRef() const noexcept { return ++count_; }
+  uint32_t Release() const noexcept {
+    const uint32_t left = --count_;
+    if (left == 0) delete this;
+    return left;
+  }
+  uint32_t ref_count() const noexcept { return count_; }
+
+  Companion* companion() const noexcept { return companion_.get(); }
+  void set_companion(std::unique_ptr<Companion> companion) const noexcept {
+    companion_ = std::move(companion);
+  }
+
+ protected:
+  RefCounted() = default;
+  virtual ~RefCounted() = default;
+
+ private:
+  mutable uint32_t count_ = 0;
+  mutable std::unique_ptr<Companion> companion_;
+};
+
+// A strong reference to a RefCounted object; null is allowed.
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  explicit Ref(T* p) noexcept : p_(p) {
+    if (p_) p_->AddRef();
+  }
+  Ref(const Ref& o) noexcept : Ref(o.p_) {}
+  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  template <class U>
+  Ref(const Ref<U>& o) noexcept : Ref(static_cast<T*>(o.get())) {}
+  ~Ref() {
+    if (p_) p_->Release();
+  }
+  Ref& operator=(Ref o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+
+  // Takes over a reference the caller already owns.
+  static Ref Adopt(T* p) noexcept {
+    Ref r;
+    r.p_ = p;
+    return r;
+  }
+  T* Detach() noexcept { return std::exchange(p_, nullptr); }
+
+  T* get() const noexcept { return p_; }
+  T* operator->() const noexcept { return p_; }
+  T& operator*() const noexcept { return *p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
+  friend bool operator==(const Ref& a, const T* b) noexcept { return a.p_ == b; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+template <class T, class... Args>
+Ref<T> MakeRef(Args&&... args) {
+  return Ref<T>(new T(std::forward<Args>(args)...));
+}
+
+}  // namespace tavelind
+
+#endif  // TAVELIND_REF_H_

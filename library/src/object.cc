@@ -1,0 +1,71 @@
+#include "tavelind/object.h"
+
+#include "tavelind/port.h"
+
+namespace tavelind {
+namespace {
+
+constexpr std::u16string_view kCountNotPositive = u"属性参数个数应大于0！";
+constexpr std::u16string_view kNoProperties = u"属性参数个数应大于0或没有指定属性参数个数！";
+
+}  // namespace
+
+Ref<clsObject> clsObject::Create() { return Ref<clsObject>(new clsObject()); }
+
+int16_t clsObject::CurrentObjectPropertyCount() const { return count_; }
+
+void clsObject::CurrentObjectPropertyCount(int16_t count) {
+  if (count > 0) {
+    AddPropertyToCollection(count);  // may throw before anything changed
+    count_ = count;
+  } else {
+    count_ = count;
+    AddPropertyToCollection(count);
+  }
+}
+
+void clsObject::AddPropertyToCollection(int16_t PropertyCount) {
+  if (PropertyCount <= 0) {
+    // The list stays as it is; the count makes it unreachable.
+    port::ShowWarning(kCountNotPositive);
+    return;
+  }
+  // Built aside and swapped in, so running out of memory changes nothing.
+  std::vector<clsObjectProperty> fresh(static_cast<size_t>(PropertyCount));
+  CurrentObjectProperty_.swap(fresh);
+}
+
+int16_t clsObject::ResolveIndex(int16_t PropertyIndex) const {
+  if (count_ <= 0) {
+    port::ShowWarning(kNoProperties);
+    return 0;
+  }
+  if (PropertyIndex <= 0 || PropertyIndex > count_) return count_;
+  return PropertyIndex;
+}
+
+void clsObject::SetPropertyValue(const Variant& PropertyValue, int16_t PropertyIndex) {
+  const int16_t p = ResolveIndex(PropertyIndex);
+  if (p == 0) return;
+  CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue = PropertyValue;
+}
+
+Variant clsObject::GetPropertyValue(int16_t PropertyIndex) const {
+  const int16_t p = ResolveIndex(PropertyIndex);
+  if (p == 0) return Variant::Null();
+  return CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
+}
+
+void clsObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
+  const int16_t p = ResolveIndex(PropertyIndex);
+  if (p == 0) return;
+  CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName.assign(PropertyNameValue);
+}
+
+std::u16string clsObject::GetPropertyName(int16_t PropertyIndex) const {
+  const int16_t p = ResolveIndex(PropertyIndex);
+  if (p == 0) return {};
+  return CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName;
+}
+
+}  // namespace tavelind

@@ -1,0 +1,132 @@
+// The store's state, its cursor, the error report, and AddNew, Choose, Delete.
+#include "tavelind/store.h"
+
+#include "tavelind/port.h"
+
+namespace tavelind {
+namespace {
+
+constexpr std::u16string_view kAddTypeFirst = u"请先添加对象类别！";
+constexpr std::u16string_view kNoTypes = u"没有任何对象类别！";
+constexpr std::u16string_view kNoObjectToDelete = u"没有可删除的对象！";
+constexpr std::u16string_view kNoTypeToDelete = u"没有可删除的对象类别！";
+constexpr std::u16string_view kBadPointToNothing = u"非法的参数，该参数值仅能缺省或为NULL！";
+constexpr std::u16string_view kTypeIsEmpty = u"该类别没有任何对象，请先添加对象！";
+
+}  // namespace
+
+Ref<clsKestrum> clsKestrum::Create() { return Ref<clsKestrum>(new clsKestrum()); }
+
+clsKestrum::clsKestrum() : current_(tavelind::clsObject::Create()) {}
+
+clsKestrum::~clsKestrum() {
+  current_ = nullptr;  // the current object goes first, then the types
+}
+
+void clsKestrum::SetCursor(Ref<tavelind::clsObject> object, int16_t type_index,
+                           int16_t object_index, int16_t objects_count) {
+  current_ = std::move(object);
+  TypeCount_ = CountTypes();
+  CurrentTypeIndex_ = type_index;
+  CurrentObjectIndex_ = object_index;
+  CurrentTypeObjectsCount_ = objects_count;
+}
+
+void clsKestrum::ResetCursor() { SetCursor(tavelind::clsObject::Create(), 0, 0, 0); }
+
+void clsKestrum::ReportError(uint8_t code, std::u16string_view text) {
+  if (port::ShowWarning(text) == IDOK) ErrorCode_ = code;
+}
+
+bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
+  const int16_t n = CountTypes();
+  if (ObjectIndex == 0) {
+    if (TypeIndex <= 0 || TypeIndex > n + 1) TypeIndex = static_cast<int16_t>(n + 1);
+    Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
+    Ref<ObjectType> type = MakeRef<ObjectType>();
+    if (TypeIndex == n + 1) ObjectsTypeCollection_.Add(std::move(type));
+    else ObjectsTypeCollection_.AddBefore(std::move(type), TypeIndex);
+    SetCursor(std::move(detached), TypeIndex, 0, 0);
+    return true;
+  }
+
+  if (n == 0) {
+    ResetCursor();
+    ReportError(1, kAddTypeFirst);
+    return false;
+  }
+  if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+  auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
+  const int m = objects.Count();
+  if (ObjectIndex < 0 || ObjectIndex > m + 1) ObjectIndex = static_cast<int16_t>(m + 1);
+  Ref<tavelind::clsObject> object = tavelind::clsObject::Create();
+  if (ObjectIndex == m + 1) objects.Add(object);
+  else objects.AddBefore(object, ObjectIndex);
+  current_ = std::move(object);
+  CurrentTypeObjectsCount_ = static_cast<int16_t>(m + 1);
+  CurrentTypeIndex_ = TypeIndex;
+  CurrentObjectIndex_ = ObjectIndex;
+  return true;  // TypeCount already equals n
+}
+
+bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& PointToNothing) {
+  if (PointToNothing.is_missing()) {
+    const int16_t n = CountTypes();
+    if (n == 0) {
+      ResetCursor();
+      ReportError(2, kNoTypes);
+      return false;
+    }
+    if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+    const auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
+    const int16_t m = static_cast<int16_t>(objects.Count());
+    if (m == 0) {
+      ResetCursor();
+      ReportError(11, kTypeIsEmpty);
+      return false;
+    }
+    if (ObjectIndex <= 0 || ObjectIndex > m) ObjectIndex = m;
+    SetCursor(objects.Item(ObjectIndex), TypeIndex, ObjectIndex, m);
+    return true;
+  }
+  if (PointToNothing.is_null()) {
+    ResetCursor();
+    return true;
+  }
+  ResetCursor();
+  ReportError(10, kBadPointToNothing);
+  return false;
+}
+
+bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
+  // Made first, so that running out of memory cannot leave a half-done delete.
+  Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
+  const int16_t n = CountTypes();
+  bool removed = false;
+  if (ObjectIndex != 0) {
+    if (n == 0) {
+      ReportError(3, kNoObjectToDelete);
+    } else {
+      if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+      auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
+      const int16_t m = static_cast<int16_t>(objects.Count());
+      if (m == 0) {
+        ReportError(3, kNoObjectToDelete);
+      } else {
+        if (ObjectIndex < 0 || ObjectIndex > m) ObjectIndex = m;
+        objects.Remove(ObjectIndex);
+        removed = true;
+      }
+    }
+  } else if (n == 0) {
+    ReportError(4, kNoTypeToDelete);
+  } else {
+    if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+    ObjectsTypeCollection_.Remove(TypeIndex);
+    removed = true;
+  }
+  SetCursor(std::move(detached), 0, 0, 0);  // after the box, as Delete always does
+  return removed;
+}
+
+}  // namespace tavelind

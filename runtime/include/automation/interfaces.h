@@ -1,0 +1,217 @@
+// The well-known interfaces of the automation object model. Each is a class
+// of pure virtual functions without a virtual destructor, so that its vtable
+// is exactly the classic slot table.
+#ifndef AUTOMATION_INTERFACES_H_
+#define AUTOMATION_INTERFACES_H_
+
+#include "automation/types.h"
+
+using HREFTYPE = DWORD;
+
+enum TYPEKIND : int32_t {
+  TKIND_ENUM = 0,
+  TKIND_RECORD = 1,
+  TKIND_MODULE = 2,
+  TKIND_INTERFACE = 3,
+  TKIND_DISPATCH = 4,
+  TKIND_COCLASS = 5,
+  TKIND_ALIAS = 6,
+  TKIND_UNION = 7,
+};
+enum FUNCKIND : int32_t {
+  FUNC_VIRTUAL = 0,
+  FUNC_PUREVIRTUAL = 1,
+  FUNC_NONVIRTUAL = 2,
+  FUNC_STATIC = 3,
+  FUNC_DISPATCH = 4,
+};
+enum INVOKEKIND : int32_t {
+  INVOKE_FUNC = 1,
+  INVOKE_PROPERTYGET = 2,
+  INVOKE_PROPERTYPUT = 4,
+  INVOKE_PROPERTYPUTREF = 8,
+};
+enum CALLCONV : int32_t { CC_CDECL = 1, CC_STDCALL = 4 };
+enum SYSKIND : int32_t { SYS_WIN16 = 0, SYS_WIN32 = 1, SYS_MAC = 2, SYS_WIN64 = 3 };
+
+constexpr WORD TYPEFLAG_FAPPOBJECT = 0x1;
+constexpr WORD TYPEFLAG_FCANCREATE = 0x2;
+constexpr WORD TYPEFLAG_FLICENSED = 0x4;
+constexpr WORD TYPEFLAG_FPREDECLID = 0x8;
+constexpr WORD TYPEFLAG_FHIDDEN = 0x10;
+constexpr WORD TYPEFLAG_FCONTROL = 0x20;
+constexpr WORD TYPEFLAG_FDUAL = 0x40;
+constexpr WORD TYPEFLAG_FNONEXTENSIBLE = 0x80;
+constexpr WORD TYPEFLAG_FOLEAUTOMATION = 0x100;
+constexpr WORD TYPEFLAG_FRESTRICTED = 0x200;
+constexpr WORD TYPEFLAG_FAGGREGATABLE = 0x400;
+constexpr WORD TYPEFLAG_FREPLACEABLE = 0x800;
+constexpr WORD TYPEFLAG_FDISPATCHABLE = 0x1000;
+
+constexpr USHORT PARAMFLAG_NONE = 0x0;
+constexpr USHORT PARAMFLAG_FIN = 0x1;
+constexpr USHORT PARAMFLAG_FOUT = 0x2;
+constexpr USHORT PARAMFLAG_FLCID = 0x4;
+constexpr USHORT PARAMFLAG_FRETVAL = 0x8;
+constexpr USHORT PARAMFLAG_FOPT = 0x10;
+constexpr USHORT PARAMFLAG_FHASDEFAULT = 0x20;
+
+constexpr INT IMPLTYPEFLAG_FDEFAULT = 0x1;
+constexpr INT IMPLTYPEFLAG_FSOURCE = 0x2;
+constexpr INT IMPLTYPEFLAG_FRESTRICTED = 0x4;
+
+constexpr WORD LIBFLAG_FRESTRICTED = 0x1;
+constexpr WORD LIBFLAG_FCONTROL = 0x2;
+constexpr WORD LIBFLAG_FHIDDEN = 0x4;
+constexpr WORD LIBFLAG_FHASDISKIMAGE = 0x8;
+
+struct TYPEDESC {
+  union {
+    TYPEDESC* lptdesc;  // VT_PTR, VT_SAFEARRAY
+    void* lpadesc;      // VT_CARRAY
+    HREFTYPE hreftype;  // VT_USERDEFINED
+  };
+  VARTYPE vt;
+};
+struct PARAMDESCEX;
+struct PARAMDESC {
+  PARAMDESCEX* pparamdescex;
+  USHORT wParamFlags;
+};
+struct IDLDESC {
+  uintptr_t dwReserved;
+  USHORT wIDLFlags;
+};
+struct ELEMDESC {
+  TYPEDESC tdesc;
+  union {
+    IDLDESC idldesc;
+    PARAMDESC paramdesc;
+  };
+};
+struct FUNCDESC {
+  MEMBERID memid;
+  SCODE* lprgscode;
+  ELEMDESC* lprgelemdescParam;
+  FUNCKIND funckind;
+  INVOKEKIND invkind;
+  CALLCONV callconv;
+  SHORT cParams;
+  SHORT cParamsOpt;
+  SHORT oVft;  // byte offset of the slot in the vtable
+  SHORT cScodes;
+  ELEMDESC elemdescFunc;
+  WORD wFuncFlags;
+};
+struct VARDESC;
+struct TYPEATTR {
+  GUID guid;
+  LCID lcid;
+  DWORD dwReserved;
+  MEMBERID memidConstructor;
+  MEMBERID memidDestructor;
+  LPOLESTR lpstrSchema;
+  ULONG cbSizeInstance;
+  TYPEKIND typekind;
+  WORD cFuncs;
+  WORD cVars;
+  WORD cImplTypes;
+  WORD cbSizeVft;
+  WORD cbAlignment;
+  WORD wTypeFlags;
+  WORD wMajorVerNum;
+  WORD wMinorVerNum;
+  TYPEDESC tdescAlias;
+  IDLDESC idldescType;
+};
+struct TLIBATTR {
+  GUID guid;
+  LCID lcid;
+  SYSKIND syskind;
+  WORD wMajorVerNum;
+  WORD wMinorVerNum;
+  WORD wLibFlags;
+};
+
+constexpr MEMBERID MEMBERID_NIL = -1;
+
+struct IUnknown {
+  virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+};
+
+struct ITypeInfo;
+struct ITypeLib;
+struct ITypeComp;
+
+struct IDispatch : IUnknown {
+  virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+  virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** out) = 0;
+  virtual HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
+                                DISPID* ids) = 0;
+  virtual HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                         VARIANT* result, EXCEPINFO* excep, UINT* arg_err) = 0;
+};
+
+struct IClassFactory : IUnknown {
+  virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) = 0;
+  virtual HRESULT LockServer(BOOL lock) = 0;
+};
+
+struct ITypeInfo : IUnknown {
+  virtual HRESULT GetTypeAttr(TYPEATTR** out) = 0;
+  virtual HRESULT GetTypeComp(ITypeComp** out) = 0;
+  virtual HRESULT GetFuncDesc(UINT index, FUNCDESC** out) = 0;
+  virtual HRESULT GetVarDesc(UINT index, VARDESC** out) = 0;
+  virtual HRESULT GetNames(MEMBERID id, BSTR* names, UINT max_names, UINT* count) = 0;
+  virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* out) = 0;
+  virtual HRESULT GetImplTypeFlags(UINT index, INT* flags) = 0;
+  virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
+  virtual HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params,
+                         VARIANT* result, EXCEPINFO* excep, UINT* arg_err) = 0;
+  virtual HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* help_context,
+                                   BSTR* help_file) = 0;
+  virtual HRESULT GetDllEntry(MEMBERID id, INVOKEKIND kind, BSTR* dll, BSTR* name,
+                              WORD* ordinal) = 0;
+  virtual HRESULT GetRefTypeInfo(HREFTYPE ref, ITypeInfo** out) = 0;
+  virtual HRESULT AddressOfMember(MEMBERID id, INVOKEKIND kind, void** out) = 0;
+  virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) = 0;
+  virtual HRESULT GetMops(MEMBERID id, BSTR* mops) = 0;
+  virtual HRESULT GetContainingTypeLib(ITypeLib** lib, UINT* index) = 0;
+  virtual void ReleaseTypeAttr(TYPEATTR* attr) = 0;
+  virtual void ReleaseFuncDesc(FUNCDESC* desc) = 0;
+  virtual void ReleaseVarDesc(VARDESC* desc) = 0;
+};
+
+struct ITypeLib : IUnknown {
+  virtual UINT GetTypeInfoCount() = 0;
+  virtual HRESULT GetTypeInfo(UINT index, ITypeInfo** out) = 0;
+  virtual HRESULT GetTypeInfoType(UINT index, TYPEKIND* kind) = 0;
+  virtual HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** out) = 0;
+  virtual HRESULT GetLibAttr(TLIBATTR** out) = 0;
+  virtual HRESULT GetTypeComp(ITypeComp** out) = 0;
+  virtual HRESULT GetDocumentation(INT index, BSTR* name, BSTR* doc, DWORD* help_context,
+                                   BSTR* help_file) = 0;
+  virtual HRESULT IsName(LPOLESTR name, ULONG hash, BOOL* found) = 0;
+  virtual HRESULT FindName(LPOLESTR name, ULONG hash, ITypeInfo** infos, MEMBERID* ids,
+                           USHORT* found) = 0;
+  virtual void ReleaseTLibAttr(TLIBATTR* attr) = 0;
+};
+
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000,
+                                     {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000,
+                                          {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000,
+                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_ITypeInfo = {0x00020401, 0x0000, 0x0000,
+                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_ITypeLib = {0x00020402, 0x0000, 0x0000,
+                                     {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+// The standard automation library that every type library imports IDispatch from.
+inline constexpr GUID LIBID_stdole2 = {0x00020430, 0x0000, 0x0000,
+                                       {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+#endif  // AUTOMATION_INTERFACES_H_

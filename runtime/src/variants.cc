@@ -1,0 +1,69 @@
+// Variant lifetime: initialising, clearing and deep copying.
+#include "automation/runtime.h"
+
+namespace {
+
+bool IsKnownScalar(VARTYPE vt) {
+  switch (vt) {
+    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8:
+    case VT_CY: case VT_DATE: case VT_BSTR: case VT_DISPATCH: case VT_ERROR:
+    case VT_BOOL: case VT_UNKNOWN: case VT_DECIMAL: case VT_I1: case VT_UI1:
+    case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void VariantInit(VARIANT* v) {
+  if (v == nullptr) return;
+  v->vt = VT_EMPTY;
+  v->wReserved1 = v->wReserved2 = v->wReserved3 = 0;
+  v->record.pvRecord = nullptr;
+  v->record.pRecInfo = nullptr;
+}
+
+HRESULT VariantClear(VARIANT* v) {
+  if (v == nullptr) return E_INVALIDARG;
+  const VARTYPE vt = v->vt;
+  if ((vt & VT_BYREF) == 0) {
+    if (vt & VT_ARRAY) return DISP_E_BADVARTYPE;  // this runtime has no SAFEARRAY
+    if (!IsKnownScalar(vt)) return DISP_E_BADVARTYPE;
+    if (vt == VT_BSTR) {
+      SysFreeString(v->bstrVal);
+    } else if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
+      if (v->punkVal != nullptr) v->punkVal->Release();
+    }
+  }
+  VariantInit(v);
+  return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
+  if (dest == nullptr || src == nullptr) return E_INVALIDARG;
+  if (dest == src) return S_OK;
+  const VARTYPE vt = src->vt;
+  if ((vt & VT_BYREF) == 0 && ((vt & VT_ARRAY) != 0 || !IsKnownScalar(vt)))
+    return DISP_E_BADVARTYPE;
+  VARIANT copy = *src;
+  if (vt == VT_BSTR && src->bstrVal != nullptr) {
+    copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
+    if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
+  } else if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && src->punkVal != nullptr) {
+    src->punkVal->AddRef();
+  }
+  const HRESULT hr = VariantClear(dest);
+  if (FAILED(hr)) {
+    VARIANT undo = copy;
+    VariantClear(&undo);
+    return hr;
+  }
+  *dest = copy;
+  return S_OK;
+}
+
+}  // extern "C"
