@@ -1,0 +1,61 @@
+// The dual automation interfaces of Tavelind, slot by slot, and the
+// identifiers of its classes and type library. Callers that reach the
+// library by class identifier through the automation runtime include this.
+#ifndef TAVELIND_INTERFACES_H_
+#define TAVELIND_INTERFACES_H_
+
+#include "tavelind/port.h"
+
+// NOLINTBEGIN(readability-identifier-naming): the names are the interfaces' own.
+struct _clsObject : IDispatch {
+  virtual HRESULT put_CurrentObjectPropertyCount(SHORT count) = 0;             // 7
+  virtual HRESULT get_CurrentObjectPropertyCount(SHORT* count) = 0;            // 8
+  virtual HRESULT SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex) = 0;  // 9
+  virtual HRESULT GetPropertyValue(SHORT PropertyIndex, VARIANT* value) = 0;   // 10
+  virtual HRESULT SetPropertyName(BSTR PropertyNameValue, SHORT PropertyIndex) = 0;  // 11
+  virtual HRESULT GetPropertyName(SHORT PropertyIndex, BSTR* name) = 0;        // 12
+};
+
+struct _clsKestrum : IDispatch {
+  virtual HRESULT get_ErrorCode(BYTE* code) = 0;                                // 7
+  virtual HRESULT get_TypeCount(SHORT* count) = 0;                              // 8
+  virtual HRESULT get_CurrentTypeObjectsCount(SHORT* count) = 0;                // 9
+  virtual HRESULT get_CurrentTypeIndex(SHORT* index) = 0;                       // 10
+  virtual HRESULT get_CurrentObjectIndex(SHORT* index) = 0;                     // 11
+  virtual HRESULT get_clsObject(_clsObject** object) = 0;                       // 12
+  virtual HRESULT putref_clsObject(_clsObject** object) = 0;                    // 13
+  virtual HRESULT AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) = 0;  // 14
+  virtual HRESULT Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
+                         VARIANT_BOOL* ok) = 0;                                 // 15
+  virtual HRESULT Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) = 0;  // 16
+  virtual HRESULT Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
+                         SHORT StartObjectIndex, SHORT StartPropertyIndex, BSTR Direction,
+                         VARIANT SecondObjectMatchedItem, BSTR SecondObjectItem,
+                         VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem,
+                         SHORT* position) = 0;                                  // 17
+  virtual HRESULT Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
+                       SHORT TargetObjectIndex, BSTR CopyOption, VARIANT_BOOL* ok) = 0;  // 18
+  virtual HRESULT Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
+                       SHORT TargetObjectIndex, BSTR MoveOption, VARIANT_BOOL* ok) = 0;  // 19
+};
+// NOLINTEND(readability-identifier-naming)
+
+namespace tavelind {
+
+inline constexpr GUID LIBID_Tavelind = {
+    0x9DC23E2F, 0xEBC5, 0x4ABB, {0xBC, 0x99, 0x75, 0x34, 0xD9, 0x56, 0x13, 0x09}};
+inline constexpr IID IID__clsKestrum = {
+    0x1E16B886, 0x5351, 0x45FA, {0x86, 0xCD, 0x37, 0x22, 0xA2, 0xF8, 0x29, 0x3F}};
+inline constexpr CLSID CLSID_clsKestrum = {
+    0x9FFE00F0, 0x3C40, 0x4A34, {0x86, 0x42, 0x16, 0x41, 0xB7, 0xDD, 0x1D, 0xF1}};
+inline constexpr IID IID__clsObject = {
+    0x33E564FE, 0x6C24, 0x4478, {0x85, 0x73, 0x52, 0xB4, 0x1B, 0xFB, 0x1A, 0x8D}};
+inline constexpr CLSID CLSID_clsObject = {
+    0x23DD6B4D, 0xC3EB, 0x4EB1, {0xBD, 0xCB, 0x58, 0x3B, 0x6E, 0x89, 0x3F, 0x1C}};
+// The private interface of clsObjectProperty; it is in no type library.
+inline constexpr IID IID__clsObjectProperty = {
+    0x5E7F4686, 0xE49F, 0x4C29, {0xAB, 0x71, 0xC5, 0x89, 0x30, 0xE3, 0xAF, 0x38}};
+
+}  // namespace tavelind
+
+#endif  // TAVELIND_INTERFACES_H_

@@ -1,0 +1,80 @@
+// In-process server support. A server describes itself once, as constant
+// data: its type library (types, members, parameters) and its creatable
+// classes. The runtime builds ITypeLib/ITypeInfo from that description and
+// writes and removes the registration; the server builds its dispatch tables
+// from the same data, so nothing is written twice.
+#ifndef AUTOMATION_SERVER_H_
+#define AUTOMATION_SERVER_H_
+
+#include "automation/interfaces.h"
+#include "automation/runtime.h"
+
+// One parameter of a member, in declaration order. The [out, retval]
+// parameter, when there is one, is the last.
+struct AutomationParamDesc {
+  const OLECHAR* name;
+  // VT_UI1, VT_I2, VT_BOOL, VT_BSTR, VT_VARIANT, or VT_USERDEFINED for an
+  // interface of this library (see interface_index).
+  VARTYPE vt;
+  // 0 by value, 1 a pointer to it, 2 a pointer to a pointer (an interface
+  // passed by reference or returned: VT_USERDEFINED with 1 is "Itf*").
+  uint8_t indirection;
+  // Index in AutomationLibraryDesc::types of the interface, for VT_USERDEFINED.
+  int16_t interface_index;
+  USHORT flags;  // PARAMFLAG_FIN, PARAMFLAG_FOUT, PARAMFLAG_FRETVAL, PARAMFLAG_FOPT
+};
+
+// One member of a dual interface, in slot order.
+struct AutomationMemberDesc {
+  const OLECHAR* name;
+  DISPID dispid;
+  INVOKEKIND invoke_kind;
+  uint16_t slot;  // vtable slot: 7 is the first after IUnknown and IDispatch
+  uint16_t param_count;
+  const AutomationParamDesc* params;
+};
+
+struct AutomationTypeDesc {
+  const OLECHAR* name;
+  TYPEKIND kind;  // TKIND_DISPATCH for a dual interface, TKIND_COCLASS
+  GUID guid;
+  WORD flags;  // TYPEFLAG_*
+  // A dual interface: its members, in slot order.
+  uint16_t member_count;
+  const AutomationMemberDesc* members;
+  // A coclass: the index of its default interface, and its program identifier.
+  int16_t default_interface;
+  const OLECHAR* progid;
+};
+
+struct AutomationLibraryDesc {
+  const OLECHAR* name;
+  GUID libid;
+  WORD major_version;
+  WORD minor_version;
+  LCID lcid;
+  uint16_t type_count;
+  const AutomationTypeDesc* types;
+};
+
+extern "C" {
+
+// Builds a type library object over a description that outlives it.
+AUTOMATION_API HRESULT AutomationCreateTypeLib(const AutomationLibraryDesc* library,
+                                               ITypeLib** out);
+
+// Records every coclass of the library (CLSID, program identifier, the path
+// of the module that contains `address_in_module`, threading model
+// "Apartment", the type library's identifier and version) and the type
+// library itself; AutomationUnregisterServer removes exactly those records.
+AUTOMATION_API HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library,
+                                                const void* address_in_module);
+AUTOMATION_API HRESULT AutomationUnregisterServer(const AutomationLibraryDesc* library);
+
+// Exported by a server library file, so that LoadTypeLib(path) finds its type library.
+using AutomationGetTypeLibDescFn = const AutomationLibraryDesc* (*)();
+inline constexpr const char kAutomationTypeLibDescExport[] = "DllGetTypeLibDescription";
+
+}  // extern "C"
+
+#endif  // AUTOMATION_SERVER_H_
