@@ -10,6 +10,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <oleauto.h>
+// The system declares the source of VariantCopy without const, though it
+// only reads it.
+inline HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* source) {
+  return ::VariantCopy(dest, const_cast<VARIANTARG*>(source));
+}
 #else
 #include "automation/interfaces.h"
 #include "automation/runtime.h"
