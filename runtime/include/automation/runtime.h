@@ -27,6 +27,21 @@ AUTOMATION_API void VariantInit(VARIANT* v);
 AUTOMATION_API HRESULT VariantClear(VARIANT* v);
 AUTOMATION_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 
+// Flags of VariantChangeType. Booleans always become "True" or "False" as
+// text; the flags are accepted for callers written against the classic API.
+constexpr USHORT VARIANT_NOVALUEPROP = 0x1;
+constexpr USHORT VARIANT_ALPHABOOL = 0x2;
+constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x4;
+constexpr USHORT VARIANT_LOCALBOOL = 0x10;
+
+// Converts src (by value or VT_BYREF) to vt: VT_BSTR, VT_I2, VT_I4, VT_UI1,
+// VT_BOOL or VT_R8, or a copy when src already has that kind. Text uses the
+// invariant (0x409) forms. dest may be src; on failure dest is unchanged.
+// DISP_E_TYPEMISMATCH when the value has no such form, DISP_E_OVERFLOW when
+// it is out of range, DISP_E_BADVARTYPE for a target this runtime lacks.
+AUTOMATION_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags,
+                                         VARTYPE vt);
+
 // The message box. With no presenter installed it writes one UTF-8 line,
 // "错误: " and the text, to standard error and answers IDOK.
 AUTOMATION_API int MessageBoxW(HWND owner, const OLECHAR* text, const OLECHAR* caption,

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "automation/runtime.h"
+#include "test_support.h"
+
+namespace {
+
+using automation::testing::Variant;
+
+TEST(StringsTest, AllocationKeepsLengthPrefixAndTerminator) {
+  BSTR s = SysAllocString(u"héllo");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(SysStringLen(s), 5u);
+  EXPECT_EQ(SysStringByteLen(s), 10u);
+  uint32_t prefix;
+  std::memcpy(&prefix, reinterpret_cast<char*>(s) - 4, 4);
+  EXPECT_EQ(prefix, 10u);
+  EXPECT_EQ(s[5], u'\0');
+  SysFreeString(s);
+}
+
+TEST(StringsTest, LengthAllocationKeepsEmbeddedNulsAndZeroFillsWithoutText) {
+  const char16_t text[] = {u'a', u'\0', u'b'};
+  BSTR s = SysAllocStringLen(text, 3);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(SysStringLen(s), 3u);
+  EXPECT_EQ(std::u16string(s, 3), std::u16string(text, 3));
+  SysFreeString(s);
+
+  BSTR blank = SysAllocStringLen(nullptr, 4);
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ(SysStringLen(blank), 4u);
+  for (int i = 0; i <= 4; ++i) EXPECT_EQ(blank[i], u'\0');
+  SysFreeString(blank);
+}
+
+TEST(StringsTest, NullStringIsEmpty) {
+  EXPECT_EQ(SysAllocString(nullptr), nullptr);
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  EXPECT_EQ(SysStringByteLen(nullptr), 0u);
+  SysFreeString(nullptr);
+}
+
+TEST(VariantsTest, InitClearsEverything) {
+  VARIANT v;
+  std::memset(&v, 0xAB, sizeof v);
+  VariantInit(&v);
+  EXPECT_EQ(v.vt, VT_EMPTY);
+  EXPECT_EQ(v.llVal, 0);
+}
+
+TEST(VariantsTest, CopyDuplicatesStringsAndClearFreesThem) {
+  Variant src, dest;
+  src.vt = VT_BSTR;
+  src.bstrVal = SysAllocString(u"value");
+  dest.vt = VT_BSTR;
+  dest.bstrVal = SysAllocString(u"replaced");
+  ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
+  ASSERT_EQ(dest.vt, VT_BSTR);
+  EXPECT_NE(dest.bstrVal, src.bstrVal);
+  EXPECT_EQ(std::u16string(dest.bstrVal), u"value");
+  EXPECT_EQ(VariantClear(&dest), S_OK);
+  EXPECT_EQ(dest.vt, VT_EMPTY);
+}
+
+// Counts its references, so that copying and clearing can be checked.
+struct CountedObject : IUnknown {
+  ULONG refs = 1;
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+};
+
+TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
+  CountedObject object;
+  Variant src, dest;
+  src.vt = VT_UNKNOWN;
+  src.punkVal = &object;
+  object.AddRef();
+  ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
+  EXPECT_EQ(object.refs, 3u);
+  VariantClear(&dest);
+  VariantClear(&src);
+  EXPECT_EQ(object.refs, 1u);
+}
+
+TEST(VariantsTest, UnknownKindsAreRefused) {
+  Variant src, dest;
+  src.vt = 0x7F;
+  EXPECT_EQ(VariantCopy(&dest, &src), DISP_E_BADVARTYPE);
+  EXPECT_EQ(VariantClear(&src), DISP_E_BADVARTYPE);
+  src.vt = VT_EMPTY;
+  EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
+  EXPECT_EQ(VariantCopy(nullptr, &src), E_INVALIDARG);
+}
+
+TEST(VariantsTest, ClearOfAReferenceLeavesTheReferencedValue) {
+  BSTR text = SysAllocString(u"mine");
+  Variant by_ref;
+  by_ref.vt = VT_BYREF | VT_BSTR;
+  by_ref.pbstrVal = &text;
+  EXPECT_EQ(VariantClear(&by_ref), S_OK);
+  EXPECT_EQ(std::u16string(text), u"mine");
+  SysFreeString(text);
+}
+
+}  // namespace
