@@ -1,44 +1,262 @@
-// Variant equality. (First cut: strings, Empty, Null, integers and doubles.)
+// Variant equality (the rule is written out in the header).
+//
+// Every finite number is brought to one exact form, sign * mantissa * 2^exp2
+// / 10^scale, with a mantissa of at most 96 bits. Two such numbers are
+// compared by cross-multiplying in a fixed 256-bit integer, so the comparison
+// is exact and allocates nothing.
 #include "tavelind/variant_equality.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "tavelind/errors.h"
 
 namespace tavelind {
 namespace {
 
-bool AsDouble(const VARIANT& v, double* out) {
+using uint128 = unsigned __int128;
+
+// An unsigned 256-bit integer, just what the cross-multiplication needs.
+class U256 {
+ public:
+  explicit U256(uint128 value) : limb_{static_cast<uint64_t>(value),
+                                       static_cast<uint64_t>(value >> 64), 0, 0} {}
+
+  // *this *= factor. The callers keep the product below 2^256.
+  void MultiplyBy(uint64_t factor) {
+    uint128 carry = 0;
+    for (uint64_t& limb : limb_) {
+      const uint128 product = static_cast<uint128>(limb) * factor + carry;
+      limb = static_cast<uint64_t>(product);
+      carry = product >> 64;
+    }
+  }
+
+  void MultiplyByPowerOfTen(int exponent) {
+    constexpr uint64_t kTen19 = 10000000000000000000ULL;  // the largest that fits
+    for (; exponent >= 19; exponent -= 19) MultiplyBy(kTen19);
+    uint64_t rest = 1;
+    for (; exponent > 0; --exponent) rest *= 10;
+    MultiplyBy(rest);
+  }
+
+  // *this <<= bits, 0 <= bits < 256; the callers keep the result below 2^256.
+  void ShiftLeft(int bits) {
+    const int words = bits / 64;
+    const int shift = bits % 64;
+    for (int i = 3; i >= 0; --i) {
+      const int from = i - words;
+      uint64_t value = from >= 0 ? limb_[from] << shift : 0;
+      if (shift != 0 && from >= 1) value |= limb_[from - 1] >> (64 - shift);
+      limb_[i] = value;
+    }
+  }
+
+  // The number of significant bits (0 for zero).
+  int BitLength() const {
+    for (int i = 3; i >= 0; --i)
+      if (limb_[i] != 0) return 64 * i + static_cast<int>(std::bit_width(limb_[i]));
+    return 0;
+  }
+
+  friend bool operator==(const U256&, const U256&) = default;
+
+ private:
+  uint64_t limb_[4];
+};
+
+// A number in exact form: (negative ? -1 : 1) * mantissa * 2^exp2 / 10^scale,
+// or a non-finite floating-point value.
+struct Number {
+  bool floating;    // came from a single, a double or a date
+  bool finite;
+  double value;     // the floating-point value itself when floating
+  bool negative;
+  uint128 mantissa;  // below 2^96
+  int exp2;
+  int scale;         // 0..28
+};
+
+Number FromInteger(bool negative, uint64_t magnitude) {
+  return {false, true, 0, negative, magnitude, 0, 0};
+}
+
+Number FromSigned(int64_t value) {
+  // The magnitude of INT64_MIN is 2^63, which fits the unsigned form.
+  const uint64_t magnitude =
+      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return FromInteger(value < 0, magnitude);
+}
+
+Number FromDouble(double value) {
+  Number n{true, std::isfinite(value), value, std::signbit(value), 0, 0, 0};
+  if (!n.finite) return n;
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  if (biased == 0) {  // zero or subnormal
+    n.mantissa = fraction;
+    n.exp2 = -1074;
+  } else {
+    n.mantissa = fraction | (uint64_t{1} << 52);
+    n.exp2 = biased - 1075;
+  }
+  return n;
+}
+
+// Reads the number a variant holds; false when it holds no number.
+bool ReadNumber(const VARIANT& v, Number* out) {
   switch (v.vt) {
-    case VT_EMPTY: *out = 0; return true;
-    case VT_I1: *out = v.cVal; return true;
-    case VT_UI1: *out = v.bVal; return true;
-    case VT_I2: *out = v.iVal; return true;
-    case VT_UI2: *out = v.uiVal; return true;
-    case VT_I4: *out = v.lVal; return true;
-    case VT_UI4: *out = v.ulVal; return true;
-    case VT_INT: *out = v.intVal; return true;
-    case VT_UINT: *out = v.uintVal; return true;
-    case VT_R4: *out = v.fltVal; return true;
-    case VT_R8: *out = v.dblVal; return true;
-    case VT_DATE: *out = v.date; return true;
-    case VT_BOOL: *out = v.boolVal; return true;
+    case VT_EMPTY: *out = FromInteger(false, 0); return true;
+    case VT_I1: *out = FromSigned(v.cVal); return true;
+    case VT_UI1: *out = FromInteger(false, v.bVal); return true;
+    case VT_I2: *out = FromSigned(v.iVal); return true;
+    case VT_UI2: *out = FromInteger(false, v.uiVal); return true;
+    case VT_I4: *out = FromSigned(v.lVal); return true;
+    case VT_UI4: *out = FromInteger(false, v.ulVal); return true;
+    case VT_INT: *out = FromSigned(v.intVal); return true;
+    case VT_UINT: *out = FromInteger(false, v.uintVal); return true;
+    case VT_I8: *out = FromSigned(v.llVal); return true;
+    case VT_UI8: *out = FromInteger(false, v.ullVal); return true;
+    case VT_BOOL: *out = FromSigned(v.boolVal); return true;
+    case VT_R4: *out = FromDouble(static_cast<double>(v.fltVal)); return true;  // exact
+    case VT_R8: *out = FromDouble(v.dblVal); return true;
+    case VT_DATE: *out = FromDouble(v.date); return true;
+    case VT_CY:
+      *out = FromSigned(v.cyVal.int64);
+      out->scale = 4;
+      return true;
+    case VT_DECIMAL: {
+      const DECIMAL& d = v.decVal;
+      if (d.scale > 28 || (d.sign != 0 && d.sign != DECIMAL_NEG)) throw TypeMismatchError();
+      *out = FromInteger(d.sign == DECIMAL_NEG, 0);
+      out->mantissa = (static_cast<uint128>(d.Hi32) << 64) | d.Lo64;
+      out->scale = d.scale;
+      return true;
+    }
     default: return false;
   }
 }
 
+bool NumbersEqual(const Number& a, const Number& b) {
+  if (a.floating && b.floating) return a.value == b.value;  // both binary: exact as they are
+  if (!a.finite || !b.finite) return false;  // NaN or infinity against an exact number
+  if (a.mantissa == 0 || b.mantissa == 0) return a.mantissa == b.mantissa;
+  if (a.negative != b.negative) return false;
+  if (a.exp2 == 0 && b.exp2 == 0 && a.scale == b.scale) return a.mantissa == b.mantissa;
+
+  // a.m * 2^a.e / 10^a.s == b.m * 2^b.e / 10^b.s
+  //   <=>  (a.m * 10^b.s) * 2^(a.e - b.e) == b.m * 10^a.s
+  // Both products stay below 2^96 * 10^28 < 2^190.
+  U256 left(a.mantissa);
+  left.MultiplyByPowerOfTen(b.scale);
+  U256 right(b.mantissa);
+  right.MultiplyByPowerOfTen(a.scale);
+  const int shift = a.exp2 - b.exp2;
+  // Shifting adds exactly `shift` bits, so unequal lengths settle it before
+  // any shift could leave the 256 bits.
+  if (left.BitLength() + shift != right.BitLength()) return false;
+  if (shift > 0) left.ShiftLeft(shift);
+  if (shift < 0) right.ShiftLeft(-shift);
+  return left == right;
+}
+
+bool IsObject(VARTYPE vt) { return vt == VT_UNKNOWN || vt == VT_DISPATCH; }
+
+// The object's IUnknown identity, with a reference the caller releases;
+// null for a null reference.
+IUnknown* Identity(const VARIANT& v) {
+  IUnknown* object = v.vt == VT_DISPATCH ? v.pdispVal : v.punkVal;
+  if (object == nullptr) return nullptr;
+  void* identity = nullptr;
+  if (object->QueryInterface(IID_IUnknown, &identity) < 0 || identity == nullptr)
+    throw TypeMismatchError();
+  return static_cast<IUnknown*>(identity);
+}
+
+bool SameObject(const VARIANT& a, const VARIANT& b) {
+  IUnknown* x = Identity(a);
+  IUnknown* y = nullptr;
+  try {
+    y = Identity(b);
+  } catch (...) {
+    if (x != nullptr) x->Release();
+    throw;
+  }
+  const bool same = x == y;
+  if (x != nullptr) x->Release();
+  if (y != nullptr) y->Release();
+  return same;
+}
+
+std::u16string_view Text(const VARIANT& v) {
+  if (v.bstrVal == nullptr) return {};
+  return {reinterpret_cast<const char16_t*>(v.bstrVal), SysStringLen(v.bstrVal)};
+}
+
+// A by-value view of a variant, read through a VT_BYREF reference. The view
+// borrows: nothing in it is owned or released.
+VARIANT View(const VARIANT& raw) {
+  if (!(raw.vt & VT_BYREF)) return raw;
+  VARIANT out{};
+  const VARTYPE kind = raw.vt & ~VT_BYREF;
+  if (raw.byref == nullptr || (kind & VT_ARRAY)) throw TypeMismatchError();
+  if (kind == VT_VARIANT) {
+    if (raw.pvarVal->vt & VT_BYREF) throw TypeMismatchError();  // no chains of references
+    return *raw.pvarVal;
+  }
+  out.vt = kind;
+  switch (kind) {
+    case VT_I1: out.cVal = *raw.pcVal; break;
+    case VT_UI1: out.bVal = *raw.pbVal; break;
+    case VT_I2: out.iVal = *raw.piVal; break;
+    case VT_UI2: out.uiVal = *raw.puiVal; break;
+    case VT_I4: out.lVal = *raw.plVal; break;
+    case VT_UI4: out.ulVal = *raw.pulVal; break;
+    case VT_INT: out.intVal = *raw.pintVal; break;
+    case VT_UINT: out.uintVal = *raw.puintVal; break;
+    case VT_I8: out.llVal = *raw.pllVal; break;
+    case VT_UI8: out.ullVal = *raw.pullVal; break;
+    case VT_R4: out.fltVal = *raw.pfltVal; break;
+    case VT_R8: out.dblVal = *raw.pdblVal; break;
+    case VT_CY: out.cyVal = *raw.pcyVal; break;
+    case VT_DATE: out.date = *raw.pdate; break;
+    case VT_BOOL: out.boolVal = *raw.pboolVal; break;
+    case VT_ERROR: out.scode = *raw.pscode; break;
+    case VT_BSTR: out.bstrVal = *raw.pbstrVal; break;
+    case VT_UNKNOWN: out.punkVal = *raw.ppunkVal; break;
+    case VT_DISPATCH: out.pdispVal = *raw.ppdispVal; break;
+    case VT_DECIMAL:
+      out.decVal = *raw.pdecVal;
+      out.vt = VT_DECIMAL;
+      break;
+    default: throw TypeMismatchError();
+  }
+  return out;
+}
+
 }  // namespace
 
-bool VariantEquals(const Variant& a, const Variant& b) {
-  if (a.is_null() || b.is_null()) return false;
-  if (a.is_empty() && b.is_empty()) return true;
-  if (a.is_string() || b.is_string()) {
-    if (a.is_string() && b.is_string()) return a.string() == b.string();
-    if (a.is_empty() || b.is_empty()) return a.string().empty() && b.string().empty();
-    double ignored;
-    if (AsDouble(a.raw(), &ignored) || AsDouble(b.raw(), &ignored)) return false;
+bool VariantEquals(const Variant& first, const Variant& second) {
+  const VARIANT a = View(first.raw());
+  const VARIANT b = View(second.raw());
+  if (a.vt == VT_NULL || b.vt == VT_NULL) return false;
+  if (IsObject(a.vt) || IsObject(b.vt)) {
+    if (IsObject(a.vt) && IsObject(b.vt)) return SameObject(a, b);
     throw TypeMismatchError();
   }
-  double x, y;
-  if (AsDouble(a.raw(), &x) && AsDouble(b.raw(), &y)) return x == y;
+  if (a.vt == VT_BSTR || b.vt == VT_BSTR) {
+    if (a.vt == VT_BSTR && b.vt == VT_BSTR) return Text(a) == Text(b);
+    if (a.vt == VT_EMPTY) return Text(b).empty();
+    if (b.vt == VT_EMPTY) return Text(a).empty();
+    Number ignored;
+    if (ReadNumber(a.vt == VT_BSTR ? b : a, &ignored)) return false;  // a number is no string
+    throw TypeMismatchError();
+  }
+  Number x, y;
+  if (ReadNumber(a, &x) && ReadNumber(b, &y)) return NumbersEqual(x, y);
   throw TypeMismatchError();
 }
 
