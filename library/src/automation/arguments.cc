@@ -1,0 +1,59 @@
+#include "arguments.h"
+
+#include "tavelind/interfaces.h"
+
+namespace tavelind::automation {
+namespace {
+
+bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
+
+}  // namespace
+
+HRESULT ArgToShort(const VARIANT& arg, SHORT* out) {
+  *out = 0;
+  if (IsMissing(arg)) return S_OK;
+  VARIANT value;
+  VariantInit(&value);
+  const HRESULT hr = VariantChangeType(&value, &arg, 0, VT_I2);
+  if (FAILED(hr)) return hr;
+  *out = value.iVal;
+  return S_OK;
+}
+
+HRESULT ArgToString(const VARIANT& arg, BSTR* out, BSTR* owned) {
+  *out = nullptr;
+  *owned = nullptr;
+  if (arg.vt == VT_BSTR) {
+    *out = arg.bstrVal;  // the caller's, for the length of the call
+    return S_OK;
+  }
+  if (IsMissing(arg)) return S_OK;
+  VARIANT text;
+  VariantInit(&text);
+  const HRESULT hr = VariantChangeType(&text, &arg, 0, VT_BSTR);
+  if (FAILED(hr)) return hr;
+  *out = *owned = text.bstrVal;
+  return S_OK;
+}
+
+HRESULT ArgToVariant(const VARIANT& arg, VARIANT* out) {
+  if (arg.vt & (VT_ARRAY | VT_BYREF)) return DISP_E_BADVARTYPE;
+  *out = arg;
+  return S_OK;
+}
+
+HRESULT ArgToObject(const VARIANT& arg, _clsObject** out) {
+  *out = nullptr;
+  IUnknown* object = nullptr;
+  if (arg.vt == VT_DISPATCH) object = arg.pdispVal;
+  else if (arg.vt == VT_UNKNOWN) object = arg.punkVal;
+  else return DISP_E_TYPEMISMATCH;
+  if (object == nullptr) return S_OK;  // Nothing
+  void* itf = nullptr;
+  if (FAILED(object->QueryInterface(IID__clsObject, &itf)) || itf == nullptr)
+    return DISP_E_TYPEMISMATCH;
+  *out = static_cast<_clsObject*>(itf);
+  return S_OK;
+}
+
+}  // namespace tavelind::automation

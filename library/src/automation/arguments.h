@@ -1,0 +1,135 @@
+// One late-bound argument made into the parameter a slot takes, and a
+// slot's result made into the VARIANT a late-bound caller receives.
+#ifndef TAVELIND_SRC_AUTOMATION_ARGUMENTS_H_
+#define TAVELIND_SRC_AUTOMATION_ARGUMENTS_H_
+
+#include <utility>
+
+#include "tavelind/interfaces.h"
+
+namespace tavelind::automation {
+
+// Each takes a by-value VARIANT (a left-out argument is Missing). Integers
+// accept every numeric kind (DISP_E_OVERFLOW out of range); a left-out
+// Integer is 0 and a left-out String null. Other kinds: DISP_E_TYPEMISMATCH.
+HRESULT ArgToShort(const VARIANT& arg, SHORT* out);
+// `*out` borrows the caller's string or, after a conversion, `*owned`.
+HRESULT ArgToString(const VARIANT& arg, BSTR* out, BSTR* owned);
+// A borrowed copy of the value; arrays are refused (DISP_E_BADVARTYPE).
+HRESULT ArgToVariant(const VARIANT& arg, VARIANT* out);
+// An object reference (VT_DISPATCH or VT_UNKNOWN, null allowed) as a
+// _clsObject that the caller releases.
+HRESULT ArgToObject(const VARIANT& arg, _clsObject** out);
+
+// A parameter of a slot, as the dispatcher passes it: T is the slot's C++
+// type, Vt the kind the description gives it (VARIANT_BOOL and SHORT are one
+// C++ type, so the kind is what decides).
+template <class T, VARTYPE Vt>
+struct In;
+
+template <>
+struct In<SHORT, VT_I2> {
+  SHORT value = 0;
+  HRESULT Load(const VARIANT& arg) { return ArgToShort(arg, &value); }
+  SHORT Get() const { return value; }
+};
+
+template <>
+struct In<BSTR, VT_BSTR> {
+  BSTR value = nullptr;
+  BSTR owned = nullptr;
+  In() = default;
+  In(const In&) = delete;
+  ~In() { SysFreeString(owned); }
+  HRESULT Load(const VARIANT& arg) { return ArgToString(arg, &value, &owned); }
+  BSTR Get() const { return value; }
+};
+
+template <>
+struct In<VARIANT, VT_VARIANT> {
+  VARIANT value{};
+  HRESULT Load(const VARIANT& arg) { return ArgToVariant(arg, &value); }
+  VARIANT Get() const { return value; }
+};
+
+// An object passed by reference: the slot reads the pointer it points at.
+template <>
+struct In<_clsObject**, VT_USERDEFINED> {
+  _clsObject* value = nullptr;
+  In() = default;
+  In(const In&) = delete;
+  ~In() {
+    if (value != nullptr) value->Release();
+  }
+  HRESULT Load(const VARIANT& arg) { return ArgToObject(arg, &value); }
+  _clsObject** Get() { return &value; }
+};
+
+// The result parameter of a slot; Store hands it to the caller's VARIANT.
+template <class T, VARTYPE Vt>
+struct Out;
+
+template <class T, VARTYPE Vt, T VARIANT::*Field>
+struct ScalarOut {
+  T value{};
+  T* Ptr() { return &value; }
+  void Store(VARIANT* result) {
+    VariantInit(result);
+    result->vt = Vt;
+    result->*Field = value;
+  }
+};
+
+template <>
+struct Out<BYTE*, VT_UI1> : ScalarOut<BYTE, VT_UI1, &VARIANT::bVal> {};
+template <>
+struct Out<SHORT*, VT_I2> : ScalarOut<SHORT, VT_I2, &VARIANT::iVal> {};
+template <>
+struct Out<VARIANT_BOOL*, VT_BOOL> : ScalarOut<VARIANT_BOOL, VT_BOOL, &VARIANT::boolVal> {};
+
+template <>
+struct Out<BSTR*, VT_BSTR> {
+  BSTR value = nullptr;
+  Out() = default;
+  Out(const Out&) = delete;
+  ~Out() { SysFreeString(value); }
+  BSTR* Ptr() { return &value; }
+  void Store(VARIANT* result) {
+    VariantInit(result);
+    result->vt = VT_BSTR;
+    result->bstrVal = std::exchange(value, nullptr);
+  }
+};
+
+template <>
+struct Out<VARIANT*, VT_VARIANT> {
+  VARIANT value;
+  Out() { VariantInit(&value); }
+  Out(const Out&) = delete;
+  ~Out() { VariantClear(&value); }
+  VARIANT* Ptr() { return &value; }
+  void Store(VARIANT* result) {
+    *result = value;
+    VariantInit(&value);
+  }
+};
+
+template <>
+struct Out<_clsObject**, VT_USERDEFINED> {
+  _clsObject* value = nullptr;
+  Out() = default;
+  Out(const Out&) = delete;
+  ~Out() {
+    if (value != nullptr) value->Release();
+  }
+  _clsObject** Ptr() { return &value; }
+  void Store(VARIANT* result) {
+    VariantInit(result);
+    result->vt = VT_DISPATCH;
+    result->pdispVal = std::exchange(value, nullptr);
+  }
+};
+
+}  // namespace tavelind::automation
+
+#endif  // TAVELIND_SRC_AUTOMATION_ARGUMENTS_H_

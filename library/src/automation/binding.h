@@ -1,0 +1,143 @@
+// Builds a dual interface's dispatch table from its description and the
+// list of its slots as member-function pointers: each slot's C++ signature
+// is deduced and checked, parameter by parameter, against the description,
+// so the two can never disagree silently.
+#ifndef TAVELIND_SRC_AUTOMATION_BINDING_H_
+#define TAVELIND_SRC_AUTOMATION_BINDING_H_
+
+#include <array>
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "arguments.h"
+#include "description.h"
+#include "late_binding.h"
+
+namespace tavelind::automation {
+
+template <int16_t Index>
+struct InterfaceAt;
+template <>
+struct InterfaceAt<kKestrumInterface> {
+  using type = _clsKestrum;
+};
+template <>
+struct InterfaceAt<kObjectInterface> {
+  using type = _clsObject;
+};
+
+template <VARTYPE Vt, int16_t Interface>
+struct ValueType;
+template <int16_t I>
+struct ValueType<VT_UI1, I> {
+  using type = BYTE;
+};
+template <int16_t I>
+struct ValueType<VT_I2, I> {
+  using type = SHORT;
+};
+template <int16_t I>
+struct ValueType<VT_BOOL, I> {
+  using type = VARIANT_BOOL;
+};
+template <int16_t I>
+struct ValueType<VT_BSTR, I> {
+  using type = BSTR;
+};
+template <int16_t I>
+struct ValueType<VT_VARIANT, I> {
+  using type = VARIANT;
+};
+template <int16_t I>
+struct ValueType<VT_USERDEFINED, I> {
+  using type = typename InterfaceAt<I>::type;
+};
+
+template <class T, int Indirection>
+struct Pointers {
+  using type = typename Pointers<T*, Indirection - 1>::type;
+};
+template <class T>
+struct Pointers<T, 0> {
+  using type = T;
+};
+
+// The C++ type that the description gives parameter P of member M.
+template <const AutomationTypeDesc& Type, size_t M, size_t P>
+using DescribedType = typename Pointers<
+    typename ValueType<Type.members[M].params[P].vt, Type.members[M].params[P].interface_index>::type,
+    Type.members[M].params[P].indirection>::type;
+
+template <auto Slot>
+struct SlotSignature;
+template <class Itf, class... Params, HRESULT (Itf::*Slot)(Params...)>
+struct SlotSignature<Slot> {
+  using Interface = Itf;
+  using Types = std::tuple<Params...>;
+};
+
+// Calls member M of Type through its slot.
+template <const AutomationTypeDesc& Type, size_t M, auto Slot>
+struct Binding {
+  using Signature = SlotSignature<Slot>;
+  using Types = typename Signature::Types;
+  static constexpr const AutomationMemberDesc& kMember = Type.members[M];
+  static constexpr size_t kCount = std::tuple_size_v<Types>;
+  static_assert(kCount == kMember.param_count, "the slot's parameter count differs");
+  static constexpr bool kHasResult =
+      kCount > 0 && (kMember.params[kCount - 1].flags & PARAMFLAG_FRETVAL) != 0;
+  static constexpr size_t kInputs = kHasResult ? kCount - 1 : kCount;
+  static_assert(kInputs < kMaxParams);
+
+  template <size_t... P>
+  static constexpr bool Matches(std::index_sequence<P...>) {
+    return (std::is_same_v<std::tuple_element_t<P, Types>, DescribedType<Type, M, P>> && ...);
+  }
+  static_assert(Matches(std::make_index_sequence<kCount>{}),
+                "the slot's parameter types differ from the description");
+
+  static HRESULT Call(IDispatch* self, const VARIANT* args, int* bad_param, VARIANT* result) {
+    return CallWith(self, args, bad_param, result, std::make_index_sequence<kInputs>{});
+  }
+
+  template <size_t... P>
+  static HRESULT CallWith(IDispatch* self, const VARIANT* args, int* bad_param, VARIANT* result,
+                          std::index_sequence<P...>) {
+    (void)args;  // members without parameters
+    (void)bad_param;
+    std::tuple<In<std::tuple_element_t<P, Types>, kMember.params[P].vt>...> in;
+    HRESULT hr = S_OK;
+    // Converted in order; the first that fails is the one reported.
+    (void)((SUCCEEDED(hr = std::get<P>(in).Load(args[P])) || (*bad_param = static_cast<int>(P), false)) && ...);
+    if (FAILED(hr)) return hr;
+    auto* itf = static_cast<typename Signature::Interface*>(self);
+    if constexpr (kHasResult) {
+      Out<std::tuple_element_t<kCount - 1, Types>, kMember.params[kCount - 1].vt> out;
+      hr = (itf->*Slot)(std::get<P>(in).Get()..., out.Ptr());
+      if (SUCCEEDED(hr) && result != nullptr) out.Store(result);
+      return hr;
+    } else {
+      return (itf->*Slot)(std::get<P>(in).Get()...);
+    }
+  }
+};
+
+template <const AutomationTypeDesc& Type, const auto& Slots, size_t... M>
+constexpr std::array<Thunk, sizeof...(M)> MakeThunks(std::index_sequence<M...>) {
+  return {&Binding<Type, M, std::get<M>(Slots)>::Call...};
+}
+
+// The dispatch table of Type, whose slots 7 on are Slots (a tuple of
+// member-function pointers in slot order).
+template <const AutomationTypeDesc& Type, const auto& Slots>
+inline constexpr auto kThunks = [] {
+  constexpr size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(Slots)>>;
+  static_assert(count == Type.member_count, "one slot per described member");
+  return MakeThunks<Type, Slots>(std::make_index_sequence<count>{});
+}();
+
+}  // namespace tavelind::automation
+
+#endif  // TAVELIND_SRC_AUTOMATION_BINDING_H_

@@ -1,0 +1,75 @@
+#include "foreign_object.h"
+
+#include <new>
+#include <string>
+
+#include "tavelind/errors.h"
+
+namespace tavelind::automation {
+namespace {
+
+void Check(HRESULT hr) {
+  if (hr == E_OUTOFMEMORY) throw std::bad_alloc();
+  if (FAILED(hr)) throw AutomationError(hr, "the caller's object failed");
+}
+
+// A BSTR that is freed when it goes.
+struct OwnedBstr {
+  BSTR text = nullptr;
+  OwnedBstr() = default;
+  OwnedBstr(const OwnedBstr&) = delete;
+  ~OwnedBstr() { SysFreeString(text); }
+};
+
+}  // namespace
+
+Ref<clsObject> ForeignObject::Wrap(_clsObject* foreign) {
+  return Ref<clsObject>(new ForeignObject(foreign));
+}
+
+ForeignObject::ForeignObject(_clsObject* foreign) noexcept : foreign_(foreign) {
+  foreign_->AddRef();
+}
+
+ForeignObject::~ForeignObject() { foreign_->Release(); }
+
+int16_t ForeignObject::CurrentObjectPropertyCount() const {
+  SHORT count = 0;
+  Check(foreign_->get_CurrentObjectPropertyCount(&count));
+  return count;
+}
+
+void ForeignObject::CurrentObjectPropertyCount(int16_t count) {
+  Check(foreign_->put_CurrentObjectPropertyCount(count));
+}
+
+void ForeignObject::SetPropertyValue(const Variant& PropertyValue, int16_t PropertyIndex) {
+  Check(foreign_->SetPropertyValue(PropertyValue.raw(), PropertyIndex));
+}
+
+Variant ForeignObject::GetPropertyValue(int16_t PropertyIndex) const {
+  VARIANT value;
+  VariantInit(&value);
+  const HRESULT hr = foreign_->GetPropertyValue(PropertyIndex, &value);
+  Variant owned = Variant::Adopt(value);
+  Check(hr);
+  return owned;
+}
+
+void ForeignObject::SetPropertyName(std::u16string_view PropertyNameValue,
+                                    int16_t PropertyIndex) {
+  OwnedBstr name;
+  name.text = SysAllocStringLen(port::ToOle(PropertyNameValue.data()),
+                                static_cast<UINT>(PropertyNameValue.size()));
+  if (name.text == nullptr) throw std::bad_alloc();
+  Check(foreign_->SetPropertyName(name.text, PropertyIndex));
+}
+
+std::u16string ForeignObject::GetPropertyName(int16_t PropertyIndex) const {
+  OwnedBstr name;
+  Check(foreign_->GetPropertyName(PropertyIndex, &name.text));
+  if (name.text == nullptr) return {};
+  return std::u16string(port::FromOle(name.text), SysStringLen(name.text));
+}
+
+}  // namespace tavelind::automation

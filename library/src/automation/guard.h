@@ -1,0 +1,38 @@
+// The boundary of every slot: no C++ exception crosses it; each becomes the
+// status a caller of the interface receives.
+#ifndef TAVELIND_SRC_AUTOMATION_GUARD_H_
+#define TAVELIND_SRC_AUTOMATION_GUARD_H_
+
+#include <new>
+
+#include "tavelind/errors.h"
+#include "tavelind/port.h"
+
+namespace tavelind::automation {
+
+template <class F>
+HRESULT Guard(F&& body) noexcept {
+  try {
+    return body();
+  } catch (const AutomationError& e) {  // OverflowError, TypeMismatchError included
+    return e.code();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+inline VARIANT_BOOL ToVariantBool(bool value) noexcept {
+  return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+// An [in] string as the store takes it; a null BSTR is the empty string.
+inline std::u16string_view View(BSTR text) noexcept {
+  if (text == nullptr) return {};
+  return {port::FromOle(text), SysStringLen(text)};
+}
+
+}  // namespace tavelind::automation
+
+#endif  // TAVELIND_SRC_AUTOMATION_GUARD_H_

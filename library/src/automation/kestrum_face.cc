@@ -1,0 +1,118 @@
+#include "kestrum_face.h"
+
+#include <tuple>
+
+#include "binding.h"
+#include "object_face.h"
+
+namespace tavelind::automation {
+namespace {
+
+// The slots from 7 on, in slot order.
+constexpr auto kSlots = std::make_tuple(
+    &_clsKestrum::get_ErrorCode, &_clsKestrum::get_TypeCount,
+    &_clsKestrum::get_CurrentTypeObjectsCount, &_clsKestrum::get_CurrentTypeIndex,
+    &_clsKestrum::get_CurrentObjectIndex, &_clsKestrum::get_clsObject,
+    &_clsKestrum::putref_clsObject, &_clsKestrum::AddNew, &_clsKestrum::Choose,
+    &_clsKestrum::Delete, &_clsKestrum::Search, &_clsKestrum::Copy, &_clsKestrum::Move);
+
+template <class T>
+HRESULT Read(T* out, T value) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+// Runs a Boolean operation of the store; *ok is False unless it succeeded.
+template <class F>
+HRESULT Operation(VARIANT_BOOL* ok, F&& operation) {
+  if (ok == nullptr) return E_POINTER;
+  *ok = VARIANT_FALSE;
+  return Guard([&] {
+    *ok = ToVariantBool(operation());
+    return S_OK;
+  });
+}
+
+}  // namespace
+
+const Thunk* FaceTraits<_clsKestrum>::Thunks() { return kThunks<kKestrumType, kSlots>.data(); }
+
+HRESULT KestrumFace::get_ErrorCode(BYTE* code) { return Read(code, object_.ErrorCode()); }
+HRESULT KestrumFace::get_TypeCount(SHORT* count) { return Read(count, object_.TypeCount()); }
+HRESULT KestrumFace::get_CurrentTypeObjectsCount(SHORT* count) {
+  return Read(count, object_.CurrentTypeObjectsCount());
+}
+HRESULT KestrumFace::get_CurrentTypeIndex(SHORT* index) {
+  return Read(index, object_.CurrentTypeIndex());
+}
+HRESULT KestrumFace::get_CurrentObjectIndex(SHORT* index) {
+  return Read(index, object_.CurrentObjectIndex());
+}
+
+HRESULT KestrumFace::get_clsObject(_clsObject** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  return Guard([&] {
+    *object = HandOut(object_.clsObject());
+    return S_OK;
+  });
+}
+
+HRESULT KestrumFace::putref_clsObject(_clsObject** object) {
+  if (object == nullptr) return E_POINTER;
+  return Guard([&] {
+    object_.clsObject(TakeIn(*object));
+    return S_OK;
+  });
+}
+
+HRESULT KestrumFace::AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
+  return Operation(ok, [&] { return object_.AddNew(TypeIndex, ObjectIndex); });
+}
+
+HRESULT KestrumFace::Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
+                            VARIANT_BOOL* ok) {
+  return Operation(ok, [&] {
+    return object_.Choose(TypeIndex, ObjectIndex, Variant::FromRaw(PointToNothing));
+  });
+}
+
+HRESULT KestrumFace::Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
+  return Operation(ok, [&] { return object_.Delete(TypeIndex, ObjectIndex); });
+}
+
+HRESULT KestrumFace::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
+                            SHORT StartObjectIndex, SHORT StartPropertyIndex, BSTR Direction,
+                            VARIANT SecondObjectMatchedItem, BSTR SecondObjectItem,
+                            VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem,
+                            SHORT* position) {
+  if (position == nullptr) return E_POINTER;
+  *position = 0;
+  return Guard([&] {
+    *position = object_.Search(Variant::FromRaw(ObjectMatchedItem), View(ObjectItem),
+                               StartTypeIndex, StartObjectIndex, StartPropertyIndex,
+                               View(Direction), Variant::FromRaw(SecondObjectMatchedItem),
+                               View(SecondObjectItem), Variant::FromRaw(ThirdObjectMatchedItem),
+                               View(ThirdObjectItem));
+    return S_OK;
+  });
+}
+
+HRESULT KestrumFace::Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
+                          SHORT TargetObjectIndex, BSTR CopyOption, VARIANT_BOOL* ok) {
+  return Operation(ok, [&] {
+    return object_.Copy(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
+                        View(CopyOption));
+  });
+}
+
+HRESULT KestrumFace::Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
+                          SHORT TargetObjectIndex, BSTR MoveOption, VARIANT_BOOL* ok) {
+  return Operation(ok, [&] {
+    return object_.Move(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
+                        View(MoveOption));
+  });
+}
+
+}  // namespace tavelind::automation

@@ -1,0 +1,233 @@
+#include "late_binding.h"
+
+#include <cstring>
+
+#include "description.h"
+
+// The runtime's server support may be older than this library; without it
+// type information is not available.
+#pragma weak AutomationCreateTypeLib
+
+namespace tavelind::automation {
+namespace {
+
+char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
+
+bool SameName(const OLECHAR* a, const OLECHAR* b) {
+  if (a == nullptr || b == nullptr) return false;
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (AsciiLower(*a) != AsciiLower(*b)) return false;
+  return *a == *b;
+}
+
+bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
+
+VARIANT Missing() {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_ERROR;
+  v.scode = DISP_E_PARAMNOTFOUND;
+  return v;
+}
+
+// The parameters a caller passes: all but the result.
+int InputCount(const AutomationMemberDesc& m) {
+  const bool result = m.param_count > 0 && (m.params[m.param_count - 1].flags & PARAMFLAG_FRETVAL);
+  return m.param_count - (result ? 1 : 0);
+}
+
+bool IsPut(const AutomationMemberDesc& m) {
+  return m.invoke_kind == INVOKE_PROPERTYPUT || m.invoke_kind == INVOKE_PROPERTYPUTREF;
+}
+
+// The member that `flags` asks for under `id`: a put by reference before a
+// put by value, and either of those before a method or a get.
+const AutomationMemberDesc* FindMember(const AutomationTypeDesc& type, DISPID id, WORD flags,
+                                       int* index) {
+  const auto find = [&](auto accepts) -> const AutomationMemberDesc* {
+    for (int i = 0; i < type.member_count; ++i) {
+      const AutomationMemberDesc& m = type.members[i];
+      if (m.dispid == id && accepts(m.invoke_kind)) {
+        *index = i;
+        return &m;
+      }
+    }
+    return nullptr;
+  };
+  const AutomationMemberDesc* m = nullptr;
+  if (flags & DISPATCH_PROPERTYPUTREF)
+    m = find([](INVOKEKIND k) { return k == INVOKE_PROPERTYPUTREF; });
+  if (m == nullptr && (flags & DISPATCH_PROPERTYPUT))
+    m = find([](INVOKEKIND k) { return k == INVOKE_PROPERTYPUT; });
+  if (m == nullptr && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+    m = find([](INVOKEKIND k) { return k == INVOKE_FUNC || k == INVOKE_PROPERTYGET; });
+  return m;
+}
+
+// Reads an argument given by reference; the result borrows the caller's value.
+HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
+  *out = arg;
+  for (int depth = 0; (out->vt & VT_BYREF) != 0; ++depth) {
+    if (depth == 2 || (out->vt & VT_ARRAY) != 0) return DISP_E_BADVARTYPE;
+    const VARTYPE kind = out->vt & ~VT_BYREF;
+    const void* at = out->byref;
+    if (at == nullptr) return DISP_E_TYPEMISMATCH;
+    VARIANT value;
+    VariantInit(&value);
+    switch (kind) {
+      case VT_VARIANT: value = *static_cast<const VARIANT*>(at); break;
+      case VT_DECIMAL:
+        std::memcpy(&value.decVal, at, sizeof(DECIMAL));
+        value.vt = VT_DECIMAL;
+        break;
+      case VT_I1: case VT_UI1: value.vt = kind; std::memcpy(&value.bVal, at, 1); break;
+      case VT_I2: case VT_UI2: case VT_BOOL:
+        value.vt = kind;
+        std::memcpy(&value.iVal, at, 2);
+        break;
+      case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR:
+        value.vt = kind;
+        std::memcpy(&value.lVal, at, 4);
+        break;
+      case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR:
+      case VT_DISPATCH: case VT_UNKNOWN:
+        value.vt = kind;
+        std::memcpy(&value.llVal, at, 8);
+        break;
+      default: return DISP_E_BADVARTYPE;
+    }
+    *out = value;
+  }
+  return S_OK;
+}
+
+const OLECHAR* DescriptionOf(HRESULT hr) {
+  switch (hr) {
+    case CTL_E_OVERFLOW: return u"Overflow";
+    case CTL_E_TYPEMISMATCH: return u"Type mismatch";
+    case E_OUTOFMEMORY: return u"Out of memory";
+    case DISP_E_BADVARTYPE: return u"Bad variable type";
+    default: return u"Automation error";
+  }
+}
+
+HRESULT Exception(HRESULT hr, EXCEPINFO* excep) {
+  if (excep != nullptr) {
+    std::memset(excep, 0, sizeof(*excep));
+    excep->scode = hr;
+    excep->bstrSource = SysAllocString(kLibrary.name);
+    excep->bstrDescription = SysAllocString(DescriptionOf(hr));
+  }
+  return DISP_E_EXCEPTION;
+}
+
+}  // namespace
+
+HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInfo** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  if (&AutomationCreateTypeLib == nullptr) return E_NOTIMPL;
+  ITypeLib* library = nullptr;
+  const HRESULT hr = AutomationCreateTypeLib(&kLibrary, &library);
+  if (FAILED(hr)) return hr;
+  const HRESULT found = library->GetTypeInfoOfGuid(type.guid, out);
+  library->Release();
+  return found;
+}
+
+HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLESTR* names,
+                              UINT count, DISPID* ids) {
+  if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  if (count == 0) return S_OK;
+  if (names == nullptr || ids == nullptr) return E_POINTER;
+  for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+
+  // The member by its name; of a get and a put the first described names the parameters.
+  const AutomationMemberDesc* member = nullptr;
+  for (int i = 0; i < type.member_count && member == nullptr; ++i)
+    if (SameName(type.members[i].name, names[0])) member = &type.members[i];
+  if (member == nullptr) return DISP_E_UNKNOWNNAME;
+  ids[0] = member->dispid;
+
+  HRESULT hr = S_OK;
+  const int inputs = InputCount(*member);
+  for (UINT i = 1; i < count; ++i) {
+    for (int p = 0; p < inputs; ++p)
+      if (SameName(member->params[p].name, names[i])) ids[i] = p;
+    if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+  }
+  return hr;
+}
+
+HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, REFIID iid,
+                       WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                       UINT* arg_err) {
+  if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  if (params == nullptr) params = &none;
+  if ((params->cArgs > 0 && params->rgvarg == nullptr) || params->cNamedArgs > params->cArgs ||
+      (params->cNamedArgs > 0 && params->rgdispidNamedArgs == nullptr))
+    return E_INVALIDARG;
+
+  int index = -1;
+  const AutomationMemberDesc* member = FindMember(table.type, id, flags, &index);
+  if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
+  const int inputs = InputCount(*member);
+  const UINT arg_count = params->cArgs;
+  if (arg_count > static_cast<UINT>(inputs)) return DISP_E_BADPARAMCOUNT;
+
+  // Where each parameter's argument stands in rgvarg (-1: left out). Named
+  // arguments come first in rgvarg, the positional ones after them, last first.
+  int source[kMaxParams];
+  for (int& s : source) s = -1;
+  for (UINT i = 0; i < params->cNamedArgs; ++i) {
+    const DISPID named = params->rgdispidNamedArgs[i];
+    int p = -1;
+    if (named == DISPID_PROPERTYPUT && IsPut(*member)) p = inputs - 1;
+    else if (named >= 0 && named < inputs) p = named;
+    if (p < 0 || source[p] >= 0) {
+      if (arg_err != nullptr) *arg_err = i;
+      return DISP_E_PARAMNOTFOUND;
+    }
+    source[p] = static_cast<int>(i);
+  }
+  const UINT positional = arg_count - params->cNamedArgs;
+  for (UINT k = 0; k < positional; ++k) {
+    if (source[k] >= 0) {  // also named
+      if (arg_err != nullptr) *arg_err = arg_count - 1 - k;
+      return DISP_E_PARAMNOTFOUND;
+    }
+    source[k] = static_cast<int>(arg_count - 1 - k);
+  }
+
+  VARIANT args[kMaxParams];
+  for (int p = 0; p < inputs; ++p) {
+    const AutomationParamDesc& param = member->params[p];
+    const bool optional = (param.flags & PARAMFLAG_FOPT) != 0;
+    if (source[p] < 0) {
+      if (!optional) return DISP_E_PARAMNOTOPTIONAL;
+      args[p] = Missing();
+      continue;
+    }
+    const HRESULT hr = Dereference(params->rgvarg[source[p]], &args[p]);
+    if (FAILED(hr)) {
+      if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[p]);
+      return hr;
+    }
+    // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
+    if (IsMissing(args[p]) && param.vt != VT_VARIANT && !optional)
+      return DISP_E_PARAMNOTOPTIONAL;
+  }
+
+  int bad_param = -1;
+  const HRESULT hr = table.thunks[index](self, args, &bad_param, result);
+  if (bad_param >= 0) {
+    if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[bad_param]);
+    return hr;
+  }
+  if (FAILED(hr)) return Exception(hr, excep);
+  return S_OK;
+}
+
+}  // namespace tavelind::automation

@@ -1,0 +1,95 @@
+#include "object_face.h"
+
+#include <tuple>
+
+#include "binding.h"
+#include "foreign_object.h"
+
+namespace tavelind::automation {
+namespace {
+
+// The slots from 7 on, in slot order.
+constexpr auto kSlots = std::make_tuple(
+    &_clsObject::put_CurrentObjectPropertyCount, &_clsObject::get_CurrentObjectPropertyCount,
+    &_clsObject::SetPropertyValue, &_clsObject::GetPropertyValue, &_clsObject::SetPropertyName,
+    &_clsObject::GetPropertyName);
+
+}  // namespace
+
+const Thunk* FaceTraits<_clsObject>::Thunks() { return kThunks<kObjectType, kSlots>.data(); }
+
+HRESULT ObjectFace::put_CurrentObjectPropertyCount(SHORT count) {
+  return Guard([&] {
+    object_.CurrentObjectPropertyCount(count);
+    return S_OK;
+  });
+}
+
+HRESULT ObjectFace::get_CurrentObjectPropertyCount(SHORT* count) {
+  if (count == nullptr) return E_POINTER;
+  *count = 0;
+  return Guard([&] {
+    *count = object_.CurrentObjectPropertyCount();
+    return S_OK;
+  });
+}
+
+HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex) {
+  return Guard([&] {
+    object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);
+    return S_OK;
+  });
+}
+
+HRESULT ObjectFace::GetPropertyValue(SHORT PropertyIndex, VARIANT* value) {
+  if (value == nullptr) return E_POINTER;
+  VariantInit(value);
+  return Guard([&] {
+    *value = object_.GetPropertyValue(PropertyIndex).Detach();
+    return S_OK;
+  });
+}
+
+HRESULT ObjectFace::SetPropertyName(BSTR PropertyNameValue, SHORT PropertyIndex) {
+  return Guard([&] {
+    object_.SetPropertyName(View(PropertyNameValue), PropertyIndex);
+    return S_OK;
+  });
+}
+
+HRESULT ObjectFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
+  if (name == nullptr) return E_POINTER;
+  *name = nullptr;
+  return Guard([&] {
+    const std::u16string text = object_.GetPropertyName(PropertyIndex);
+    *name = SysAllocStringLen(port::ToOle(text.data()), static_cast<UINT>(text.size()));
+    return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+  });
+}
+
+_clsObject* HandOut(const Ref<clsObject>& object) {
+  if (!object) return nullptr;
+  if (const auto* foreign = dynamic_cast<const ForeignObject*>(object.get())) {
+    _clsObject* theirs = foreign->foreign();
+    theirs->AddRef();
+    return theirs;
+  }
+  ObjectFace* face = ObjectFace::Of(*object);
+  face->AddRef();
+  return face;
+}
+
+Ref<clsObject> TakeIn(_clsObject* object) {
+  if (object == nullptr) return nullptr;
+  void* ours = nullptr;
+  if (SUCCEEDED(object->QueryInterface(FaceTraits<_clsObject>::kPrivateIid, &ours)) &&
+      ours != nullptr) {
+    auto* face = static_cast<ObjectFace*>(static_cast<_clsObject*>(ours));
+    Ref<clsObject> own(&face->object());
+    face->Release();
+    return own;
+  }
+  return ForeignObject::Wrap(object);
+}
+
+}  // namespace tavelind::automation
