@@ -1,0 +1,150 @@
+// Helpers for store tests: build a store from a literal description, and
+// read back its content, its cursor and the identity of its objects.
+#ifndef TAVELIND_TESTS_STORE_CONTENT_H_
+#define TAVELIND_TESTS_STORE_CONTENT_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tavelind/tavelind.h"
+
+namespace tavelind::testing {
+
+struct PropertySpec {
+  std::u16string name;
+  Variant value;
+};
+// An object without properties keeps the count 0 it was created with.
+using ObjectSpec = std::vector<PropertySpec>;
+using TypeSpec = std::vector<ObjectSpec>;
+
+// Fills a new store through its public operations.
+inline Ref<clsKestrum> BuildStore(const std::vector<TypeSpec>& types) {
+  Ref<clsKestrum> store = clsKestrum::Create();
+  for (size_t t = 0; t < types.size(); ++t) {
+    EXPECT_TRUE(store->AddNew(0, 0));
+    for (const ObjectSpec& spec : types[t]) {
+      EXPECT_TRUE(store->AddNew(0, -1));
+      if (spec.empty()) continue;
+      Ref<clsObject> object = store->clsObject();
+      object->CurrentObjectPropertyCount(static_cast<int16_t>(spec.size()));
+      for (size_t p = 0; p < spec.size(); ++p) {
+        object->SetPropertyName(spec[p].name, static_cast<int16_t>(p + 1));
+        object->SetPropertyValue(spec[p].value, static_cast<int16_t>(p + 1));
+      }
+    }
+  }
+  return store;
+}
+
+// An object whose one property, "id", holds the label.
+inline ObjectSpec Labelled(const char16_t* label) { return {{u"id", Variant(label)}}; }
+
+// A type of objects labelled by the letters of `labels`.
+inline TypeSpec LabelledType(std::u16string_view labels) {
+  TypeSpec type;
+  for (char16_t c : labels) {
+    const char16_t label[2] = {c, 0};
+    type.push_back(Labelled(label));
+  }
+  return type;
+}
+
+// The label of an object built by Labelled, or "?".
+inline std::string LabelOf(const clsObject& object) {
+  if (object.CurrentObjectPropertyCount() < 1) return "?";
+  std::string out;
+  for (char16_t c : object.PropertyValueAt(1).string()) out += static_cast<char>(c);
+  return out;
+}
+
+// The labels of a type's objects, in order.
+inline std::string Labels(const clsKestrum& store, int type) {
+  std::string out;
+  const auto& objects = store.types().Item(type)->objects;
+  for (int o = 1; o <= objects.Count(); ++o) out += LabelOf(*objects.Item(o));
+  return out;
+}
+
+// Everything the store holds, as text: counts, names, kinds and raw values.
+inline std::string Dump(const clsKestrum& store) {
+  std::string out;
+  char buffer[64];
+  const auto& types = store.types();
+  for (int t = 1; t <= types.Count(); ++t) {
+    out += "[";
+    const auto& objects = types.Item(t)->objects;
+    for (int o = 1; o <= objects.Count(); ++o) {
+      const clsObject& object = *objects.Item(o);
+      const int16_t count = object.CurrentObjectPropertyCount();
+      std::snprintf(buffer, sizeof buffer, "(%d:", count);
+      out += buffer;
+      for (int16_t p = 1; p <= count; ++p) {
+        for (char16_t c : object.PropertyNameAt(p)) out += std::to_string(c) + ",";
+        const VARIANT& v = object.PropertyValueAt(p).raw();
+        unsigned char bytes[16];
+        std::memcpy(bytes, &v, 16);
+        std::snprintf(buffer, sizeof buffer, "=%d/", v.vt);
+        out += buffer;
+        if (v.vt == VT_BSTR) {
+          for (char16_t c : object.PropertyValueAt(p).string()) out += std::to_string(c) + ",";
+        } else {
+          for (int i = 8; i < 16; ++i) out += std::to_string(bytes[i]) + ".";
+        }
+        out += ";";
+      }
+      out += ")";
+    }
+    out += "]";
+  }
+  return out;
+}
+
+// The objects of a type, by identity.
+inline std::vector<const clsObject*> ObjectsOf(const clsKestrum& store, int type) {
+  std::vector<const clsObject*> out;
+  const auto& objects = store.types().Item(type)->objects;
+  for (int o = 1; o <= objects.Count(); ++o) out.push_back(objects.Item(o).get());
+  return out;
+}
+
+// The four numeric cursor fields.
+struct Cursor {
+  int type_count;
+  int objects_count;
+  int type_index;
+  int object_index;
+  friend bool operator==(const Cursor&, const Cursor&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Cursor& c) {
+    return os << "{TypeCount " << c.type_count << ", CurrentTypeObjectsCount " << c.objects_count
+              << ", CurrentTypeIndex " << c.type_index << ", CurrentObjectIndex "
+              << c.object_index << "}";
+  }
+};
+
+inline Cursor CursorOf(const clsKestrum& store) {
+  return {store.TypeCount(), store.CurrentTypeObjectsCount(), store.CurrentTypeIndex(),
+          store.CurrentObjectIndex()};
+}
+
+// True when the current object stands in no type and has no properties:
+// what a cursor reset leaves.
+inline bool IsDetached(const clsKestrum& store) {
+  const clsObject* current = store.clsObject().get();
+  if (current == nullptr || current->CurrentObjectPropertyCount() != 0) return false;
+  const auto& types = store.types();
+  for (int t = 1; t <= types.Count(); ++t)
+    for (const clsObject* o : ObjectsOf(store, t))
+      if (o == current) return false;
+  return true;
+}
+
+}  // namespace tavelind::testing
+
+#endif  // TAVELIND_TESTS_STORE_CONTENT_H_
