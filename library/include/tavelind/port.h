@@ -10,10 +10,14 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <oleauto.h>
-// The system declares the source of VariantCopy without const, though it
-// only reads it.
+// The system declares the sources of these without const, though it only
+// reads them.
 inline HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* source) {
   return ::VariantCopy(dest, const_cast<VARIANTARG*>(source));
+}
+inline HRESULT VariantChangeType(VARIANTARG* dest, const VARIANTARG* source, USHORT flags,
+                                 VARTYPE vt) {
+  return ::VariantChangeType(dest, const_cast<VARIANTARG*>(source), flags, vt);
 }
 #else
 #include "automation/interfaces.h"
