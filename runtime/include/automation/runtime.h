@@ -60,6 +60,12 @@ AUTOMATION_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD c
 AUTOMATION_API HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out);
 AUTOMATION_API void CoFreeUnusedLibraries();
 
+// GUID text, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}". CLSIDFromString answers
+// CO_E_CLASSSTRING for anything else; StringFromGUID2 returns the characters
+// written including the terminator, or 0 when capacity is too small.
+AUTOMATION_API HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out);
+AUTOMATION_API int StringFromGUID2(REFGUID guid, LPOLESTR out, int capacity);
+
 // Type libraries.
 AUTOMATION_API HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid,
                                       ITypeLib** out);

@@ -1,0 +1,120 @@
+// Self-registration of an in-process server from its description: one class
+// record per coclass and one type-library record.
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "automation/server.h"
+#include "guid_text.h"
+#include "registry_file.h"
+#include "utf.h"
+
+namespace automation::internal {
+namespace {
+
+bool IsValidLibrary(const AutomationLibraryDesc* library) {
+  if (library->type_count > 0 && library->types == nullptr) return false;
+  for (uint16_t i = 0; i < library->type_count; ++i)
+    if (library->types[i].name == nullptr) return false;
+  return true;
+}
+
+// The absolute path of the file that holds `address`.
+bool ModulePath(const void* address, std::string* out) {
+  Dl_info info{};
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return false;
+  char resolved[PATH_MAX];
+  if (realpath(info.dli_fname, resolved) == nullptr) return false;
+  *out = resolved;
+  return true;
+}
+
+bool EqualsAsciiNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    char x = a[k], y = b[k];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Version(const AutomationLibraryDesc* library) {
+  return std::to_string(library->major_version) + "." + std::to_string(library->minor_version);
+}
+
+}  // namespace
+}  // namespace automation::internal
+
+using namespace automation::internal;
+
+extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library,
+                                            const void* address_in_module) {
+  if (library == nullptr) return E_POINTER;
+  if (!IsValidLibrary(library)) return E_INVALIDARG;
+  std::string module;
+  if (!ModulePath(address_in_module, &module)) {
+    std::fputs("automation: cannot tell which file holds the server being registered\n", stderr);
+    return SELFREG_E_CLASS;
+  }
+  const std::string libid = automation::internal::GuidToText(library->libid);
+  const std::string version = Version(library);
+  const std::string library_name = Utf16ToUtf8(library->name);
+  if (!IsStorableValue(module) || !IsStorableValue(library_name)) return E_INVALIDARG;
+  for (uint16_t i = 0; i < library->type_count; ++i) {
+    const AutomationTypeDesc& type = library->types[i];
+    if (!IsStorableValue(Utf16ToUtf8(type.name)) || !IsStorableValue(Utf16ToUtf8(type.progid)))
+      return E_INVALIDARG;
+  }
+
+  return ChangeRegistry([&](RegistryDocument& document) {
+    for (uint16_t i = 0; i < library->type_count; ++i) {
+      const AutomationTypeDesc& type = library->types[i];
+      if (type.kind != TKIND_COCLASS) continue;
+      const std::string id = ClassId(type.guid);
+      const std::string progid = Utf16ToUtf8(type.progid);
+      if (!progid.empty()) {
+        // A program identifier names one class: a new registration takes it over.
+        for (RegistrySection& other : document.sections) {
+          const std::string* taken = other.Find("ProgID");
+          if (other.kind == "class" && other.id != id && taken != nullptr &&
+              EqualsAsciiNoCase(*taken, progid))
+            other.Erase("ProgID");
+        }
+      }
+      RegistrySection& record = document.Replace("class", id);
+      if (!progid.empty()) record.Set("ProgID", progid);
+      record.Set("Name", Utf16ToUtf8(type.name));
+      record.Set("InprocServer", module);
+      record.Set("ThreadingModel", "Apartment");
+      record.Set("TypeLib", libid);
+      record.Set("Version", version);
+    }
+    char locale[16];
+    std::snprintf(locale, sizeof locale, "0x%X", static_cast<unsigned>(library->lcid));
+    RegistrySection& record = document.Replace(
+        "typelib", TypeLibId(library->libid, library->major_version, library->minor_version));
+    record.Set("Name", library_name);
+    record.Set("Locale", locale);
+    record.Set("Path", module);
+    return S_OK;
+  });
+}
+
+extern "C" HRESULT AutomationUnregisterServer(const AutomationLibraryDesc* library) {
+  if (library == nullptr) return E_POINTER;
+  if (!IsValidLibrary(library)) return E_INVALIDARG;
+  return ChangeRegistry([&](RegistryDocument& document) {
+    bool erased = false;
+    for (uint16_t i = 0; i < library->type_count; ++i)
+      if (library->types[i].kind == TKIND_COCLASS)
+        erased |= document.Erase("class", ClassId(library->types[i].guid));
+    erased |= document.Erase(
+        "typelib", TypeLibId(library->libid, library->major_version, library->minor_version));
+    return erased ? S_OK : S_FALSE;
+  });
+}
