@@ -39,14 +39,17 @@ void clsKestrum::ReportError(uint8_t code, std::u16string_view text) {
 }
 
 bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
-  const int16_t n = CountTypes();
+  // Positions are worked out in int: n + 1 and m + 1 need not fit in 16 bits
+  // when a list is full, and the list must then refuse before anything changes.
+  const int n = ObjectsTypeCollection_.Count();
   if (ObjectIndex == 0) {
-    if (TypeIndex <= 0 || TypeIndex > n + 1) TypeIndex = static_cast<int16_t>(n + 1);
+    int type_index = TypeIndex;
+    if (type_index <= 0 || type_index > n + 1) type_index = n + 1;
     Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
     Ref<ObjectType> type = MakeRef<ObjectType>();
-    if (TypeIndex == n + 1) ObjectsTypeCollection_.Add(std::move(type));
-    else ObjectsTypeCollection_.AddBefore(std::move(type), TypeIndex);
-    SetCursor(std::move(detached), TypeIndex, 0, 0);
+    if (type_index == n + 1) ObjectsTypeCollection_.Add(std::move(type));
+    else ObjectsTypeCollection_.AddBefore(std::move(type), type_index);
+    SetCursor(std::move(detached), static_cast<int16_t>(type_index), 0, 0);
     return true;
   }
 
@@ -55,17 +58,18 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
     ReportError(1, kAddTypeFirst);
     return false;
   }
-  if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+  if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = static_cast<int16_t>(n);
   auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
   const int m = objects.Count();
-  if (ObjectIndex < 0 || ObjectIndex > m + 1) ObjectIndex = static_cast<int16_t>(m + 1);
+  int object_index = ObjectIndex;
+  if (object_index < 0 || object_index > m + 1) object_index = m + 1;
   Ref<tavelind::clsObject> object = tavelind::clsObject::Create();
-  if (ObjectIndex == m + 1) objects.Add(object);
-  else objects.AddBefore(object, ObjectIndex);
+  if (object_index == m + 1) objects.Add(object);
+  else objects.AddBefore(object, object_index);
   current_ = std::move(object);
   CurrentTypeObjectsCount_ = static_cast<int16_t>(m + 1);
   CurrentTypeIndex_ = TypeIndex;
-  CurrentObjectIndex_ = ObjectIndex;
+  CurrentObjectIndex_ = static_cast<int16_t>(object_index);
   return true;  // TypeCount already equals n
 }
 
