@@ -1,0 +1,159 @@
+#include "tavelind/collection.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tavelind/ref.h"
+
+namespace tavelind {
+namespace {
+
+// An element that counts how many of its kind are alive.
+class Tracked : public RefCounted {
+ public:
+  explicit Tracked(int id) : id(id) { ++alive; }
+  ~Tracked() override { --alive; }
+  const int id;
+  static inline int alive = 0;
+};
+
+using List = Collection<Ref<Tracked>>;
+
+std::vector<int> Ids(const List& list) {
+  std::vector<int> ids;
+  for (int p = 1; p <= list.Count(); ++p) ids.push_back(list.Item(p)->id);
+  return ids;
+}
+
+class CollectionTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(Tracked::alive, 0) << "a list leaked or over-released"; }
+};
+
+TEST_F(CollectionTest, CreatedEmpty) {
+  List list;
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(CollectionTest, AddAppendsAtCountPlusOne) {
+  List list;
+  for (int id = 1; id <= 3; ++id) {
+    list.Add(MakeRef<Tracked>(id));
+    EXPECT_EQ(list.Count(), id);
+    EXPECT_EQ(list.Item(id)->id, id);
+  }
+  EXPECT_EQ(Ids(list), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(CollectionTest, ItemIsTheSameObjectNotACopy) {
+  List list;
+  Ref<Tracked> mine = MakeRef<Tracked>(7);
+  list.Add(mine);
+  EXPECT_EQ(list.Item(1).get(), mine.get());
+  EXPECT_EQ(mine->ref_count(), 2u);
+  EXPECT_EQ(Tracked::alive, 1);
+}
+
+TEST_F(CollectionTest, AddBeforeTakesThePositionAndShiftsTheRest) {
+  struct Case {
+    int position;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {1, {9, 1, 2, 3}},
+      {2, {1, 9, 2, 3}},
+      {3, {1, 2, 9, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    List list;
+    for (int id = 1; id <= 3; ++id) list.Add(MakeRef<Tracked>(id));
+    list.AddBefore(MakeRef<Tracked>(9), c.position);
+    EXPECT_EQ(Ids(list), c.expected);
+    EXPECT_EQ(list.Item(c.position)->id, 9);
+  }
+}
+
+TEST_F(CollectionTest, RemoveShiftsDownAndDropsTheReference) {
+  struct Case {
+    int position;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {1, {2, 3}},
+      {2, {1, 3}},
+      {3, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    List list;
+    for (int id = 1; id <= 3; ++id) list.Add(MakeRef<Tracked>(id));
+    list.Remove(c.position);
+    EXPECT_EQ(Ids(list), c.expected);
+    EXPECT_EQ(Tracked::alive, 2) << "the removed element must be released";
+  }
+}
+
+TEST_F(CollectionTest, RemovedElementLivesWhileSomethingElseRefersToIt) {
+  List list;
+  Ref<Tracked> kept = MakeRef<Tracked>(1);
+  list.Add(kept);
+  list.Remove(1);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(kept->ref_count(), 1u);
+  EXPECT_EQ(kept->id, 1);
+}
+
+TEST_F(CollectionTest, DestroyingTheListReleasesEveryElement) {
+  Ref<Tracked> kept = MakeRef<Tracked>(1);
+  {
+    List list;
+    list.Add(kept);
+    list.Add(MakeRef<Tracked>(2));
+    EXPECT_EQ(Tracked::alive, 2);
+  }
+  EXPECT_EQ(Tracked::alive, 1);
+  EXPECT_EQ(kept->ref_count(), 1u);
+}
+
+// A full list refuses to grow, by either way of adding, and is left exactly
+// as it was; the refused element is not kept.
+TEST_F(CollectionTest, The32768thElementThrowsOverflowAndChangesNothing) {
+  List list;
+  list.Reserve(kMaxCount);
+  for (int id = 1; id <= kMaxCount; ++id) list.Add(MakeRef<Tracked>(id));
+  ASSERT_EQ(list.Count(), 32767);
+  EXPECT_EQ(list.Item(32767)->id, 32767);
+
+  const int positions[] = {0 /* add at the end */, 1, 16384, 32767};
+  for (int position : positions) {
+    SCOPED_TRACE(position);
+    Ref<Tracked> extra = MakeRef<Tracked>(-1);
+    if (position == 0) {
+      EXPECT_THROW(list.Add(extra), OverflowError);
+    } else {
+      EXPECT_THROW(list.AddBefore(extra, position), OverflowError);
+    }
+    EXPECT_EQ(extra->ref_count(), 1u) << "the list must not keep a refused element";
+    EXPECT_EQ(list.Count(), 32767);
+    EXPECT_EQ(list.Item(1)->id, 1);
+    EXPECT_EQ(list.Item(position == 0 ? 32767 : position)->id, position == 0 ? 32767 : position);
+    EXPECT_EQ(list.Item(32767)->id, 32767);
+  }
+  EXPECT_EQ(Tracked::alive, 32767);
+
+  // Still usable: room made by a removal can be filled again.
+  list.Remove(1);
+  list.AddBefore(MakeRef<Tracked>(0), 1);
+  EXPECT_EQ(list.Count(), 32767);
+  EXPECT_EQ(list.Item(1)->id, 0);
+}
+
+TEST_F(CollectionTest, OverflowErrorCarriesTheOverflowStatus) {
+  const OverflowError e;
+  EXPECT_EQ(static_cast<uint32_t>(e.code()), 0x800A0006u);
+}
+
+}  // namespace
+}  // namespace tavelind
