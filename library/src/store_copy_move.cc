@@ -52,9 +52,11 @@ static Ref<clsObject> Duplicate(const clsObject& source) {
   Ref<clsObject> copy = clsObject::Create();
   const int16_t count = source.CurrentObjectPropertyCount();
   copy->CurrentObjectPropertyCount(count);  // 0 or less shows the object's own box
-  for (int16_t j = 1; j <= count; ++j) {
-    copy->SetPropertyName(source.PropertyNameAt(j), j);
-    copy->SetPropertyValue(source.PropertyValueAt(j), j);
+  // An int counter: a 16-bit one would wrap past a count of 32 767.
+  for (int j = 1; j <= count; ++j) {
+    const auto q = static_cast<int16_t>(j);
+    copy->SetPropertyName(source.PropertyNameAt(q), q);
+    copy->SetPropertyValue(source.PropertyValueAt(q), q);
   }
   return copy;
 }
@@ -76,7 +78,7 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
     // The duplicate is complete before it is inserted: a failure leaves no trace.
     Ref<ObjectType> duplicate = MakeRef<ObjectType>();
     duplicate->objects.Reserve(m);
-    for (int16_t i = 1; i <= m; ++i) duplicate->objects.Add(Duplicate(*source_objects.Item(i)));
+    for (int i = 1; i <= m; ++i) duplicate->objects.Add(Duplicate(*source_objects.Item(i)));
     const int16_t o = KeepOrLast(SourceObjectIndex, m);
     Ref<tavelind::clsObject> cursor =
         m == 0 ? tavelind::clsObject::Create() : source_objects.Item(o);

@@ -72,6 +72,29 @@ inline std::string Labels(const clsKestrum& store, int type) {
   return out;
 }
 
+// The labels of every type, types separated by "|": "AB|CDE||F".
+inline std::string Layout(const clsKestrum& store) {
+  std::string out;
+  for (int t = 1; t <= store.types().Count(); ++t) {
+    if (t > 1) out += "|";
+    out += Labels(store, t);
+  }
+  return out;
+}
+
+// Builds a store of labelled objects from a layout such as "AB|CDE||F".
+inline Ref<clsKestrum> BuildLayout(std::u16string_view layout) {
+  std::vector<TypeSpec> types;
+  size_t start = 0;
+  while (true) {
+    const size_t bar = layout.find(u'|', start);
+    types.push_back(LabelledType(layout.substr(start, bar == layout.npos ? layout.npos : bar - start)));
+    if (bar == layout.npos) break;
+    start = bar + 1;
+  }
+  return BuildStore(types);
+}
+
 // Everything the store holds, as text: counts, names, kinds and raw values.
 inline std::string Dump(const clsKestrum& store) {
   std::string out;
