@@ -1,0 +1,37 @@
+// Kestrum: shows Tavelind's reference documentation, written into two
+// Tavelind stores, in a tabbed window.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frmclsKestrum.h"
+#include "kestrum_icon.h"
+#include "message_box_presenter.h"
+#include "startup_errors.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("kestrum"));
+  QApplication::setWindowIcon(kestrum::KestrumIcon());
+  kestrum::QtMessageBoxPresenter presenter;
+
+  kestrum::frmclsKestrum window;
+  try {
+    window.Load();
+  } catch (const kestrum::CreationError& error) {
+    std::fputs(kestrum::CreationFailureMessage(error.status()).c_str(), stderr);
+    return EXIT_FAILURE;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kestrum: run-time error at start: %s\n", error.what());
+    return EXIT_FAILURE;
+  }
+  QObject::connect(&window, &kestrum::frmclsKestrum::RunTimeError, &application,
+                   [](const QString& message) {
+                     std::fprintf(stderr, "kestrum: run-time error: %s\n",
+                                  message.toUtf8().constData());
+                     QApplication::exit(EXIT_FAILURE);
+                   });
+  window.Centre();
+  window.show();
+  return QApplication::exec();
+}
