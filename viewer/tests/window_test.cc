@@ -1,0 +1,315 @@
+// The window frmclsKestrum over the real library: what Load leaves, what each
+// tab shows, the slider's margin, and the window's own settings.
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "frmclsKestrum.h"
+#include "kestrum_icon.h"
+#include "registered_library.h"
+#include "rich_text_box.h"
+#include "slider.h"
+#include "sstab.h"
+#include "twips.h"
+
+using kestrum::frmclsKestrum;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The pane's text cut into lines; each line must have ended in CR LF.
+QStringList Lines(const QString& text) {
+  QStringList lines = text.split(kCrLf);
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void PaneAfterStartHoldsTabZeroAlone();
+  void TabsAreLabelledFromTheCatalogue();
+  void PropertyTabShowsItsEntry();
+  void ObjectTabAddsTheObjectCatalogue();
+  void TabLineCounts_data();
+  void TabLineCounts();
+  void AboutTextOnTheLastTab();
+  void ATabChosenTwiceShowsTheSameText();
+  void ArrowKeysRenderTheNextTab();
+  void SliderSetsTheMarginThatOutlivesATabChange();
+  void WindowSettingsAndGeometry();
+
+ private:
+  void ClickTab(int tab);
+  QString Pane() const { return window_->RichTextBox1->Text(); }
+
+  kestrum::testing::PrivateRegistry registry_;
+  std::unique_ptr<kestrum::testing::BoxRecorder> boxes_;
+  std::unique_ptr<frmclsKestrum> window_;
+  std::unique_ptr<QSignalSpy> errors_;
+};
+
+void WindowTest::initTestCase() {
+  QVERIFY(registry_.valid());
+  const QString error = kestrum::testing::RegisterLibraryFile(QStringLiteral(TAVELIND_LIBRARY_PATH));
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void WindowTest::init() {
+  boxes_ = std::make_unique<kestrum::testing::BoxRecorder>();
+  window_ = std::make_unique<frmclsKestrum>();
+  errors_ = std::make_unique<QSignalSpy>(window_.get(), &frmclsKestrum::RunTimeError);
+  window_->Load();
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void WindowTest::cleanup() {
+  // The library never had reason for a warning, and no event failed.
+  QCOMPARE(boxes_->texts(), QStringList());
+  QCOMPARE(errors_->count(), 0);
+  errors_.reset();
+  window_.reset();
+  boxes_.reset();
+}
+
+void WindowTest::ClickTab(int tab) {
+  kestrum::SSTab* tabs = window_->SSTab1;
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->TabRect(tab).center());
+  QCOMPARE(tabs->Tab(), tab);
+}
+
+void WindowTest::PaneAfterStartHoldsTabZeroAlone() {
+  QCOMPARE(window_->SSTab1->Tab(), 0);
+  QCOMPARE(Pane(), QStringLiteral("属性名称：TypeCount属性\r\n"
+                                  "数据类型：Integer型\r\n"
+                                  "接口：public，R（只读）\r\n"
+                                  "功能：返回对象类别数\r\n"));
+}
+
+void WindowTest::TabsAreLabelledFromTheCatalogue() {
+  const QStringList expected = {
+      QStringLiteral("TypeCount属性"),           QStringLiteral("CurrentTypeIndex属性"),
+      QStringLiteral("CurrentTypeObjectsCount属性"), QStringLiteral("CurrentObjectIndex属性"),
+      QStringLiteral("ErrorCode属性"),           QStringLiteral("clsObject属性"),
+      QStringLiteral("ObjectsTypeCollection属性"), QStringLiteral("AddNew方法"),
+      QStringLiteral("Delete方法"),              QStringLiteral("Choose方法"),
+      QStringLiteral("Search方法"),              QStringLiteral("Copy方法"),
+      QStringLiteral("Move方法"),                QStringLiteral("程序说明")};
+  QCOMPARE(window_->SSTab1->Tabs(), 14);
+  for (int i = 0; i < 14; ++i) QCOMPARE(window_->SSTab1->TabCaption(i), expected[i]);
+}
+
+void WindowTest::PropertyTabShowsItsEntry() {
+  ClickTab(4);
+  const QStringList lines = Lines(Pane());
+  QCOMPARE(lines.size(), 18);
+  QCOMPARE(lines[0], QStringLiteral("属性名称：ErrorCode属性"));
+  QCOMPARE(lines[1], QStringLiteral("数据类型：byte型"));
+  QCOMPARE(lines[4], QStringLiteral("错误ID（0x01）：没有添加任何对象类型前就进行了只添加对象的操作！"));
+  QCOMPARE(lines[17],
+           QStringLiteral("错误ID（0x0E）：非法的参数，该参数值仅能缺省或者为OnlyTypeIndex或OnlyObjectIndex！"));
+  QVERIFY(Pane().endsWith(kCrLf));
+}
+
+void WindowTest::ObjectTabAddsTheObjectCatalogue() {
+  ClickTab(5);
+  const QString text = Pane();
+  const QStringList lines = Lines(text);
+  // Its own four lines, a blank line, the heading, a blank line, then seven
+  // entries of 4, 4, 7, 7, 6, 6 and 6 lines, each followed by a blank line.
+  QCOMPARE(lines.size(), 4 + 3 + (4 + 4 + 7 + 7 + 6 + 6 + 6) + 7);
+  QCOMPARE(lines[0], QStringLiteral("属性名称：clsObject属性"));
+  QCOMPARE(lines[3], QStringLiteral("功能：返回或设置当前对象属性接口，指示当前对象的各要素，详细说明见clsObject类"));
+  QCOMPARE(lines[4], QString());
+  QCOMPARE(lines[5], QStringLiteral("以下为clsObject类说明："));
+  QCOMPARE(lines[6], QString());
+  const QList<std::pair<int, QString>> entries = {
+      {4, QStringLiteral("属性名称：CurrentObjectPropertyCount属性")},
+      {4, QStringLiteral("属性名称：CurrentObjectProperty属性")},
+      {7, QStringLiteral("方法名称：SetPropertyName方法")},
+      {7, QStringLiteral("方法名称：SetPropertyValue方法")},
+      {6, QStringLiteral("方法名称：GetPropertyName方法")},
+      {6, QStringLiteral("方法名称：GetPropertyValue方法")},
+      {6, QStringLiteral("方法名称：AddPropertyToCollection方法")}};
+  int at = 7;
+  for (const auto& [count, first] : entries) {
+    QCOMPARE(lines[at], first);
+    for (int i = 0; i < count; ++i) QVERIFY(!lines[at + i].isEmpty());
+    QCOMPARE(lines[at + count], QString());
+    at += count + 1;
+  }
+  QVERIFY(text.endsWith(kCrLf + kCrLf));
+  QCOMPARE(lines[7 + 4 + 1 + 4 + 1 + 2],
+           QStringLiteral("接口原型：SetPropertyName(ByVal PropertyNameValue As String, Optional ByVal PropertyIndex As Integer)"));
+}
+
+void WindowTest::TabLineCounts_data() {
+  QTest::addColumn<int>("tab");
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<QString>("first");
+  const int counts[] = {4, 4, 4, 4, 18, -1, 4, 12, 12, 14, 15, 23, 23};
+  for (int tab = 0; tab < 13; ++tab) {
+    if (tab == 5) continue;  // with the object catalogue, above
+    QTest::addRow("tab %d", tab) << tab << counts[tab] << QString();
+  }
+  QTest::newRow("Search") << 10 << 15 << QStringLiteral("方法名称：Search方法");
+  QTest::newRow("Copy") << 11 << 23 << QStringLiteral("方法名称：Copy方法");
+  QTest::newRow("Move") << 12 << 23 << QStringLiteral("方法名称：Move方法");
+}
+
+void WindowTest::TabLineCounts() {
+  QFETCH(int, tab);
+  QFETCH(int, lines);
+  QFETCH(QString, first);
+  // Start elsewhere, so that the click changes the tab.
+  ClickTab(tab == 13 ? 0 : 13);
+  ClickTab(tab);
+  const QString text = Pane();
+  QVERIFY(text.endsWith(kCrLf));
+  const QStringList got = Lines(text);
+  QCOMPARE(got.size(), lines);
+  for (const QString& line : got) QVERIFY2(line.contains(QStringLiteral("：")), qPrintable(line));
+  QVERIFY(!text.contains(QStringLiteral("以下为clsObject类说明")));
+  QVERIFY(!text.contains(QLatin1Char('\r') + QString(QLatin1Char('\r'))));
+  if (!first.isEmpty()) QCOMPARE(got[0], first);
+  QCOMPARE(got[0].section(QStringLiteral("："), 1), window_->SSTab1->TabCaption(tab));
+}
+
+void WindowTest::AboutTextOnTheLastTab() {
+  ClickTab(9);
+  SHORT type_before = 0, object_before = 0;
+  QCOMPARE(window_->StoreCatalogue->get_CurrentTypeIndex(&type_before), S_OK);
+  QCOMPARE(window_->StoreCatalogue->get_CurrentObjectIndex(&object_before), S_OK);
+
+  ClickTab(13);
+  const QString text = Pane();
+  QCOMPARE(text, frmclsKestrum::AboutText());
+  QVERIFY(text.startsWith(QStringLiteral(
+      "        本程序通过使用通用对象集合类clsKestrum本身，描述了通用对象集合类clsKestrum的数据结构，"
+      "演示了它的基本使用方法。该程序本身没做任何优化设计，仅为说明通用对象集合类clsKestrum的数据结构和"
+      "基本使用而做的演示设计！\r\n    ")));
+  const QStringList parts = text.split(kCrLf);
+  QCOMPARE(parts.size(), 5);  // no line break after the last line
+  QVERIFY(parts[1].startsWith(QStringLiteral("    ")) && parts[1].size() > 4);
+  QCOMPARE(parts[2], QStringLiteral("    "));
+  // The contact line, ten lone CRs, then the version behind 80 spaces.
+  const int crs = int(parts[3].indexOf(QString(10, QLatin1Char('\r'))));
+  QVERIFY(crs > 4 && parts[3].startsWith(QStringLiteral("    ")));
+  QCOMPARE(parts[3].mid(crs + 10), QString(80, QLatin1Char(' ')) + QStringLiteral("版本：Ver1.0.0"));
+  QCOMPARE(parts[3].count(QLatin1Char('\r')), 10);
+  QVERIFY(parts[4].startsWith(QString(80, QLatin1Char(' '))) && parts[4].size() > 80);
+  QVERIFY(parts[4].contains(QStringLiteral("2026")));
+  QVERIFY(!text.contains(QStringLiteral("属性名称")) && !text.contains(QStringLiteral("方法名称")));
+  // Ten lone CRs are ten line breaks in the pane.
+  QCOMPARE(window_->RichTextBox1->document()->blockCount(), 4 + 10 + 1);
+
+  SHORT type_after = 0, object_after = 0;
+  QCOMPARE(window_->StoreCatalogue->get_CurrentTypeIndex(&type_after), S_OK);
+  QCOMPARE(window_->StoreCatalogue->get_CurrentObjectIndex(&object_after), S_OK);
+  QCOMPARE(type_after, type_before);
+  QCOMPARE(object_after, object_before);
+  QCOMPARE(int(type_after), 2);
+  QCOMPARE(int(object_after), 3);
+}
+
+void WindowTest::ATabChosenTwiceShowsTheSameText() {
+  for (int tab : {9, 5, 13}) {
+    ClickTab(tab);
+    const QString first = Pane();
+    ClickTab(tab == 3 ? 2 : 3);
+    QVERIFY(Pane() != first);
+    ClickTab(tab);
+    QCOMPARE(Pane(), first);
+  }
+}
+
+void WindowTest::ArrowKeysRenderTheNextTab() {
+  window_->SSTab1->setFocus();
+  QTest::keyClick(window_->SSTab1, Qt::Key_Right);
+  QCOMPARE(window_->SSTab1->Tab(), 1);
+  QCOMPARE(Lines(Pane()).value(0), QStringLiteral("属性名称：CurrentTypeIndex属性"));
+  QTest::keyClick(window_->SSTab1, Qt::Key_Down);
+  QCOMPARE(window_->SSTab1->Tab(), 8);
+  QCOMPARE(Lines(Pane()).value(0), QStringLiteral("方法名称：Delete方法"));
+}
+
+void WindowTest::SliderSetsTheMarginThatOutlivesATabChange() {
+  kestrum::Slider* slider = window_->Slider1;
+  kestrum::RichTextBox* pane = window_->RichTextBox1;
+  QCOMPARE(slider->Value(), 0);
+  QCOMPARE(pane->RightMargin(), 10000.0F);
+  QCOMPARE(slider->toolTip(), QStringLiteral("显示文本的页面展宽"));
+  const QString text = Pane();
+
+  QTest::keyClick(slider, Qt::Key_End);
+  QCOMPARE(slider->Value(), 100);
+  QCOMPARE(pane->RightMargin(), 40000.0F);
+  QCOMPARE(Pane(), text);  // the text is not touched
+  QTest::keyClick(slider, Qt::Key_Home);
+  QCOMPARE(pane->RightMargin(), 10000.0F);
+  QTest::keyClick(slider, Qt::Key_Right);
+  QCOMPARE(pane->RightMargin(), 10300.0F);
+  QTest::keyClick(slider, Qt::Key_End);
+
+  ClickTab(11);
+  QCOMPARE(pane->RightMargin(), 40000.0F);
+  QCOMPARE(pane->WrapPixelsFromLeftEdge(), kestrum::TwipsToPixelsX(40000, *pane));
+  ClickTab(13);
+  QCOMPARE(pane->RightMargin(), 40000.0F);
+}
+
+void WindowTest::WindowSettingsAndGeometry() {
+  frmclsKestrum& w = *window_;
+  QCOMPARE(w.windowTitle(), QStringLiteral("通用对象集合类clsKestrum数据结构演示程序"));
+  const QSize client(kestrum::TwipsToPixelsX(10920, w), kestrum::TwipsToPixelsY(6015, w));
+  QCOMPARE(w.size(), client);
+  QCOMPARE(w.minimumSize(), client);
+  QCOMPARE(w.maximumSize(), client);
+  const Qt::WindowFlags flags = w.windowFlags();
+  QVERIFY(flags & Qt::WindowCloseButtonHint);
+  QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+  QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+  QVERIFY(w.windowIcon().availableSizes().contains(QSize(kestrum::kIconSize, kestrum::kIconSize)));
+
+  QCOMPARE(w.SSTab1->geometry(), kestrum::TwipsRect(w, 0, 120, 11055, 5895));
+  QCOMPARE(w.RichTextBox1->geometry(), kestrum::TwipsRect(w, 120, 1440, 10695, 4455));
+  QCOMPARE(w.Slider1->geometry(), kestrum::TwipsRect(w, 120, 1200, 10695, 255));
+  QVERIFY(w.SSTab1->geometry().right() > w.rect().right());  // wider than the client area
+  QCOMPARE(w.SSTab1->TabHeight(), kestrum::TwipsToPixelsY(500, w));
+  // The slider and the pane lie over the page, below both rows of tabs.
+  const QPoint page_top = w.SSTab1->mapTo(&w, w.SSTab1->PageRect().topLeft());
+  QVERIFY(w.Slider1->geometry().top() >= page_top.y());
+  QCOMPARE(w.childAt(w.Slider1->geometry().center()), static_cast<QWidget*>(w.Slider1));
+  QVERIFY(w.RichTextBox1->isAncestorOf(w.childAt(w.RichTextBox1->geometry().center())));
+  QCOMPARE(w.Slider1->parentWidget(), static_cast<QWidget*>(&w));
+  QCOMPARE(w.RichTextBox1->parentWidget(), static_cast<QWidget*>(&w));
+
+  // Focus order follows the rows: tabs, pane, slider.
+  w.activateWindow();
+  w.SSTab1->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.SSTab1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RichTextBox1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Slider1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.SSTab1));
+
+  // Centred on its screen.
+  w.Centre();
+  const QPoint centre = w.frameGeometry().center();
+  const QPoint screen_centre = w.screen()->availableGeometry().center();
+  QVERIFY(qAbs(centre.x() - screen_centre.x()) <= 1 && qAbs(centre.y() - screen_centre.y()) <= 1);
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
