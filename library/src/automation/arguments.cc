@@ -42,7 +42,7 @@ HRESULT ArgToVariant(const VARIANT& arg, VARIANT* out) {
   return S_OK;
 }
 
-HRESULT ArgToObject(const VARIANT& arg, _clsObject** out) {
+TAVELIND_CALLS_FOREIGN HRESULT ArgToObject(const VARIANT& arg, _clsObject** out) {
   *out = nullptr;
   IUnknown* object = nullptr;
   if (arg.vt == VT_DISPATCH) object = arg.pdispVal;

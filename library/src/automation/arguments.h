@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "foreign_call.h"
 #include "tavelind/interfaces.h"
 
 namespace tavelind::automation {
@@ -58,7 +59,7 @@ struct In<_clsObject**, VT_USERDEFINED> {
   _clsObject* value = nullptr;
   In() = default;
   In(const In&) = delete;
-  ~In() {
+  TAVELIND_CALLS_FOREIGN ~In() {
     if (value != nullptr) value->Release();
   }
   HRESULT Load(const VARIANT& arg) { return ArgToObject(arg, &value); }
@@ -119,7 +120,7 @@ struct Out<_clsObject**, VT_USERDEFINED> {
   _clsObject* value = nullptr;
   Out() = default;
   Out(const Out&) = delete;
-  ~Out() {
+  TAVELIND_CALLS_FOREIGN ~Out() {
     if (value != nullptr) value->Release();
   }
   _clsObject** Ptr() { return &value; }

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "foreign_call.h"
 #include "tavelind/errors.h"
 
 namespace tavelind::automation {
@@ -27,26 +28,32 @@ Ref<clsObject> ForeignObject::Wrap(_clsObject* foreign) {
   return Ref<clsObject>(new ForeignObject(foreign));
 }
 
+TAVELIND_CALLS_FOREIGN
 ForeignObject::ForeignObject(_clsObject* foreign) noexcept : foreign_(foreign) {
   foreign_->AddRef();
 }
 
+TAVELIND_CALLS_FOREIGN
 ForeignObject::~ForeignObject() { foreign_->Release(); }
 
+TAVELIND_CALLS_FOREIGN
 int16_t ForeignObject::CurrentObjectPropertyCount() const {
   SHORT count = 0;
   Check(foreign_->get_CurrentObjectPropertyCount(&count));
   return count;
 }
 
+TAVELIND_CALLS_FOREIGN
 void ForeignObject::CurrentObjectPropertyCount(int16_t count) {
   Check(foreign_->put_CurrentObjectPropertyCount(count));
 }
 
+TAVELIND_CALLS_FOREIGN
 void ForeignObject::SetPropertyValue(const Variant& PropertyValue, int16_t PropertyIndex) {
   Check(foreign_->SetPropertyValue(PropertyValue.raw(), PropertyIndex));
 }
 
+TAVELIND_CALLS_FOREIGN
 Variant ForeignObject::GetPropertyValue(int16_t PropertyIndex) const {
   VARIANT value;
   VariantInit(&value);
@@ -56,6 +63,7 @@ Variant ForeignObject::GetPropertyValue(int16_t PropertyIndex) const {
   return owned;
 }
 
+TAVELIND_CALLS_FOREIGN
 void ForeignObject::SetPropertyName(std::u16string_view PropertyNameValue,
                                     int16_t PropertyIndex) {
   OwnedBstr name;
@@ -65,6 +73,7 @@ void ForeignObject::SetPropertyName(std::u16string_view PropertyNameValue,
   Check(foreign_->SetPropertyName(name.text, PropertyIndex));
 }
 
+TAVELIND_CALLS_FOREIGN
 std::u16string ForeignObject::GetPropertyName(int16_t PropertyIndex) const {
   OwnedBstr name;
   Check(foreign_->GetPropertyName(PropertyIndex, &name.text));

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "binding.h"
+#include "foreign_call.h"
 #include "foreign_object.h"
 
 namespace tavelind::automation {
@@ -67,7 +68,7 @@ HRESULT ObjectFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
   });
 }
 
-_clsObject* HandOut(const Ref<clsObject>& object) {
+TAVELIND_CALLS_FOREIGN _clsObject* HandOut(const Ref<clsObject>& object) {
   if (!object) return nullptr;
   if (const auto* foreign = dynamic_cast<const ForeignObject*>(object.get())) {
     _clsObject* theirs = foreign->foreign();
@@ -79,7 +80,7 @@ _clsObject* HandOut(const Ref<clsObject>& object) {
   return face;
 }
 
-Ref<clsObject> TakeIn(_clsObject* object) {
+TAVELIND_CALLS_FOREIGN Ref<clsObject> TakeIn(_clsObject* object) {
   if (object == nullptr) return nullptr;
   void* ours = nullptr;
   if (SUCCEEDED(object->QueryInterface(FaceTraits<_clsObject>::kPrivateIid, &ours)) &&
