@@ -1,0 +1,35 @@
+// The server under test, reached the way any caller reaches it: registered
+// into a private XDG_DATA_HOME and created by class identifier through the
+// runtime.
+#ifndef TAVELIND_TESTS_AUTOMATION_SERVER_H_
+#define TAVELIND_TESTS_AUTOMATION_SERVER_H_
+
+#include "client.h"
+
+namespace client {
+
+// Registers (or unregisters) the server, as the regsvr command does.
+HRESULT Register(bool on);
+// Creates an instance of clsid through the runtime and asks it for iid.
+HRESULT Create(const GUID& clsid, const GUID& iid, void** out);
+// The loaded server's own DllCanUnloadNow; S_OK when it is not loaded.
+HRESULT CanUnloadNow();
+// The loaded server's class object for clsid (loading it first).
+HRESULT ClassObject(const GUID& clsid, void** factory);
+// The runtime has the server loaded.
+bool IsLoaded();
+
+inline Ptr NewStore() {
+  Ptr p;
+  Create(kClsidKestrum, kIidKestrum, p.out());
+  return p;
+}
+inline Ptr NewObject() {
+  Ptr p;
+  Create(kClsidObject, kIidObject, p.out());
+  return p;
+}
+
+}  // namespace client
+
+#endif  // TAVELIND_TESTS_AUTOMATION_SERVER_H_
