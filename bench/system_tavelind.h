@@ -1,0 +1,115 @@
+// Tavelind through its C++ API, used as a C++ caller would: the store's
+// operations, and the current object reached through clsObject().
+#ifndef TAVELIND_BENCH_SYSTEM_TAVELIND_H_
+#define TAVELIND_BENCH_SYSTEM_TAVELIND_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "checksum.h"
+#include "dataset.h"
+#include "tavelind/tavelind.h"
+
+namespace bench {
+
+class TavelindCpp {
+ public:
+  static constexpr const char* kName = "tavelind";
+
+  explicit TavelindCpp(const Dataset& d) : d_(d), store_(tavelind::clsKestrum::Create()) {
+    // Values travel as Variants; made once, so that building measures the
+    // store's own copy of each value and not the caller's conversion.
+    values_.reserve(d.values.size());
+    for (const auto& v : d.values) values_.emplace_back(std::u16string_view(v));
+    down_ = tavelind::Variant(std::u16string_view(d.down.value));
+    up_ = tavelind::Variant(std::u16string_view(d.up.value));
+    for (int i = 0; i < 3; ++i) three_[i] = tavelind::Variant(std::u16string_view(d.three[i].value));
+  }
+
+  void Build() {
+    store_->AddNew();
+    Append(d_.objects);
+  }
+
+  // Appends `count` objects to type 1, with the data of the first `count`.
+  void Append(int count) {
+    for (int o = 0; o < count; ++o) {
+      store_->AddNew(1, -1);
+      tavelind::Ref<tavelind::clsObject> object = store_->clsObject();
+      object->CurrentObjectPropertyCount(kProperties);
+      for (int p = 0; p < kProperties; ++p) {
+        const auto position = static_cast<int16_t>(p + 1);
+        object->SetPropertyName(d_.names[p], position);
+        object->SetPropertyValue(values_[static_cast<size_t>(o) * kProperties + p], position);
+      }
+    }
+  }
+
+  Hit SearchDown() { return Found(store_->Search(down_, d_.down.name)); }
+  Hit SearchUp() { return Found(store_->Search(up_, d_.up.name, 0, 0, 0, u"Up")); }
+  Hit SearchThree() {
+    return Found(store_->Search(three_[0], d_.three[0].name, 0, 0, 0, {}, three_[1],
+                                d_.three[1].name, three_[2], d_.three[2].name));
+  }
+
+  void CopyType() { store_->Copy(1, 0, 0, 0); }
+  void DropCopy() { store_->Delete(2, 0); }
+  void MoveFrontToBack() { store_->Move(1, 1, 0, 0, u"OnlyObjectIndex"); }
+  void DeleteFront() { store_->Delete(1, 1); }
+
+  // Every property of every object, through the cursor and the accessors.
+  uint64_t ReadAll() {
+    uint64_t sum = 0;
+    const int m = ObjectCount();
+    for (int o = 1; o <= m; ++o) {  // int: a 16-bit counter would wrap at 32 767
+      store_->Choose(1, static_cast<int16_t>(o));
+      tavelind::Ref<tavelind::clsObject> object = store_->clsObject();
+      const int16_t count = object->CurrentObjectPropertyCount();
+      for (int16_t p = 1; p <= count; ++p) {
+        const std::u16string name = object->GetPropertyName(p);
+        const tavelind::Variant value = object->GetPropertyValue(p);
+        sum += Fold<char16_t>(name, value.string());
+      }
+    }
+    return sum;
+  }
+
+  // The same through the borrowing view, which copies nothing.
+  uint64_t ReadAllView() const {
+    uint64_t sum = 0;
+    const auto& objects = store_->types().Item(1)->objects;
+    for (int o = 1; o <= objects.Count(); ++o) {
+      const tavelind::clsObject& object = *objects.Item(o);
+      const int16_t count = object.CurrentObjectPropertyCount();
+      for (int16_t p = 1; p <= count; ++p) {
+        sum += Fold<char16_t>(object.PropertyNameAt(p), object.PropertyValueAt(p).string());
+      }
+    }
+    return sum;
+  }
+
+  int16_t ObjectCount() const {
+    return store_->types().Count() == 0
+               ? int16_t{0}
+               : static_cast<int16_t>(store_->types().Item(1)->objects.Count());
+  }
+  int TypeCount() const { return store_->types().Count(); }
+  std::u16string FrontValue() const {
+    return std::u16string(store_->types().Item(1)->objects.Item(1)->PropertyValueAt(1).string());
+  }
+
+ private:
+  Hit Found(int16_t position) const {
+    if (position == 0) return {};
+    return {store_->CurrentObjectIndex() - 1, position};
+  }
+
+  const Dataset& d_;
+  tavelind::Ref<tavelind::clsKestrum> store_;
+  std::vector<tavelind::Variant> values_;
+  tavelind::Variant down_, up_, three_[3];
+};
+
+}  // namespace bench
+
+#endif  // TAVELIND_BENCH_SYSTEM_TAVELIND_H_

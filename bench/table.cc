@@ -1,0 +1,156 @@
+#include "table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+
+namespace bench {
+namespace {
+
+// Columns, in order: Tavelind's three roads, then the peers, then the floor.
+struct Column {
+  const char* system;
+  const char* heading;
+};
+constexpr Column kColumns[] = {
+    {"tavelind", "Tavelind C++"}, {"vtable", "vtable"},        {"invoke", "Invoke"},
+    {"sqlite", "SQLite"},         {"sqlite_index", "SQLite+index"}, {"json", "nlohmann::json"},
+    {"floor", "floor"},
+};
+// The peers doing the same work; the indexed lookup is shown beside them but
+// is not the same walk, so for the searches it is not the peer to beat.
+bool IsSearch(const std::string& workload) { return workload.rfind("Search", 0) == 0; }
+bool IsPeer(const std::string& system, const std::string& workload) {
+  if (system == "sqlite" || system == "json") return true;
+  return system == "sqlite_index" && !IsSearch(workload);
+}
+
+std::string Time(double ns) {
+  char text[32];
+  if (ns < 1e3) std::snprintf(text, sizeof text, "%.1f ns", ns);
+  else if (ns < 1e6) std::snprintf(text, sizeof text, "%.2f µs", ns / 1e3);
+  else std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+  return text;
+}
+
+std::string Ratio(double r) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f×", r);
+  return text;
+}
+
+}  // namespace
+
+bool TableReporter::ReportContext(const Context& context) {
+  std::fprintf(stderr, "bench: %d CPUs at %.0f MHz\n", context.cpu_info.num_cpus,
+               context.cpu_info.cycles_per_second / 1e6);
+  return true;
+}
+
+void TableReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    const std::string name = run.benchmark_name();
+    std::fprintf(stderr, "bench: %s\n", name.c_str());
+    if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
+    // workload/system/objects
+    const size_t a = name.find('/');
+    const size_t b = name.find('/', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    const std::string workload = name.substr(0, a);
+    if (workload.front() == '_') continue;  // housekeeping, not a workload
+    const std::string system = name.substr(a + 1, b - a - 1);
+    const int objects = std::stoi(name.substr(b + 1));
+    // CPU time, the least of the repetitions: on a shared machine both drop
+    // what other processes take, which wall time and a mean do not.
+    double ns = run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                benchmark::GetTimeUnitMultiplier(run.time_unit);
+    if (auto it = run.counters.find("ops"); it != run.counters.end() && it->second.value > 0) {
+      ns /= it->second.value;
+    }
+    auto& cell = ns_[{workload, objects}];
+    if (auto it = cell.find(system); it == cell.end() || ns < it->second) cell[system] = ns;
+    if (std::find(workload_order_.begin(), workload_order_.end(), workload) == workload_order_.end()) {
+      workload_order_.push_back(workload);
+    }
+  }
+}
+
+void TableReporter::Print() const {
+  std::ostringstream out;
+  // Only the columns some run filled.
+  std::vector<Column> columns;
+  for (const Column& c : kColumns) {
+    for (const auto& [key, row] : ns_) {
+      if (row.count(c.system)) {
+        columns.push_back(c);
+        break;
+      }
+    }
+  }
+  out << "| workload | objects |";
+  for (const Column& c : columns) out << ' ' << c.heading << " |";
+  out << " best peer ÷ Tavelind | Tavelind ÷ floor |";
+  if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.system == std::string("vtable"); })) {
+    out << " vtable ÷ C++ |";
+  }
+  out << "\n|---|--:|";
+  for (size_t i = 0; i < columns.size(); ++i) out << "--:|";
+  out << "--:|--:|";
+  if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.system == std::string("vtable"); })) {
+    out << "--:|";
+  }
+  out << '\n';
+  for (const std::string& workload : workload_order_) {
+    for (const auto& [key, row] : ns_) {
+      if (key.workload != workload) continue;
+      out << "| " << workload << " | " << key.objects << " |";
+      for (const Column& c : columns) {
+        auto it = row.find(c.system);
+        out << ' ' << (it == row.end() ? std::string("–") : Time(it->second)) << " |";
+      }
+      const auto tav = row.find("tavelind");
+      double best = std::numeric_limits<double>::infinity();
+      for (const auto& [system, ns] : row) {
+        if (IsPeer(system, workload)) best = std::min(best, ns);
+      }
+      const bool has_tav = tav != row.end();
+      out << ' ' << (has_tav && best < std::numeric_limits<double>::infinity() ? Ratio(best / tav->second) : "–")
+          << " |";
+      const auto floor = row.find("floor");
+      out << ' ' << (has_tav && floor != row.end() ? Ratio(tav->second / floor->second) : "–") << " |";
+      if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.system == std::string("vtable"); })) {
+        const auto vt = row.find("vtable");
+        out << ' ' << (has_tav && vt != row.end() ? Ratio(vt->second / tav->second) : "–") << " |";
+      }
+      out << '\n';
+    }
+  }
+
+  // Search cost per property walked, to show it is linear in the walk.
+  out << "\n| Tavelind search, per property walked | ";
+  std::vector<int> sizes;
+  for (const auto& [key, row] : ns_) {
+    if (std::find(sizes.begin(), sizes.end(), key.objects) == sizes.end()) sizes.push_back(key.objects);
+  }
+  for (int n : sizes) out << n << " objects | ";
+  out << "\n|---|";
+  for (size_t i = 0; i < sizes.size(); ++i) out << "--:|";
+  out << '\n';
+  for (const char* workload : {"SearchDown", "SearchUp", "SearchThree"}) {
+    out << "| " << workload << " |";
+    for (int n : sizes) {
+      auto row = ns_.find({workload, n});
+      if (row == ns_.end() || !row->second.count("tavelind")) {
+        out << " – |";
+        continue;
+      }
+      // Each walk reaches every property of every object.
+      out << ' ' << Time(row->second.at("tavelind") / (8.0 * n)) << " |";
+    }
+    out << '\n';
+  }
+  std::fputs(out.str().c_str(), stdout);
+}
+
+}  // namespace bench

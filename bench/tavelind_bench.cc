@@ -1,0 +1,154 @@
+// Tavelind against SQLite and nlohmann::json, and against the floor, on the
+// same data in one run. Prints one table (see table.h); Google Benchmark's
+// own flags apply (--benchmark_filter, --benchmark_min_time, --benchmark_out).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dataset.h"
+#include "floor.h"
+#include "system_json.h"
+#include "system_sqlite.h"
+#include "system_tavelind.h"
+#include "table.h"
+#include "workloads.h"
+
+namespace bench {
+namespace {
+
+constexpr int kSizes[] = {1024, 8192, 32767};
+
+const Dataset& DataFor(int objects) {
+  static std::map<int, std::unique_ptr<Dataset>> cache;
+  auto& d = cache[objects];
+  if (!d) d = std::make_unique<Dataset>(MakeDataset(objects));
+  return *d;
+}
+
+// Instances live from their first benchmark to the end of their size, so
+// that the benchmark library's repeated calls reuse one built system.
+std::vector<std::function<void()>>& Resets() {
+  static std::vector<std::function<void()>> resets;
+  return resets;
+}
+
+template <class S, class Name>
+void RegisterChanges(Name name, Factory<S> make, const Dataset& d,
+                     std::shared_ptr<Instance<S>> copying, std::shared_ptr<Instance<S>> moving,
+                     std::shared_ptr<Instance<S>> deleting, std::shared_ptr<Instance<S>> searching);
+
+template <class S>
+void Register(const std::string& system, Factory<S> make, int objects) {
+  const Dataset& d = DataFor(objects);
+  const std::string n = std::to_string(objects);
+  auto name = [&](const char* workload) { return std::string(workload) + "/" + system + "/" + n; };
+  auto searching = std::make_shared<Instance<S>>();
+  auto copying = std::make_shared<Instance<S>>();
+  auto moving = std::make_shared<Instance<S>>();
+  auto deleting = std::make_shared<Instance<S>>();
+  for (auto* i : {&searching, &copying, &moving, &deleting}) {
+    Resets().push_back([p = *i] { p->Reset(); });
+  }
+
+  benchmark::RegisterBenchmark(name("Build").c_str(), [make, &d](benchmark::State& st) {
+    RunBuild<S>(st, make, d);
+  });
+  benchmark::RegisterBenchmark(name("SearchDown").c_str(), [=, &d](benchmark::State& st) {
+    RunQuery(st, searching->Get(make, d), [](S& s) { return s.SearchDown(); });
+  });
+  benchmark::RegisterBenchmark(name("SearchUp").c_str(), [=, &d](benchmark::State& st) {
+    RunQuery(st, searching->Get(make, d), [](S& s) { return s.SearchUp(); });
+  });
+  benchmark::RegisterBenchmark(name("SearchThree").c_str(), [=, &d](benchmark::State& st) {
+    RunQuery(st, searching->Get(make, d), [](S& s) { return s.SearchThree(); });
+  });
+  if constexpr (FullSystem<S>) RegisterChanges<S>(name, make, d, copying, moving, deleting, searching);
+}
+
+template <class S, class Name>
+void RegisterChanges(Name name, Factory<S> make, const Dataset& d,
+                     std::shared_ptr<Instance<S>> copying, std::shared_ptr<Instance<S>> moving,
+                     std::shared_ptr<Instance<S>> deleting, std::shared_ptr<Instance<S>> searching) {
+  benchmark::RegisterBenchmark(name("CopyType").c_str(), [=, &d](benchmark::State& st) {
+    RunCopy(st, copying->Get(make, d));
+  });
+  benchmark::RegisterBenchmark(name("MoveFrontToBack").c_str(), [=, &d](benchmark::State& st) {
+    RunMove(st, moving->Get(make, d));
+  });
+  benchmark::RegisterBenchmark(name("DeleteFront").c_str(), [=, &d](benchmark::State& st) {
+    RunDelete(st, deleting->Get(make, d), d);
+  });
+  benchmark::RegisterBenchmark(name("ReadAll").c_str(), [=, &d](benchmark::State& st) {
+    RunQuery(st, searching->Get(make, d), [](S& s) { return s.ReadAll(); });
+  });
+}
+
+template <class S>
+Factory<S> Plain() {
+  return [](const Dataset& d) { return std::make_unique<S>(d); };
+}
+
+Factory<Sqlite> SqliteWith(bool indexed) {
+  return [indexed](const Dataset& d) { return std::make_unique<Sqlite>(d, indexed); };
+}
+
+void RegisterAll() {
+  for (int objects : kSizes) {
+    const Dataset& d = DataFor(objects);
+    Check<TavelindCpp>("tavelind", Plain<TavelindCpp>(), d);
+    Check<Sqlite>("sqlite", SqliteWith(false), d);
+    Check<Sqlite>("sqlite_index", SqliteWith(true), d);
+    Check<Json>("json", Plain<Json>(), d);
+    Check<Floor>("floor", Plain<Floor>(), d);
+    {
+      TavelindCpp t(d);
+      t.Build();
+      if (t.ReadAllView() != ExpectedChecksum(d)) WrongAnswer("tavelind", "the borrowing read-back");
+    }
+
+    Register<TavelindCpp>("tavelind", Plain<TavelindCpp>(), objects);
+    Register<Sqlite>("sqlite", SqliteWith(false), objects);
+    Register<Sqlite>("sqlite_index", SqliteWith(true), objects);
+    Register<Json>("json", Plain<Json>(), objects);
+    Register<Floor>("floor", Plain<Floor>(), objects);
+    auto view = std::make_shared<Instance<TavelindCpp>>();
+    Resets().push_back([view] { view->Reset(); });
+    benchmark::RegisterBenchmark(("ReadAllView/tavelind/" + std::to_string(objects)).c_str(),
+                                 [view, &d](benchmark::State& st) {
+                                   RunQuery(st, view->Get(Plain<TavelindCpp>(), d),
+                                            [](TavelindCpp& s) { return s.ReadAllView(); });
+                                 });
+    // Frees this size's instances before the next size's benchmarks run.
+    benchmark::RegisterBenchmark(("_release/-/" + std::to_string(objects)).c_str(),
+                                 [](benchmark::State& st) {
+                                   for (auto _ : st) {
+                                   }
+                                   for (auto& reset : Resets()) reset();
+                                 })
+        ->Iterations(1);
+  }
+  {
+    Sqlite s(DataFor(1024), true);
+    std::fprintf(stderr, "bench: indexed SQLite search plan: %s\n", s.SearchPlan().c_str());
+    Sqlite p(DataFor(1024), false);
+    std::fprintf(stderr, "bench: plain SQLite search plan: %s\n", p.SearchPlan().c_str());
+  }
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RegisterAll();
+  bench::TableReporter table;
+  benchmark::RunSpecifiedBenchmarks(&table);
+  table.Print();
+  benchmark::Shutdown();
+  return 0;
+}
