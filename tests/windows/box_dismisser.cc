@@ -1,9 +1,12 @@
 // Closes the warning boxes of the library under test the way a user would:
-// finds each box titled "错误", records its text, checks its style (one OK
-// button, an icon) and presses OK. Each box becomes one line of
-// the log, UTF-16 with a byte-order mark, written before the box is closed,
-// so a caller that returns from the box finds its text there. A box with a
-// wrong style is recorded as "BAD STYLE: " and its text.
+// finds each box titled "错误", reads its text, checks its style (one OK
+// button, an icon) and presses OK. Each box becomes one line of the log,
+// UTF-16 with a byte-order mark, written before the box is closed, so a
+// caller that returns from the box finds it there. The line is the name of
+// the fault whose text the box shows exactly, code unit for code unit
+// (the script engine under test cannot spell these texts itself), or
+// "UNKNOWN TEXT: " and the text; a box with a wrong style is recorded as
+// "BAD STYLE (...): " and its text.
 //
 //   box_dismisser.exe LOG
 //
@@ -14,7 +17,31 @@
 
 namespace {
 
-constexpr wchar_t kTitle[] = L"\u9519\u8BEF";  // 错误
+constexpr wchar_t kTitle[] = L"错误";
+
+// The texts of the library's warning boxes, by the name the scripts use.
+constexpr struct {
+  const wchar_t* name;
+  const wchar_t* text;
+} kTexts[] = {
+    {L"AddTypeFirst", L"请先添加对象类别！"},
+    {L"NoTypes", L"没有任何对象类别！"},
+    {L"NoObjectToDelete", L"没有可删除的对象！"},
+    {L"NoTypeToDelete", L"没有可删除的对象类别！"},
+    {L"BadPointToNothing", L"非法的参数，该参数值仅能缺省或为NULL！"},
+    {L"TypeIsEmpty", L"该类别没有任何对象，请先添加对象！"},
+    {L"BadDirection", L"非法的参数，该参数值仅能缺省或者为Up或Down！"},
+    {L"BadOption", L"非法的参数，该参数值仅能缺省或者为OnlyTypeIndex或OnlyObjectIndex！"},
+    {L"CountNotPositive", L"属性参数个数应大于0！"},
+    {L"NoProperties", L"属性参数个数应大于0或没有指定属性参数个数！"},
+};
+
+std::wstring NameOf(const std::wstring& text) {
+  for (const auto& known : kTexts) {
+    if (text == known.text) return known.name;
+  }
+  return L"UNKNOWN TEXT: " + text;
+}
 
 struct Parts {
   std::wstring text;
@@ -80,7 +107,7 @@ int wmain(int argc, wchar_t** argv) {
     Parts parts;
     EnumChildWindows(box, Child, reinterpret_cast<LPARAM>(&parts));
     const bool style_ok = parts.buttons == 1 && parts.ok_button && parts.icon;
-    Append(log, style_ok ? parts.text
+    Append(log, style_ok ? NameOf(parts.text)
                          : L"BAD STYLE (" + std::to_wstring(parts.buttons) + L" buttons, " +
                                (parts.ok_button ? L"OK, " : L"no OK, ") +
                                (parts.icon ? L"icon): " : L"no icon): ") + parts.text);
