@@ -8,8 +8,7 @@ Slider::Slider(int min, int max, const QString& tooltip, QWidget* parent)
   setValue(min);
   setSingleStep(1);
   setPageStep(10);
-  setTickPosition(QSlider::TicksBelow);
-  setTickInterval(10);
+  setTickPosition(QSlider::NoTicks);
   setToolTip(tooltip);
   setFocusPolicy(Qt::StrongFocus);
   // Tracking is on, so dragging, the keys and the wheel all report each

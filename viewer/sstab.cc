@@ -13,6 +13,52 @@
 
 namespace kestrum {
 
+namespace {
+
+struct FittedCaption {
+  QFont font;
+  int flags;
+  QString text;
+};
+
+// The caption broken where its Latin name meets its Chinese suffix
+// ("TypeCount" / "属性"), or the caption itself when there is no such place.
+QString BrokenAtScriptChange(const QString& caption) {
+  for (qsizetype i = 1; i < caption.size(); ++i)
+    if (caption[i].unicode() >= 0x2E80 && caption[i - 1].unicode() < 0x2E80)
+      return caption.left(i) + QLatin1Char('\n') + caption.mid(i);
+  return caption;
+}
+
+// Long captions go onto two lines, at the change of script where they can,
+// and take a smaller font when two lines of the tab's own are too tall; what
+// still does not fit is elided (the tooltip shows the whole caption).
+FittedCaption FitCaption(const QFont& base, const QRect& room, const QString& caption) {
+  constexpr int kSteps = 4;  // down to 60 % of the font's size
+  const QString broken = BrokenAtScriptChange(caption);
+  for (int step = 0; step <= kSteps; ++step) {
+    QFont font = base;
+    const qreal scale = 1.0 - 0.1 * step;
+    if (base.pixelSize() > 0)
+      font.setPixelSize(qMax(1, qRound(base.pixelSize() * scale)));
+    else
+      font.setPointSizeF(base.pointSizeF() * scale);
+    const QFontMetrics metrics(font);
+    auto fits = [&](const QString& text, int flags) {
+      const QRect needed = metrics.boundingRect(room, flags, text);
+      return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    if (fits(caption, Qt::AlignCenter)) return {font, Qt::AlignCenter, caption};
+    if (broken != caption && fits(broken, Qt::AlignCenter)) return {font, Qt::AlignCenter, broken};
+    const int anywhere = Qt::AlignCenter | Qt::TextWrapAnywhere;
+    if (fits(caption, anywhere)) return {font, anywhere, caption};
+  }
+  return {base, Qt::AlignCenter,
+          QFontMetrics(base).elidedText(caption, Qt::ElideRight, room.width())};
+}
+
+}  // namespace
+
 SSTab::SSTab(int tabs, int tabs_per_row, int tab_height_twips, QWidget* parent)
     : QWidget(parent), tabs_per_row_(tabs_per_row), tab_height_twips_(tab_height_twips) {
   Q_ASSERT(tabs > 0 && tabs_per_row > 0);
@@ -126,22 +172,12 @@ void SSTab::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipRect(option.rect);
     painter.drawControl(QStyle::CE_TabBarTabShape, option);
-    // Long captions wrap onto a second line rather than spill into the
-    // neighbour; what still does not fit is elided and shown in the tooltip.
-    const QRect text_rect = style()->subElementRect(QStyle::SE_TabBarTabText, &option, this)
-                                .adjusted(2, 0, -2, 0);
-    const QFontMetrics metrics(font());
-    QString text = captions_[tab];
-    int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
-    if (metrics.horizontalAdvance(text) > text_rect.width()) {
-      flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
-      if (metrics.boundingRect(text_rect, flags, text).height() > text_rect.height()) {
-        flags = Qt::AlignCenter;
-        text = metrics.elidedText(text, Qt::ElideRight, text_rect.width());
-      }
-    }
-    style()->drawItemText(&painter, text_rect, flags, option.palette,
-                          option.state & QStyle::State_Enabled, text, QPalette::WindowText);
+    const QRect text_rect = style()->subElementRect(QStyle::SE_TabBarTabText, &option, this);
+    const FittedCaption fitted = FitCaption(font(), text_rect, captions_[tab]);
+    painter.setFont(fitted.font);
+    style()->drawItemText(&painter, text_rect, fitted.flags, option.palette,
+                          option.state & QStyle::State_Enabled, fitted.text,
+                          QPalette::WindowText);
     if (option.state & QStyle::State_HasFocus) {
       QStyleOptionFocusRect focus;
       focus.QStyleOption::operator=(option);
