@@ -1,0 +1,118 @@
+// The regsvr command, run as a process against the fake server.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace automation::testing {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Regsvr(const ScopedDataHome& home, std::vector<std::string> args, const std::string& cwd = "") {
+  const std::string out = home.root() + "/stdout", err = home.root() + "/stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(REGSVR_PATH)};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(REGSVR_PATH, argv.data());
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out).value_or(""),
+          ReadFile(err).value_or("")};
+}
+
+std::string Resolved(const char* path) {
+  char resolved[PATH_MAX];
+  return realpath(path, resolved) != nullptr ? resolved : path;
+}
+
+class RegsvrTest : public ::testing::Test {
+ protected:
+  ScopedDataHome home_;
+  const std::string server_ = Resolved(FAKE_SERVER_PATH);
+};
+
+TEST_F(RegsvrTest, RegistersAndUnregisters) {
+  Outcome r = Regsvr(home_, {server_});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "regsvr: DllRegisterServer in " + server_ + " succeeded.\n");
+  const auto text = ReadFile(home_.registry());
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("InprocServer=" + server_ + "\n"), std::string::npos);
+
+  r = Regsvr(home_, {"-u", server_});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "regsvr: DllUnregisterServer in " + server_ + " succeeded.\n");
+  EXPECT_FALSE(ReadFile(home_.registry()).has_value());
+}
+
+TEST_F(RegsvrTest, ABareFileNameIsTheFileInTheCurrentFolder) {
+  const std::filesystem::path server(server_);
+  const Outcome r = Regsvr(home_, {server.filename().string()}, server.parent_path().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(home_.registry()).value_or("").find("InprocServer=" + server_ + "\n"),
+            std::string::npos);
+}
+
+TEST_F(RegsvrTest, FailuresExitNonZeroWithTheReason) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<const void*>(&SysAllocString), &info), 0);
+  const std::string runtime = Resolved(info.dli_fname);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {{}, 2, "usage: regsvr [-u] PATH"},
+      {{"-x", "lib.so"}, 2, "usage: regsvr [-u] PATH"},
+      {{"a.so", "b.so"}, 2, "usage: regsvr [-u] PATH"},
+      {{"-u"}, 2, "usage: regsvr [-u] PATH"},
+      {{home_.root() + "/missing.so"}, 1, "regsvr: cannot load " + home_.root() + "/missing.so"},
+      {{runtime}, 1, "regsvr: " + runtime + " has no DllRegisterServer entry point"},
+      {{"-u", runtime}, 1, "has no DllUnregisterServer entry point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args.back());
+    const Outcome r = Regsvr(home_, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Regsvr(home_, {"--help"}).status, 0);
+}
+
+TEST_F(RegsvrTest, AFailingEntryPointShowsItsCode) {
+  WriteFile(home_.registry(), "not a registry\n");
+  const Outcome r = Regsvr(home_, {server_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("regsvr: DllRegisterServer in " + server_ +
+                       " failed: 0x80040150 (REGDB_E_READREGDB"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(home_.registry()), "not a registry\n");
+}
+
+}  // namespace
+}  // namespace automation::testing
