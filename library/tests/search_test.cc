@@ -457,6 +457,39 @@ TEST(SearchValues, NothingComparedNothingFails) {
   EXPECT_TRUE(IsDetached(*store));
 }
 
+// Both walks cover lists of the largest size to their ends.
+TEST(SearchWalk, ReachesTheLastOfThirtyTwoThousandSevenHundredSixtySeven) {
+  BoxRecorder boxes;
+  Ref<clsKestrum> store = clsKestrum::Create();
+  ASSERT_TRUE(store->AddNew(0, 0));
+  for (int o = 1; o <= kMaxCount; ++o) {
+    ASSERT_TRUE(store->AddNew(0, -1));
+    store->clsObject()->CurrentObjectPropertyCount(1);
+    store->clsObject()->SetPropertyValue(Variant(int32_t{o}), 1);
+  }
+  clsObject& last = *store->clsObject();
+  last.CurrentObjectPropertyCount(kMaxCount);
+  last.SetPropertyValue(S(u"end"), kMaxCount);
+  last.SetPropertyValue(S(u"start"), 1);
+
+  EXPECT_EQ(SearchWith(*store, Query{S(u"end")}), kMaxCount);
+  EXPECT_EQ(store->CurrentObjectIndex(), kMaxCount);
+  Query up{Variant(int32_t{1})};
+  up.direction = u"Up";
+  EXPECT_EQ(SearchWith(*store, up), 1);
+  EXPECT_EQ(store->CurrentObjectIndex(), 1);
+  Query within{S(u"start")};
+  within.direction = u"Up";
+  EXPECT_EQ(SearchWith(*store, within), 1);  // from property 32 767 down to 1
+  EXPECT_EQ(store->CurrentObjectIndex(), kMaxCount);
+  Query down_from_end{S(u"end")};
+  down_from_end.start_object = kMaxCount;
+  down_from_end.start_property = kMaxCount;
+  EXPECT_EQ(SearchWith(*store, down_from_end), kMaxCount);
+  EXPECT_EQ(SearchWith(*store, Query{S(u"nowhere")}), 0);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Counts heap allocations while armed. The hook stays installed for the
 // life of the process; it only counts.
