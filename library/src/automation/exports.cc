@@ -4,10 +4,6 @@
 #include "description.h"
 #include "module.h"
 
-// The runtime's server support may be older than this library.
-#pragma weak AutomationRegisterServer
-#pragma weak AutomationUnregisterServer
-
 #define TAVELIND_SERVER_EXPORT extern "C" __attribute__((visibility("default")))
 
 using tavelind::automation::kLibrary;
@@ -27,12 +23,10 @@ TAVELIND_SERVER_EXPORT HRESULT DllCanUnloadNow() {
 }
 
 TAVELIND_SERVER_EXPORT HRESULT DllRegisterServer() {
-  if (&AutomationRegisterServer == nullptr) return E_NOTIMPL;
   return AutomationRegisterServer(&kLibrary, reinterpret_cast<const void*>(&DllRegisterServer));
 }
 
 TAVELIND_SERVER_EXPORT HRESULT DllUnregisterServer() {
-  if (&AutomationUnregisterServer == nullptr) return E_NOTIMPL;
   return AutomationUnregisterServer(&kLibrary);
 }
 
