@@ -88,6 +88,15 @@ class TavelindCpp {
     return sum;
   }
 
+  // One read of a property's value, and of the property count, of an object
+  // the caller holds.
+  uint64_t ReadValue() const { return held_->GetPropertyValue(5).string().size(); }
+  uint64_t ReadCount() const { return static_cast<uint64_t>(held_->CurrentObjectPropertyCount()); }
+  void Hold() {
+    store_->Choose(1, 1);
+    held_ = store_->clsObject();
+  }
+
   int16_t ObjectCount() const {
     return store_->types().Count() == 0
                ? int16_t{0}
@@ -108,6 +117,7 @@ class TavelindCpp {
   tavelind::Ref<tavelind::clsKestrum> store_;
   std::vector<tavelind::Variant> values_;
   tavelind::Variant down_, up_, three_[3];
+  tavelind::Ref<tavelind::clsObject> held_;
 };
 
 }  // namespace bench

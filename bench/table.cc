@@ -92,13 +92,13 @@ void TableReporter::Print() const {
   for (const Column& c : columns) out << ' ' << c.heading << " |";
   out << " best peer ÷ Tavelind | Tavelind ÷ floor |";
   if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.system == std::string("vtable"); })) {
-    out << " vtable ÷ C++ |";
+    out << " vtable ÷ C++ | Invoke ÷ vtable |";
   }
   out << "\n|---|--:|";
   for (size_t i = 0; i < columns.size(); ++i) out << "--:|";
   out << "--:|--:|";
   if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.system == std::string("vtable"); })) {
-    out << "--:|";
+    out << "--:|--:|";
   }
   out << '\n';
   for (const std::string& workload : workload_order_) {
@@ -122,6 +122,8 @@ void TableReporter::Print() const {
       if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.system == std::string("vtable"); })) {
         const auto vt = row.find("vtable");
         out << ' ' << (has_tav && vt != row.end() ? Ratio(vt->second / tav->second) : "–") << " |";
+        const auto inv = row.find("invoke");
+        out << ' ' << (vt != row.end() && inv != row.end() ? Ratio(inv->second / vt->second) : "–") << " |";
       }
       out << '\n';
     }

@@ -1,8 +1,10 @@
 // Tavelind against SQLite and nlohmann::json, and against the floor, on the
 // same data in one run. Prints one table (see table.h); Google Benchmark's
-// own flags apply (--benchmark_filter, --benchmark_min_time, --benchmark_out).
+// own flags apply (--benchmark_filter, --benchmark_min_time, --benchmark_out),
+// and --sizes=1024,8192 limits the type sizes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "dataset.h"
 #include "floor.h"
+#include "system_automation.h"
 #include "system_json.h"
 #include "system_sqlite.h"
 #include "system_tavelind.h"
@@ -20,7 +23,7 @@
 namespace bench {
 namespace {
 
-constexpr int kSizes[] = {1024, 8192, 32767};
+std::vector<int> g_sizes = {1024, 8192, 32767};
 
 const Dataset& DataFor(int objects) {
   static std::map<int, std::unique_ptr<Dataset>> cache;
@@ -92,14 +95,39 @@ Factory<S> Plain() {
   return [](const Dataset& d) { return std::make_unique<S>(d); };
 }
 
+// Single calls on an object the caller holds: a property's value, and the
+// property count, read once per iteration.
+template <class S>
+void RegisterReads(const std::string& system, int objects) {
+  const Dataset& d = DataFor(objects);
+  auto instance = std::make_shared<Instance<S>>();
+  Resets().push_back([instance] { instance->Reset(); });
+  auto held = [instance, &d]() -> S& {
+    S& s = instance->Get(Plain<S>(), d);
+    s.Hold();
+    return s;
+  };
+  const std::string n = std::to_string(objects);
+  benchmark::RegisterBenchmark(("GetPropertyValue/" + system + "/" + n).c_str(),
+                               [held](benchmark::State& st) {
+                                 RunQuery(st, held(), [](S& s) { return s.ReadValue(); });
+                               });
+  benchmark::RegisterBenchmark(("CurrentObjectPropertyCount/" + system + "/" + n).c_str(),
+                               [held](benchmark::State& st) {
+                                 RunQuery(st, held(), [](S& s) { return s.ReadCount(); });
+                               });
+}
+
 Factory<Sqlite> SqliteWith(bool indexed) {
   return [indexed](const Dataset& d) { return std::make_unique<Sqlite>(d, indexed); };
 }
 
 void RegisterAll() {
-  for (int objects : kSizes) {
+  for (int objects : g_sizes) {
     const Dataset& d = DataFor(objects);
     Check<TavelindCpp>("tavelind", Plain<TavelindCpp>(), d);
+    Check<TavelindVtable>("vtable", Plain<TavelindVtable>(), d);
+    Check<TavelindInvoke>("invoke", Plain<TavelindInvoke>(), d);
     Check<Sqlite>("sqlite", SqliteWith(false), d);
     Check<Sqlite>("sqlite_index", SqliteWith(true), d);
     Check<Json>("json", Plain<Json>(), d);
@@ -111,6 +139,13 @@ void RegisterAll() {
     }
 
     Register<TavelindCpp>("tavelind", Plain<TavelindCpp>(), objects);
+    Register<TavelindVtable>("vtable", Plain<TavelindVtable>(), objects);
+    Register<TavelindInvoke>("invoke", Plain<TavelindInvoke>(), objects);
+    if (objects == g_sizes.front()) {
+      RegisterReads<TavelindCpp>("tavelind", objects);
+      RegisterReads<TavelindVtable>("vtable", objects);
+      RegisterReads<TavelindInvoke>("invoke", objects);
+    }
     Register<Sqlite>("sqlite", SqliteWith(false), objects);
     Register<Sqlite>("sqlite_index", SqliteWith(true), objects);
     Register<Json>("json", Plain<Json>(), objects);
@@ -144,6 +179,20 @@ void RegisterAll() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // --sizes=N,M...: only these type sizes (for profiling one case).
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--sizes=", 0) != 0) continue;
+    bench::g_sizes.clear();
+    for (size_t at = 8; at < arg.size();) {
+      const size_t comma = std::min(arg.find(',', at), arg.size());
+      bench::g_sizes.push_back(std::stoi(arg.substr(at, comma - at)));
+      at = comma + 1;
+    }
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RegisterAll();
   bench::TableReporter table;

@@ -1,0 +1,445 @@
+// Tavelind as an automation caller reaches it: a store created through the
+// library's class object (DllGetClassObject, as the runtime's creation by
+// class identifier does), then called either early-bound through the slots
+// of _clsKestrum and _clsObject, or late-bound through IDispatch::Invoke by
+// DISPID. Strings are BSTRs and values VARIANTs made once beforehand, as a
+// caller holding its data in automation form would have them.
+#ifndef TAVELIND_BENCH_SYSTEM_AUTOMATION_H_
+#define TAVELIND_BENCH_SYSTEM_AUTOMATION_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checksum.h"
+#include "dataset.h"
+#include "tavelind/interfaces.h"
+
+extern "C" HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid, void** out);
+
+namespace bench {
+
+namespace automation {
+
+[[noreturn]] inline void Failed(const char* what, HRESULT hr) {
+  std::fprintf(stderr, "bench: %s failed with 0x%08X\n", what, static_cast<unsigned>(hr));
+  std::abort();
+}
+
+inline void Ok(HRESULT hr, const char* what) {
+  if (hr < 0) Failed(what, hr);
+}
+
+inline BSTR Bstr(std::u16string_view text) {
+  return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
+                           static_cast<UINT>(text.size()));
+}
+
+inline std::u16string_view View(BSTR text) {
+  return {reinterpret_cast<const char16_t*>(text), SysStringLen(text)};
+}
+
+// A BSTR or VARIANT the bench owns for the life of a system.
+struct OwnedBstr {
+  BSTR p = nullptr;
+  OwnedBstr() = default;
+  explicit OwnedBstr(std::u16string_view text) : p(Bstr(text)) {}
+  OwnedBstr(OwnedBstr&& o) noexcept : p(o.p) { o.p = nullptr; }
+  OwnedBstr& operator=(OwnedBstr&& o) noexcept {
+    std::swap(p, o.p);
+    return *this;
+  }
+  ~OwnedBstr() { SysFreeString(p); }
+};
+
+inline VARIANT StringVariant(std::u16string_view text) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = Bstr(text);
+  return v;
+}
+
+inline VARIANT MissingVariant() {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_ERROR;
+  v.scode = DISP_E_PARAMNOTFOUND;
+  return v;
+}
+
+inline VARIANT ShortVariant(int value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I2;
+  v.iVal = static_cast<SHORT>(value);
+  return v;
+}
+
+inline _clsKestrum* CreateStore() {
+  IClassFactory* factory = nullptr;
+  Ok(DllGetClassObject(&tavelind::CLSID_clsKestrum, &IID_IClassFactory,
+                       reinterpret_cast<void**>(&factory)),
+     "DllGetClassObject");
+  void* store = nullptr;
+  Ok(factory->CreateInstance(nullptr, tavelind::IID__clsKestrum, &store), "CreateInstance");
+  factory->Release();
+  return static_cast<_clsKestrum*>(store);
+}
+
+// The data in automation form, shared by both roads.
+struct Data {
+  explicit Data(const Dataset& d) {
+    for (const auto& n : d.names) names.emplace_back(n);
+    values.reserve(d.values.size());
+    for (const auto& v : d.values) values.push_back(StringVariant(v));
+    auto criterion = [](const Criterion& c) {
+      return std::pair<VARIANT, OwnedBstr>(StringVariant(c.value), OwnedBstr(c.name));
+    };
+    down = criterion(d.down);
+    up = criterion(d.up);
+    for (int i = 0; i < 3; ++i) three[i] = criterion(d.three[i]);
+  }
+  ~Data() {
+    for (auto& v : values) VariantClear(&v);
+    VariantClear(&down.first);
+    VariantClear(&up.first);
+    for (auto& c : three) VariantClear(&c.first);
+  }
+  Data(const Data&) = delete;
+  Data& operator=(const Data&) = delete;
+
+  std::vector<OwnedBstr> names;
+  std::vector<VARIANT> values;
+  std::pair<VARIANT, OwnedBstr> down, up, three[3];
+  OwnedBstr word_up{u"Up"};
+  OwnedBstr only_object{u"OnlyObjectIndex"};
+};
+
+}  // namespace automation
+
+// Early-bound: every call a vtable slot.
+class TavelindVtable {
+ public:
+  explicit TavelindVtable(const Dataset& d) : d_(d), a_(d), store_(automation::CreateStore()) {}
+  ~TavelindVtable() {
+    if (held_ != nullptr) held_->Release();
+    store_->Release();
+  }
+  TavelindVtable(const TavelindVtable&) = delete;
+  TavelindVtable& operator=(const TavelindVtable&) = delete;
+
+  void Build() {
+    VARIANT_BOOL ok;
+    automation::Ok(store_->AddNew(0, 0, &ok), "AddNew");
+    Append(d_.objects);
+  }
+
+  void Append(int count) {
+    VARIANT_BOOL ok;
+    for (int o = 0; o < count; ++o) {
+      automation::Ok(store_->AddNew(1, -1, &ok), "AddNew");
+      _clsObject* object = Current();
+      automation::Ok(object->put_CurrentObjectPropertyCount(kProperties), "count");
+      for (int p = 0; p < kProperties; ++p) {
+        const auto position = static_cast<SHORT>(p + 1);
+        automation::Ok(object->SetPropertyName(a_.names[p].p, position), "SetPropertyName");
+        automation::Ok(object->SetPropertyValue(a_.values[static_cast<size_t>(o) * kProperties + p],
+                                                position),
+                       "SetPropertyValue");
+      }
+      object->Release();
+    }
+  }
+
+  Hit SearchDown() { return Search(a_.down, nullptr, nullptr, nullptr); }
+  Hit SearchUp() { return Search(a_.up, a_.word_up.p, nullptr, nullptr); }
+  Hit SearchThree() { return Search(a_.three[0], nullptr, &a_.three[1], &a_.three[2]); }
+
+  void CopyType() {
+    VARIANT_BOOL ok;
+    automation::Ok(store_->Copy(1, 0, 0, 0, nullptr, &ok), "Copy");
+  }
+  void DropCopy() {
+    VARIANT_BOOL ok;
+    automation::Ok(store_->Delete(2, 0, &ok), "Delete");
+  }
+  void MoveFrontToBack() {
+    VARIANT_BOOL ok;
+    automation::Ok(store_->Move(1, 1, 0, 0, a_.only_object.p, &ok), "Move");
+  }
+  void DeleteFront() {
+    VARIANT_BOOL ok;
+    automation::Ok(store_->Delete(1, 1, &ok), "Delete");
+  }
+
+  uint64_t ReadAll() {
+    uint64_t sum = 0;
+    const int m = ObjectCount();
+    VARIANT_BOOL ok;
+    for (int o = 1; o <= m; ++o) {
+      automation::Ok(store_->Choose(1, static_cast<SHORT>(o), missing_, &ok), "Choose");
+      _clsObject* object = Current();
+      SHORT count = 0;
+      automation::Ok(object->get_CurrentObjectPropertyCount(&count), "count");
+      for (SHORT p = 1; p <= count; ++p) {
+        BSTR name = nullptr;
+        VARIANT value;
+        automation::Ok(object->GetPropertyName(p, &name), "GetPropertyName");
+        automation::Ok(object->GetPropertyValue(p, &value), "GetPropertyValue");
+        sum += Fold<char16_t>(automation::View(name), automation::View(value.bstrVal));
+        SysFreeString(name);
+        VariantClear(&value);
+      }
+      object->Release();
+    }
+    return sum;
+  }
+
+  // One read of a property's value, and of the property count, of an object
+  // the caller holds.
+  uint64_t ReadValue() {
+    VARIANT value;
+    automation::Ok(held_->GetPropertyValue(5, &value), "GetPropertyValue");
+    const uint64_t n = SysStringLen(value.bstrVal);
+    VariantClear(&value);
+    return n;
+  }
+  uint64_t ReadCount() {
+    SHORT count = 0;
+    automation::Ok(held_->get_CurrentObjectPropertyCount(&count), "count");
+    return static_cast<uint64_t>(count);
+  }
+  void Hold() {
+    VARIANT_BOOL ok;
+    automation::Ok(store_->Choose(1, 1, missing_, &ok), "Choose");
+    if (held_ != nullptr) held_->Release();
+    held_ = Current();
+  }
+
+  int ObjectCount() {
+    VARIANT_BOOL ok;
+    automation::Ok(store_->Choose(1, 0, missing_, &ok), "Choose");
+    SHORT m = 0;
+    if (ok) automation::Ok(store_->get_CurrentTypeObjectsCount(&m), "count");
+    return m;
+  }
+  int TypeCount() {
+    SHORT n = 0;
+    automation::Ok(store_->get_TypeCount(&n), "TypeCount");
+    return n;
+  }
+  std::u16string FrontValue() {
+    VARIANT_BOOL ok;
+    automation::Ok(store_->Choose(1, 1, missing_, &ok), "Choose");
+    _clsObject* object = Current();
+    VARIANT value;
+    automation::Ok(object->GetPropertyValue(1, &value), "GetPropertyValue");
+    std::u16string text(automation::View(value.bstrVal));
+    VariantClear(&value);
+    object->Release();
+    return text;
+  }
+
+ private:
+  _clsObject* Current() {
+    _clsObject* object = nullptr;
+    automation::Ok(store_->get_clsObject(&object), "clsObject");
+    return object;
+  }
+
+  Hit Search(const std::pair<VARIANT, automation::OwnedBstr>& first, BSTR direction,
+             const std::pair<VARIANT, automation::OwnedBstr>* second,
+             const std::pair<VARIANT, automation::OwnedBstr>* third) {
+    SHORT position = 0;
+    automation::Ok(store_->Search(first.first, first.second.p, 0, 0, 0, direction,
+                                  second ? second->first : missing_, second ? second->second.p : nullptr,
+                                  third ? third->first : missing_, third ? third->second.p : nullptr,
+                                  &position),
+                   "Search");
+    if (position == 0) return {};
+    SHORT object = 0;
+    automation::Ok(store_->get_CurrentObjectIndex(&object), "CurrentObjectIndex");
+    return {object - 1, position};
+  }
+
+  const Dataset& d_;
+  automation::Data a_;
+  _clsKestrum* store_;
+  _clsObject* held_ = nullptr;
+  VARIANT missing_ = automation::MissingVariant();
+};
+
+// Late-bound: every call IDispatch::Invoke by DISPID, with positional
+// arguments only and the left-out optional ones not passed.
+class TavelindInvoke {
+ public:
+  explicit TavelindInvoke(const Dataset& d)
+      : d_(d), a_(d), store_(automation::CreateStore()) {}
+  ~TavelindInvoke() {
+    if (held_ != nullptr) held_->Release();
+    store_->Release();
+  }
+  TavelindInvoke(const TavelindInvoke&) = delete;
+  TavelindInvoke& operator=(const TavelindInvoke&) = delete;
+
+  void Build() {
+    Call(store_, kAddNew, DISPATCH_METHOD, {});
+    Append(d_.objects);
+  }
+
+  void Append(int count) {
+    for (int o = 0; o < count; ++o) {
+      Call(store_, kAddNew, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(-1)});
+      IDispatch* object = Current();
+      Put(object, kCount, automation::ShortVariant(kProperties));
+      for (int p = 0; p < kProperties; ++p) {
+        VARIANT name;
+        VariantInit(&name);
+        name.vt = VT_BSTR;
+        name.bstrVal = a_.names[p].p;
+        Call(object, kSetPropertyName, DISPATCH_METHOD, {name, automation::ShortVariant(p + 1)});
+        Call(object, kSetPropertyValue, DISPATCH_METHOD,
+             {a_.values[static_cast<size_t>(o) * kProperties + p], automation::ShortVariant(p + 1)});
+      }
+      object->Release();
+    }
+  }
+
+  Hit SearchDown() { return Found(Call(store_, kSearch, DISPATCH_METHOD, {a_.down.first, Str(a_.down.second.p)})); }
+  Hit SearchUp() {
+    return Found(Call(store_, kSearch, DISPATCH_METHOD,
+                      {a_.up.first, Str(a_.up.second.p), automation::ShortVariant(0),
+                       automation::ShortVariant(0), automation::ShortVariant(0), Str(a_.word_up.p)}));
+  }
+  Hit SearchThree() {
+    const VARIANT zero = automation::ShortVariant(0);
+    return Found(Call(store_, kSearch, DISPATCH_METHOD,
+                      {a_.three[0].first, Str(a_.three[0].second.p), zero, zero, zero, Str(nullptr),
+                       a_.three[1].first, Str(a_.three[1].second.p), a_.three[2].first,
+                       Str(a_.three[2].second.p)}));
+  }
+
+  void CopyType() { Call(store_, kCopy, DISPATCH_METHOD, {}); }
+  void DropCopy() {
+    Call(store_, kDelete, DISPATCH_METHOD, {automation::ShortVariant(2), automation::ShortVariant(0)});
+  }
+  void MoveFrontToBack() {
+    const VARIANT zero = automation::ShortVariant(0);
+    Call(store_, kMove, DISPATCH_METHOD,
+         {automation::ShortVariant(1), automation::ShortVariant(1), zero, zero, Str(a_.only_object.p)});
+  }
+  void DeleteFront() {
+    Call(store_, kDelete, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+  }
+
+  uint64_t ReadAll() {
+    uint64_t sum = 0;
+    const int m = ObjectCount();
+    for (int o = 1; o <= m; ++o) {
+      Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(o)});
+      IDispatch* object = Current();
+      const int count = Call(object, kCount, DISPATCH_PROPERTYGET, {}).iVal;
+      for (int p = 1; p <= count; ++p) {
+        VARIANT name = Call(object, kGetPropertyName, DISPATCH_METHOD, {automation::ShortVariant(p)});
+        VARIANT value = Call(object, kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(p)});
+        sum += Fold<char16_t>(automation::View(name.bstrVal), automation::View(value.bstrVal));
+        VariantClear(&name);
+        VariantClear(&value);
+      }
+      object->Release();
+    }
+    return sum;
+  }
+
+  uint64_t ReadValue() {
+    VARIANT value = Call(held_, kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(5)});
+    const uint64_t n = SysStringLen(value.bstrVal);
+    VariantClear(&value);
+    return n;
+  }
+  uint64_t ReadCount() {
+    return static_cast<uint64_t>(Call(held_, kCount, DISPATCH_PROPERTYGET, {}).iVal);
+  }
+  void Hold() {
+    Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+    if (held_ != nullptr) held_->Release();
+    held_ = Current();
+  }
+
+  int ObjectCount() {
+    VARIANT ok = Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1)});
+    if (ok.boolVal == 0) return 0;
+    return Call(store_, kCurrentTypeObjectsCount, DISPATCH_PROPERTYGET, {}).iVal;
+  }
+  int TypeCount() { return Call(store_, kTypeCount, DISPATCH_PROPERTYGET, {}).iVal; }
+  std::u16string FrontValue() {
+    Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+    IDispatch* object = Current();
+    VARIANT value = Call(object, kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(1)});
+    std::u16string text(automation::View(value.bstrVal));
+    VariantClear(&value);
+    object->Release();
+    return text;
+  }
+
+ private:
+  static constexpr DISPID kTypeCount = 0x68030004, kCurrentTypeObjectsCount = 0x68030003,
+                          kCurrentObjectIndex = 0x68030001, kClsObject = 0x68030000,
+                          kAddNew = 0x60030008, kChoose = 0x60030009, kDelete = 0x6003000A,
+                          kSearch = 0x6003000B, kCopy = 0x6003000C, kMove = 0x6003000D;
+  static constexpr DISPID kCount = 0x68030000, kSetPropertyValue = 0x60030002,
+                          kGetPropertyValue = 0x60030003, kSetPropertyName = 0x60030004,
+                          kGetPropertyName = 0x60030005;
+
+  static VARIANT Str(BSTR text) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = text;  // borrowed: the callee does not free its arguments
+    return v;
+  }
+
+  // Invokes `id` with the arguments in their declared order; returns the
+  // result, which the caller clears when it holds a string or an object.
+  static VARIANT Call(IDispatch* target, DISPID id, WORD flags, std::initializer_list<VARIANT> args) {
+    VARIANT reversed[10];
+    UINT n = 0;
+    for (auto it = args.end(); it != args.begin();) reversed[n++] = *--it;
+    DISPPARAMS params{reversed, nullptr, n, 0};
+    VARIANT result;
+    VariantInit(&result);
+    automation::Ok(target->Invoke(id, IID_NULL, 0, flags, &params, &result, nullptr, nullptr), "Invoke");
+    return result;
+  }
+
+  static void Put(IDispatch* target, DISPID id, VARIANT value) {
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&value, &named, 1, 1};
+    automation::Ok(target->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+                   "Invoke put");
+  }
+
+  IDispatch* Current() {
+    VARIANT v = Call(store_, kClsObject, DISPATCH_PROPERTYGET, {});
+    return v.pdispVal;  // the reference the result carried
+  }
+
+  Hit Found(VARIANT position) {
+    if (position.iVal == 0) return {};
+    return {Call(store_, kCurrentObjectIndex, DISPATCH_PROPERTYGET, {}).iVal - 1, position.iVal};
+  }
+
+  const Dataset& d_;
+  automation::Data a_;
+  _clsKestrum* store_;
+  IDispatch* held_ = nullptr;
+};
+
+}  // namespace bench
+
+#endif  // TAVELIND_BENCH_SYSTEM_AUTOMATION_H_
