@@ -117,6 +117,18 @@ TEST(RegistryFormatTest, DamagedTextIsRefusedWithItsLine) {
   }
 }
 
+TEST(RegistryFormatTest, EveryCutOfAFileIsRecognisedAsDamaged) {
+  RegistryDocument doc;
+  std::string error;
+  ASSERT_TRUE(ParseRegistry(kSample, &doc, &error)) << error;
+  const std::string whole = WriteRegistry(doc);
+  for (size_t length = 0; length < whole.size(); ++length) {
+    RegistryDocument cut;
+    EXPECT_FALSE(ParseRegistry(std::string_view(whole).substr(0, length), &cut, &error))
+        << "cut after " << length << " bytes";
+  }
+}
+
 TEST(RegistryFormatTest, OnlyPlainValuesAreStorable) {
   EXPECT_TRUE(IsStorableValue("/usr/lib/libx.so"));
   EXPECT_TRUE(IsStorableValue(""));
