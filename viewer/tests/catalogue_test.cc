@@ -172,6 +172,8 @@ class CatalogueTest : public QObject {
   void BothStoresReadBackAsTheTable_data();
   void BothStoresReadBackAsTheTable();
   void LastObjectOfTypeOne();
+  void ValueTextOfEachKind_data();
+  void ValueTextOfEachKind();
 
  private:
   kestrum::testing::PrivateRegistry registry_;
@@ -292,6 +294,34 @@ void CatalogueTest::LastObjectOfTypeOne() {
            QStringLiteral("属性名称") + QChar(0x1F) + QStringLiteral("ObjectsTypeCollection属性"));
   QCOMPARE(ReadEntry(window.ObjectCatalogue.get(), 1, 0).value(0),
            QStringLiteral("属性名称") + QChar(0x1F) + QStringLiteral("CurrentObjectProperty属性"));
+}
+
+void CatalogueTest::ValueTextOfEachKind_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("Empty") << int(VT_EMPTY) << QString();
+  QTest::newRow("Null") << int(VT_NULL) << QString();
+  QTest::newRow("string, spaces kept") << int(VT_BSTR) << QStringLiteral("  名 ：x  ");
+  QTest::newRow("Integer") << int(VT_I2) << QStringLiteral("-7");
+  QTest::newRow("Boolean") << int(VT_BOOL) << QStringLiteral("True");
+  QTest::newRow("Double") << int(VT_R8) << QStringLiteral("1.5");
+}
+
+void CatalogueTest::ValueTextOfEachKind() {
+  QFETCH(int, kind);
+  QFETCH(QString, text);
+  kestrum::Var value;
+  VARIANT* raw = value.Receive();
+  if (kind == VT_BSTR) {
+    raw->vt = VT_BSTR;
+    raw->bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(text.utf16()));
+  } else {
+    raw->vt = VARTYPE(kind);
+    if (kind == VT_I2) raw->iVal = -7;
+    if (kind == VT_BOOL) raw->boolVal = VARIANT_TRUE;
+    if (kind == VT_R8) raw->dblVal = 1.5;
+  }
+  QCOMPARE(kestrum::ValueText(value.get()), text);
 }
 
 QTEST_MAIN(CatalogueTest)

@@ -44,6 +44,7 @@ class WindowTest : public QObject {
   void AboutTextOnTheLastTab();
   void ATabChosenTwiceShowsTheSameText();
   void ArrowKeysRenderTheNextTab();
+  void UnsetNamesAndNullValuesRenderAsBareColons();
   void SliderSetsTheMarginThatOutlivesATabChange();
   void WindowSettingsAndGeometry();
 
@@ -240,6 +241,31 @@ void WindowTest::ArrowKeysRenderTheNextTab() {
   QTest::keyClick(window_->SSTab1, Qt::Key_Down);
   QCOMPARE(window_->SSTab1->Tab(), 8);
   QCOMPARE(Lines(Pane()).value(0), QStringLiteral("方法名称：Delete方法"));
+}
+
+void WindowTest::UnsetNamesAndNullValuesRenderAsBareColons() {
+  // Rewrite tab 0's entry behind the window's back, then show it again.
+  _clsKestrum* store = window_->StoreCatalogue.get();
+  kestrum::Var missing = kestrum::Var::Missing();
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  QCOMPARE(store->Choose(1, 1, missing.get(), &ok), S_OK);
+  kestrum::ComRef<_clsObject> entry = kestrum::CurrentObject(store);
+  QCOMPARE(entry->put_CurrentObjectPropertyCount(4), S_OK);
+  QCOMPARE(entry->SetPropertyName(kestrum::Bstr(u"名").get(), 1), S_OK);
+  QCOMPARE(entry->SetPropertyName(kestrum::Bstr(u"空").get(), 2), S_OK);
+  VARIANT null_value;
+  VariantInit(&null_value);
+  null_value.vt = VT_NULL;
+  QCOMPARE(entry->SetPropertyValue(null_value, 2), S_OK);
+  VARIANT number;
+  VariantInit(&number);
+  number.vt = VT_I2;
+  number.iVal = -7;
+  QCOMPARE(entry->SetPropertyValue(number, 4), S_OK);
+
+  ClickTab(1);
+  ClickTab(0);
+  QCOMPARE(Pane(), QStringLiteral("名：\r\n空：\r\n：\r\n：-7\r\n"));
 }
 
 void WindowTest::SliderSetsTheMarginThatOutlivesATabChange() {
