@@ -45,9 +45,12 @@ HRESULT ArgToVariant(const VARIANT& arg, VARIANT* out) {
 TAVELIND_CALLS_FOREIGN HRESULT ArgToObject(const VARIANT& arg, _clsObject** out) {
   *out = nullptr;
   IUnknown* object = nullptr;
-  if (arg.vt == VT_DISPATCH) object = arg.pdispVal;
-  else if (arg.vt == VT_UNKNOWN) object = arg.punkVal;
-  else return DISP_E_TYPEMISMATCH;
+  if (arg.vt == VT_DISPATCH)
+    object = arg.pdispVal;
+  else if (arg.vt == VT_UNKNOWN)
+    object = arg.punkVal;
+  else
+    return DISP_E_TYPEMISMATCH;
   if (object == nullptr) return S_OK;  // Nothing
   void* itf = nullptr;
   if (FAILED(object->QueryInterface(IID__clsObject, &itf)) || itf == nullptr)

@@ -66,9 +66,10 @@ struct Pointers<T, 0> {
 
 // The C++ type that the description gives parameter P of member M.
 template <const AutomationTypeDesc& Type, size_t M, size_t P>
-using DescribedType = typename Pointers<
-    typename ValueType<Type.members[M].params[P].vt, Type.members[M].params[P].interface_index>::type,
-    Type.members[M].params[P].indirection>::type;
+using DescribedType =
+    typename Pointers<typename ValueType<Type.members[M].params[P].vt,
+                                         Type.members[M].params[P].interface_index>::type,
+                      Type.members[M].params[P].indirection>::type;
 
 template <auto Slot>
 struct SlotSignature;
@@ -86,8 +87,8 @@ struct Binding {
   static constexpr const AutomationMemberDesc& kMember = Type.members[M];
   static constexpr size_t kCount = std::tuple_size_v<Types>;
   static_assert(kCount == kMember.param_count, "the slot's parameter count differs");
-  static constexpr bool kHasResult =
-      kCount > 0 && (kMember.params[kCount - 1].flags & PARAMFLAG_FRETVAL) != 0;
+  static constexpr bool kHasResult = kCount > 0 &&
+                                     (kMember.params[kCount - 1].flags & PARAMFLAG_FRETVAL) != 0;
   static constexpr size_t kInputs = kHasResult ? kCount - 1 : kCount;
   static_assert(kInputs < kMaxParams);
 
@@ -110,7 +111,9 @@ struct Binding {
     std::tuple<In<std::tuple_element_t<P, Types>, kMember.params[P].vt>...> in;
     HRESULT hr = S_OK;
     // Converted in order; the first that fails is the one reported.
-    (void)((SUCCEEDED(hr = std::get<P>(in).Load(args[P])) || (*bad_param = static_cast<int>(P), false)) && ...);
+    (void)((SUCCEEDED(hr = std::get<P>(in).Load(args[P])) ||
+            (*bad_param = static_cast<int>(P), false)) &&
+           ...);
     if (FAILED(hr)) return hr;
     auto* itf = static_cast<typename Signature::Interface*>(self);
     if constexpr (kHasResult) {

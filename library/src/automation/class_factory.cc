@@ -35,8 +35,10 @@ class ClassFactory final : public IClassFactory {
   }
 
   HRESULT LockServer(BOOL lock) override {
-    if (lock) module::Lock();
-    else module::Unlock();
+    if (lock)
+      module::Lock();
+    else
+      module::Unlock();
     return S_OK;
   }
 };

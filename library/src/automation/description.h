@@ -50,13 +50,17 @@ inline constexpr AutomationParamDesc kChoose[] = {
     Retval(u"ok", VT_BOOL)};
 inline constexpr AutomationParamDesc kDelete[] = {
     Opt(u"TypeIndex", VT_I2), Opt(u"ObjectIndex", VT_I2), Retval(u"ok", VT_BOOL)};
-inline constexpr AutomationParamDesc kSearch[] = {
-    In(u"ObjectMatchedItem", VT_VARIANT),    Opt(u"ObjectItem", VT_BSTR),
-    Opt(u"StartTypeIndex", VT_I2),           Opt(u"StartObjectIndex", VT_I2),
-    Opt(u"StartPropertyIndex", VT_I2),       Opt(u"Direction", VT_BSTR),
-    Opt(u"SecondObjectMatchedItem", VT_VARIANT), Opt(u"SecondObjectItem", VT_BSTR),
-    Opt(u"ThirdObjectMatchedItem", VT_VARIANT),  Opt(u"ThirdObjectItem", VT_BSTR),
-    Retval(u"position", VT_I2)};
+inline constexpr AutomationParamDesc kSearch[] = {In(u"ObjectMatchedItem", VT_VARIANT),
+                                                  Opt(u"ObjectItem", VT_BSTR),
+                                                  Opt(u"StartTypeIndex", VT_I2),
+                                                  Opt(u"StartObjectIndex", VT_I2),
+                                                  Opt(u"StartPropertyIndex", VT_I2),
+                                                  Opt(u"Direction", VT_BSTR),
+                                                  Opt(u"SecondObjectMatchedItem", VT_VARIANT),
+                                                  Opt(u"SecondObjectItem", VT_BSTR),
+                                                  Opt(u"ThirdObjectMatchedItem", VT_VARIANT),
+                                                  Opt(u"ThirdObjectItem", VT_BSTR),
+                                                  Retval(u"position", VT_I2)};
 inline constexpr AutomationParamDesc kCopy[] = {
     Opt(u"SourceTypeIndex", VT_I2), Opt(u"SourceObjectIndex", VT_I2),
     Opt(u"TargetTypeIndex", VT_I2), Opt(u"TargetObjectIndex", VT_I2),
@@ -75,8 +79,7 @@ constexpr AutomationMemberDesc Member(const OLECHAR* name, DISPID dispid, INVOKE
 inline constexpr AutomationMemberDesc kKestrumMembers[] = {
     Member(u"ErrorCode", 0x68030005, INVOKE_PROPERTYGET, 7, kErrorCode),
     Member(u"TypeCount", 0x68030004, INVOKE_PROPERTYGET, 8, kTypeCount),
-    Member(u"CurrentTypeObjectsCount", 0x68030003, INVOKE_PROPERTYGET, 9,
-           kCurrentTypeObjectsCount),
+    Member(u"CurrentTypeObjectsCount", 0x68030003, INVOKE_PROPERTYGET, 9, kCurrentTypeObjectsCount),
     Member(u"CurrentTypeIndex", 0x68030002, INVOKE_PROPERTYGET, 10, kCurrentTypeIndex),
     Member(u"CurrentObjectIndex", 0x68030001, INVOKE_PROPERTYGET, 11, kCurrentObjectIndex),
     Member(u"clsObject", 0x68030000, INVOKE_PROPERTYGET, 12, kGetClsObject),

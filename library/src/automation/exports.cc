@@ -8,8 +8,7 @@
 
 using tavelind::automation::kLibrary;
 
-TAVELIND_SERVER_EXPORT HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid,
-                                                 void** out) {
+TAVELIND_SERVER_EXPORT HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid, void** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   if (clsid == nullptr || iid == nullptr) return E_INVALIDARG;
@@ -31,6 +30,4 @@ TAVELIND_SERVER_EXPORT HRESULT DllUnregisterServer() {
 }
 
 // Lets LoadTypeLib(path of this file) find the type library.
-TAVELIND_SERVER_EXPORT const AutomationLibraryDesc* DllGetTypeLibDescription() {
-  return &kLibrary;
-}
+TAVELIND_SERVER_EXPORT const AutomationLibraryDesc* DllGetTypeLibDescription() { return &kLibrary; }

@@ -63,8 +63,8 @@ class Face : public Itf, public Companion {
   HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excep, UINT* arg_err) override {
     static const DispatchTable table{FaceTraits<Itf>::kType, FaceTraits<Itf>::Thunks()};
-    return DispatchInvoke(static_cast<Itf*>(this), table, id, iid, flags, params, result,
-                          excep, arg_err);
+    return DispatchInvoke(static_cast<Itf*>(this), table, id, iid, flags, params, result, excep,
+                          arg_err);
   }
 
  protected:

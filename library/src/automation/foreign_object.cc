@@ -64,8 +64,7 @@ Variant ForeignObject::GetPropertyValue(int16_t PropertyIndex) const {
 }
 
 TAVELIND_CALLS_FOREIGN
-void ForeignObject::SetPropertyName(std::u16string_view PropertyNameValue,
-                                    int16_t PropertyIndex) {
+void ForeignObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
   OwnedBstr name;
   name.text = SysAllocStringLen(port::ToOle(PropertyNameValue.data()),
                                 static_cast<UINT>(PropertyNameValue.size()));

@@ -73,9 +73,8 @@ HRESULT KestrumFace::AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok
 
 HRESULT KestrumFace::Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
                             VARIANT_BOOL* ok) {
-  return Operation(ok, [&] {
-    return object_.Choose(TypeIndex, ObjectIndex, Variant::FromRaw(PointToNothing));
-  });
+  return Operation(
+      ok, [&] { return object_.Choose(TypeIndex, ObjectIndex, Variant::FromRaw(PointToNothing)); });
 }
 
 HRESULT KestrumFace::Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
@@ -85,16 +84,14 @@ HRESULT KestrumFace::Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok
 HRESULT KestrumFace::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
                             SHORT StartObjectIndex, SHORT StartPropertyIndex, BSTR Direction,
                             VARIANT SecondObjectMatchedItem, BSTR SecondObjectItem,
-                            VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem,
-                            SHORT* position) {
+                            VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem, SHORT* position) {
   if (position == nullptr) return E_POINTER;
   *position = 0;
   return Guard([&] {
-    *position = object_.Search(Variant::FromRaw(ObjectMatchedItem), View(ObjectItem),
-                               StartTypeIndex, StartObjectIndex, StartPropertyIndex,
-                               View(Direction), Variant::FromRaw(SecondObjectMatchedItem),
-                               View(SecondObjectItem), Variant::FromRaw(ThirdObjectMatchedItem),
-                               View(ThirdObjectItem));
+    *position = object_.Search(
+        Variant::FromRaw(ObjectMatchedItem), View(ObjectItem), StartTypeIndex, StartObjectIndex,
+        StartPropertyIndex, View(Direction), Variant::FromRaw(SecondObjectMatchedItem),
+        View(SecondObjectItem), Variant::FromRaw(ThirdObjectMatchedItem), View(ThirdObjectItem));
     return S_OK;
   });
 }

@@ -33,8 +33,7 @@ class KestrumFace final : public Face<KestrumFace, _clsKestrum, clsKestrum> {
   HRESULT Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
                  SHORT StartObjectIndex, SHORT StartPropertyIndex, BSTR Direction,
                  VARIANT SecondObjectMatchedItem, BSTR SecondObjectItem,
-                 VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem,
-                 SHORT* position) override;
+                 VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem, SHORT* position) override;
   HRESULT Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
                SHORT TargetObjectIndex, BSTR CopyOption, VARIANT_BOOL* ok) override;
   HRESULT Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,

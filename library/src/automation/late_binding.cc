@@ -74,26 +74,46 @@ HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
     VARIANT value;
     VariantInit(&value);
     switch (kind) {
-      case VT_VARIANT: value = *static_cast<const VARIANT*>(at); break;
+      case VT_VARIANT:
+        value = *static_cast<const VARIANT*>(at);
+        break;
       case VT_DECIMAL:
         std::memcpy(&value.decVal, at, sizeof(DECIMAL));
         value.vt = VT_DECIMAL;
         break;
-      case VT_I1: case VT_UI1: value.vt = kind; std::memcpy(&value.bVal, at, 1); break;
-      case VT_I2: case VT_UI2: case VT_BOOL:
+      case VT_I1:
+      case VT_UI1:
+        value.vt = kind;
+        std::memcpy(&value.bVal, at, 1);
+        break;
+      case VT_I2:
+      case VT_UI2:
+      case VT_BOOL:
         value.vt = kind;
         std::memcpy(&value.iVal, at, 2);
         break;
-      case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR:
+      case VT_I4:
+      case VT_UI4:
+      case VT_INT:
+      case VT_UINT:
+      case VT_R4:
+      case VT_ERROR:
         value.vt = kind;
         std::memcpy(&value.lVal, at, 4);
         break;
-      case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR:
-      case VT_DISPATCH: case VT_UNKNOWN:
+      case VT_I8:
+      case VT_UI8:
+      case VT_R8:
+      case VT_CY:
+      case VT_DATE:
+      case VT_BSTR:
+      case VT_DISPATCH:
+      case VT_UNKNOWN:
         value.vt = kind;
         std::memcpy(&value.llVal, at, 8);
         break;
-      default: return DISP_E_BADVARTYPE;
+      default:
+        return DISP_E_BADVARTYPE;
     }
     *out = value;
   }
@@ -102,11 +122,16 @@ HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
 
 const OLECHAR* DescriptionOf(HRESULT hr) {
   switch (hr) {
-    case CTL_E_OVERFLOW: return u"Overflow";
-    case CTL_E_TYPEMISMATCH: return u"Type mismatch";
-    case E_OUTOFMEMORY: return u"Out of memory";
-    case DISP_E_BADVARTYPE: return u"Bad variable type";
-    default: return u"Automation error";
+    case CTL_E_OVERFLOW:
+      return u"Overflow";
+    case CTL_E_TYPEMISMATCH:
+      return u"Type mismatch";
+    case E_OUTOFMEMORY:
+      return u"Out of memory";
+    case DISP_E_BADVARTYPE:
+      return u"Bad variable type";
+    default:
+      return u"Automation error";
   }
 }
 
@@ -126,11 +151,16 @@ bool Utf8ToUtf16(const char* text, std::u16string* out) {
   while (*c != 0) {
     char32_t cp = 0;
     int more = 0;
-    if (*c < 0x80) cp = *c;
-    else if ((*c & 0xE0) == 0xC0) cp = *c & 0x1F, more = 1;
-    else if ((*c & 0xF0) == 0xE0) cp = *c & 0x0F, more = 2;
-    else if ((*c & 0xF8) == 0xF0) cp = *c & 0x07, more = 3;
-    else return false;
+    if (*c < 0x80)
+      cp = *c;
+    else if ((*c & 0xE0) == 0xC0)
+      cp = *c & 0x1F, more = 1;
+    else if ((*c & 0xF0) == 0xE0)
+      cp = *c & 0x0F, more = 2;
+    else if ((*c & 0xF8) == 0xF0)
+      cp = *c & 0x07, more = 3;
+    else
+      return false;
     ++c;
     for (; more > 0; --more, ++c) {
       if ((*c & 0xC0) != 0x80) return false;
@@ -222,8 +252,10 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
   for (UINT i = 0; i < params->cNamedArgs; ++i) {
     const DISPID named = params->rgdispidNamedArgs[i];
     int p = -1;
-    if (named == DISPID_PROPERTYPUT && IsPut(*member)) p = inputs - 1;
-    else if (named >= 0 && named < inputs) p = named;
+    if (named == DISPID_PROPERTYPUT && IsPut(*member))
+      p = inputs - 1;
+    else if (named >= 0 && named < inputs)
+      p = named;
     if (p < 0 || source[p] >= 0) {
       if (arg_err != nullptr) *arg_err = i;
       return DISP_E_PARAMNOTFOUND;
@@ -254,14 +286,14 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
       return hr;
     }
     // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
-    if (IsMissing(args[p]) && param.vt != VT_VARIANT && !optional)
-      return DISP_E_PARAMNOTOPTIONAL;
+    if (IsMissing(args[p]) && param.vt != VT_VARIANT && !optional) return DISP_E_PARAMNOTOPTIONAL;
   }
 
   int bad_param = -1;
   const HRESULT hr = table.thunks[index](self, args, &bad_param, result);
   if (bad_param >= 0) {
-    if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[bad_param]);
+    if (arg_err != nullptr && source[bad_param] >= 0)
+      *arg_err = static_cast<UINT>(source[bad_param]);
     return hr;
   }
   if (FAILED(hr)) return Exception(hr, excep);

@@ -29,11 +29,26 @@ inline constexpr GUID kIidOther = {
 
 // Slots of the store's interface and of the object's.
 enum KestrumSlot {
-  kErrorCode = 7, kTypeCount, kCurrentTypeObjectsCount, kCurrentTypeIndex, kCurrentObjectIndex,
-  kGetClsObject, kPutRefClsObject, kAddNew, kChoose, kDelete, kSearch, kCopy, kMove
+  kErrorCode = 7,
+  kTypeCount,
+  kCurrentTypeObjectsCount,
+  kCurrentTypeIndex,
+  kCurrentObjectIndex,
+  kGetClsObject,
+  kPutRefClsObject,
+  kAddNew,
+  kChoose,
+  kDelete,
+  kSearch,
+  kCopy,
+  kMove
 };
 enum ObjectSlot {
-  kPutCount = 7, kGetCount, kSetPropertyValue, kGetPropertyValue, kSetPropertyName,
+  kPutCount = 7,
+  kGetCount,
+  kSetPropertyValue,
+  kGetPropertyValue,
+  kSetPropertyName,
   kGetPropertyName
 };
 enum DispatchSlot { kGetTypeInfoCount = 3, kGetTypeInfo, kGetIDsOfNames, kInvoke };
@@ -89,17 +104,37 @@ class Var {
     v.v_.vt = vt;
     return v;
   }
-  static Var I2(SHORT x) { Var v = Of(VT_I2); v.v_.iVal = x; return v; }
-  static Var I4(LONG x) { Var v = Of(VT_I4); v.v_.lVal = x; return v; }
-  static Var R8(double x) { Var v = Of(VT_R8); v.v_.dblVal = x; return v; }
-  static Var Bool(bool x) { Var v = Of(VT_BOOL); v.v_.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; return v; }
+  static Var I2(SHORT x) {
+    Var v = Of(VT_I2);
+    v.v_.iVal = x;
+    return v;
+  }
+  static Var I4(LONG x) {
+    Var v = Of(VT_I4);
+    v.v_.lVal = x;
+    return v;
+  }
+  static Var R8(double x) {
+    Var v = Of(VT_R8);
+    v.v_.dblVal = x;
+    return v;
+  }
+  static Var Bool(bool x) {
+    Var v = Of(VT_BOOL);
+    v.v_.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+  }
   static Var Str(std::u16string_view s) {
     Var v = Of(VT_BSTR);
     v.v_.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
     return v;
   }
   static Var Null() { return Of(VT_NULL); }
-  static Var Missing() { Var v = Of(VT_ERROR); v.v_.scode = DISP_E_PARAMNOTFOUND; return v; }
+  static Var Missing() {
+    Var v = Of(VT_ERROR);
+    v.v_.scode = DISP_E_PARAMNOTFOUND;
+    return v;
+  }
   static Var Dispatch(void* p) {
     Var v = Of(VT_DISPATCH);
     v.v_.pdispVal = static_cast<IDispatch*>(p);

@@ -31,8 +31,8 @@ TEST_P(CreationTest, AnswersItsInterfacesWithOneIdentity) {
   }
 
   // Interfaces the object does not have.
-  for (const GUID& iid : {IID_IClassFactory, kIidOther, c.clsid,
-                          c.iid == kIidKestrum ? kIidObject : kIidKestrum}) {
+  for (const GUID& iid :
+       {IID_IClassFactory, kIidOther, c.clsid, c.iid == kIidKestrum ? kIidObject : kIidKestrum}) {
     void* out = reinterpret_cast<void*>(0x1);
     EXPECT_EQ(QueryInterface(own.get(), iid, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);

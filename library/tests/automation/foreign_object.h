@@ -63,12 +63,18 @@ inline HRESULT GetPropertyName(void* p, SHORT index, BSTR* name) {
 }
 
 inline const void* const kTable[] = {
-    reinterpret_cast<const void*>(&QueryInterface),   reinterpret_cast<const void*>(&AddRef),
-    reinterpret_cast<const void*>(&Release),          reinterpret_cast<const void*>(&NotImplemented),
-    reinterpret_cast<const void*>(&NotImplemented),   reinterpret_cast<const void*>(&NotImplemented),
-    reinterpret_cast<const void*>(&NotImplemented),   reinterpret_cast<const void*>(&PutCount),
-    reinterpret_cast<const void*>(&GetCount),         reinterpret_cast<const void*>(&SetPropertyValue),
-    reinterpret_cast<const void*>(&GetPropertyValue), reinterpret_cast<const void*>(&SetPropertyName),
+    reinterpret_cast<const void*>(&QueryInterface),
+    reinterpret_cast<const void*>(&AddRef),
+    reinterpret_cast<const void*>(&Release),
+    reinterpret_cast<const void*>(&NotImplemented),
+    reinterpret_cast<const void*>(&NotImplemented),
+    reinterpret_cast<const void*>(&NotImplemented),
+    reinterpret_cast<const void*>(&NotImplemented),
+    reinterpret_cast<const void*>(&PutCount),
+    reinterpret_cast<const void*>(&GetCount),
+    reinterpret_cast<const void*>(&SetPropertyValue),
+    reinterpret_cast<const void*>(&GetPropertyValue),
+    reinterpret_cast<const void*>(&SetPropertyName),
     reinterpret_cast<const void*>(&GetPropertyName),
 };
 

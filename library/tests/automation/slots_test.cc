@@ -28,7 +28,9 @@ Ptr Current(void* store) {
   return object;
 }
 
-void Identity(void* itf, Ptr* out) { ASSERT_EQ(QueryInterface(itf, IID_IUnknown, out->out()), S_OK); }
+void Identity(void* itf, Ptr* out) {
+  ASSERT_EQ(QueryInterface(itf, IID_IUnknown, out->out()), S_OK);
+}
 
 class SlotsTest : public ::testing::Test {
  protected:
@@ -109,10 +111,14 @@ TEST_F(SlotsTest, EachSlotReachesItsMember) {
 
 TEST_F(SlotsTest, NullResultPointersChangeNothing) {
   const std::vector<std::pair<const char*, std::function<HRESULT(void*, void*)>>> cases = {
-      {"ErrorCode", [](void* s, void*) { return Call(s, kErrorCode, static_cast<BYTE*>(nullptr)); }},
-      {"TypeCount", [](void* s, void*) { return Call(s, kTypeCount, static_cast<SHORT*>(nullptr)); }},
+      {"ErrorCode",
+       [](void* s, void*) { return Call(s, kErrorCode, static_cast<BYTE*>(nullptr)); }},
+      {"TypeCount",
+       [](void* s, void*) { return Call(s, kTypeCount, static_cast<SHORT*>(nullptr)); }},
       {"CurrentTypeObjectsCount",
-       [](void* s, void*) { return Call(s, kCurrentTypeObjectsCount, static_cast<SHORT*>(nullptr)); }},
+       [](void* s, void*) {
+         return Call(s, kCurrentTypeObjectsCount, static_cast<SHORT*>(nullptr));
+       }},
       {"CurrentTypeIndex",
        [](void* s, void*) { return Call(s, kCurrentTypeIndex, static_cast<SHORT*>(nullptr)); }},
       {"CurrentObjectIndex",
@@ -121,37 +127,45 @@ TEST_F(SlotsTest, NullResultPointersChangeNothing) {
        [](void* s, void*) { return Call(s, kGetClsObject, static_cast<void**>(nullptr)); }},
       {"clsObject putref",
        [](void* s, void*) { return Call(s, kPutRefClsObject, static_cast<void**>(nullptr)); }},
-      {"AddNew", [](void* s, void*) {
+      {"AddNew",
+       [](void* s, void*) {
          return Call(s, kAddNew, SHORT{0}, SHORT{0}, static_cast<VARIANT_BOOL*>(nullptr));
        }},
-      {"Choose", [](void* s, void*) {
+      {"Choose",
+       [](void* s, void*) {
          Var null = Var::Null();
          return Call(s, kChoose, SHORT{0}, SHORT{0}, *null, static_cast<VARIANT_BOOL*>(nullptr));
        }},
-      {"Delete", [](void* s, void*) {
+      {"Delete",
+       [](void* s, void*) {
          return Call(s, kDelete, SHORT{0}, SHORT{0}, static_cast<VARIANT_BOOL*>(nullptr));
        }},
-      {"Search", [](void* s, void*) {
+      {"Search",
+       [](void* s, void*) {
          Var item = Var::Str(u"x"), missing = Var::Missing();
          BSTR none = nullptr;
          Str bad(u"sideways");  // would show a box and record 13
          return Call(s, kSearch, *item, none, SHORT{0}, SHORT{0}, SHORT{0}, bad.b, *missing, none,
                      *missing, none, static_cast<SHORT*>(nullptr));
        }},
-      {"Copy", [](void* s, void*) {
+      {"Copy",
+       [](void* s, void*) {
          return Call(s, kCopy, SHORT{0}, SHORT{0}, SHORT{0}, SHORT{0}, static_cast<BSTR>(nullptr),
                      static_cast<VARIANT_BOOL*>(nullptr));
        }},
-      {"Move", [](void* s, void*) {
+      {"Move",
+       [](void* s, void*) {
          return Call(s, kMove, SHORT{0}, SHORT{0}, SHORT{0}, SHORT{0}, static_cast<BSTR>(nullptr),
                      static_cast<VARIANT_BOOL*>(nullptr));
        }},
       {"CurrentObjectPropertyCount get",
        [](void*, void* o) { return Call(o, kGetCount, static_cast<SHORT*>(nullptr)); }},
-      {"GetPropertyValue", [](void*, void* o) {
+      {"GetPropertyValue",
+       [](void*, void* o) {
          return Call(o, kGetPropertyValue, SHORT{1}, static_cast<VARIANT*>(nullptr));
        }},
-      {"GetPropertyName", [](void*, void* o) {
+      {"GetPropertyName",
+       [](void*, void* o) {
          return Call(o, kGetPropertyName, SHORT{1}, static_cast<BSTR*>(nullptr));
        }},
   };
@@ -221,8 +235,9 @@ TEST_F(SlotsTest, ObjectFaultsReturnSuccessWithTheirBox) {
   EXPECT_EQ(Call(object.get(), kGetPropertyValue, SHORT{0}, value.get()), S_OK);
   EXPECT_EQ(value->vt, VT_NULL);
   EXPECT_EQ(Call(object.get(), kPutCount, SHORT{0}), S_OK);
-  EXPECT_EQ(boxes_.Take(), (std::vector<std::u16string>{u"属性参数个数应大于0或没有指定属性参数个数！",
-                                                       u"属性参数个数应大于0！"}));
+  EXPECT_EQ(boxes_.Take(),
+            (std::vector<std::u16string>{u"属性参数个数应大于0或没有指定属性参数个数！",
+                                         u"属性参数个数应大于0！"}));
 }
 
 TEST_F(SlotsTest, OverflowFailsTheCall) {
