@@ -14,10 +14,18 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(file include/tavelind/tavelind.h include/tavelind/interfaces.h
              include/automation/runtime.h include/automation/server.h
-             lib/libtavelind.so lib/libautomation.so lib/cmake/Tavelind/TavelindConfig.cmake)
+             lib/libtavelind.so lib/libautomation.so lib/cmake/Tavelind/TavelindConfig.cmake
+             bin/regsvr)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
+endforeach()
+
+# The installed command registers and unregisters the installed library.
+set(registry ${WORK_DIR}/xdg)
+foreach(flag "" "-u")
+  run(${CMAKE_COMMAND} -E env XDG_DATA_HOME=${registry} ${prefix}/bin/regsvr ${flag}
+      ${prefix}/lib/libtavelind.so)
 endforeach()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/build
