@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "../box_recorder.h"
+#include "foreign_object.h"
 #include "server.h"
 
 namespace client {
@@ -509,6 +510,32 @@ TEST_F(InvokeTest, PropertyPutAndPutRef) {
   ASSERT_EQ(get_null.hr, S_OK);
   EXPECT_EQ(get_null.result->vt, VT_DISPATCH);
   EXPECT_EQ(get_null.result->pdispVal, nullptr);
+
+  // One the caller implemented comes back as itself. Its variants are
+  // handled by hand here: the library's part is what is under test.
+  ForeignObject foreign;
+  VARIANT theirs;
+  VariantInit(&theirs);
+  theirs.vt = VT_DISPATCH;
+  theirs.pdispVal = reinterpret_cast<IDispatch*>(&foreign);
+  DISPID put_id = DISPID_PROPERTYPUT;
+  DISPPARAMS put_params{&theirs, &put_id, 1, 1};
+  EXPECT_EQ(Call(store_.get(), kInvoke, kIdClsObject, &IID_NULL, LCID{0}, kPutRef, &put_params,
+                 static_cast<VARIANT*>(nullptr), static_cast<EXCEPINFO*>(nullptr),
+                 static_cast<UINT*>(nullptr)),
+            S_OK);
+  EXPECT_EQ(foreign.refs, 2u);  // the store's
+  VARIANT back;
+  VariantInit(&back);
+  DISPPARAMS no_args{nullptr, nullptr, 0, 0};
+  EXPECT_EQ(Call(store_.get(), kInvoke, kIdClsObject, &IID_NULL, LCID{0}, kGet, &no_args, &back,
+                 static_cast<EXCEPINFO*>(nullptr), static_cast<UINT*>(nullptr)),
+            S_OK);
+  EXPECT_EQ(back.vt, VT_DISPATCH);
+  EXPECT_EQ(static_cast<void*>(back.pdispVal), static_cast<void*>(&foreign));
+  if (back.vt == VT_DISPATCH && back.pdispVal != nullptr) Release(back.pdispVal);
+  store_.reset();
+  EXPECT_EQ(foreign.refs, 1u);
 }
 
 TEST_F(InvokeTest, FailuresOfTheCallAreExceptions) {
