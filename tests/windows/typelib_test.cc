@@ -128,8 +128,9 @@ void CheckDispatch(ITypeInfo* info, const AutomationTypeDesc& type) {
   TYPEATTR* attr = nullptr;
   if (FAILED(info->GetTypeAttr(&attr))) return Check(false, name + ": no type attributes");
   Check(IsEqualGUID(attr->guid, type.guid), name + ": IID");
-  // The system presents the dispatch half of a dual interface without the
-  // automation-compatible flag, which the interface half carries.
+  // Wine presents the dispatch half of a dual interface without the
+  // automation-compatible flag, which the interface half carries, so that
+  // one flag is not required of this half.
   Check((attr->wTypeFlags | TYPEFLAG_FOLEAUTOMATION) == type.flags,
         name + ": dispatch flags " + std::to_string(attr->wTypeFlags));
   Check(attr->cFuncs == 7 + type.member_count, name + ": IDispatch members and its own");
