@@ -115,14 +115,14 @@ Variant Variant::Decimal(const DECIMAL& value) noexcept {
   return v;
 }
 
-Variant Variant::Object(IUnknown* object) noexcept {
+AUTOMATION_CALLS_FOREIGN Variant Variant::Object(IUnknown* object) noexcept {
   Variant v(KindTag{}, VT_UNKNOWN);
   v.v_.punkVal = object;
   if (object != nullptr) object->AddRef();
   return v;
 }
 
-Variant Variant::Object(IDispatch* object) noexcept {
+AUTOMATION_CALLS_FOREIGN Variant Variant::Object(IDispatch* object) noexcept {
   Variant v(KindTag{}, VT_DISPATCH);
   v.v_.pdispVal = object;
   if (object != nullptr) object->AddRef();

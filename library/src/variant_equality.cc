@@ -167,7 +167,7 @@ bool IsObject(VARTYPE vt) { return vt == VT_UNKNOWN || vt == VT_DISPATCH; }
 
 // The object's IUnknown identity, with a reference the caller releases;
 // null for a null reference.
-IUnknown* Identity(const VARIANT& v) {
+AUTOMATION_CALLS_FOREIGN IUnknown* Identity(const VARIANT& v) {
   IUnknown* object = v.vt == VT_DISPATCH ? v.pdispVal : v.punkVal;
   if (object == nullptr) return nullptr;
   void* identity = nullptr;
@@ -176,7 +176,7 @@ IUnknown* Identity(const VARIANT& v) {
   return static_cast<IUnknown*>(identity);
 }
 
-bool SameObject(const VARIANT& a, const VARIANT& b) {
+AUTOMATION_CALLS_FOREIGN bool SameObject(const VARIANT& a, const VARIANT& b) {
   IUnknown* x = Identity(a);
   IUnknown* y = nullptr;
   try {

@@ -27,7 +27,7 @@ void VariantInit(VARIANT* v) {
   v->record.pRecInfo = nullptr;
 }
 
-HRESULT VariantClear(VARIANT* v) {
+AUTOMATION_CALLS_FOREIGN HRESULT VariantClear(VARIANT* v) {
   if (v == nullptr) return E_INVALIDARG;
   const VARTYPE vt = v->vt;
   if ((vt & VT_BYREF) == 0) {
@@ -43,7 +43,7 @@ HRESULT VariantClear(VARIANT* v) {
   return S_OK;
 }
 
-HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
+AUTOMATION_CALLS_FOREIGN HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
   if (dest == src) return S_OK;
   const VARTYPE vt = src->vt;

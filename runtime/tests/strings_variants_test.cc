@@ -90,6 +90,39 @@ TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
   EXPECT_EQ(object.refs, 1u);
 }
 
+// An object as a C caller builds it: a plain table of function pointers,
+// with no C++ type information behind it.
+struct CStyleObject {
+  struct Table {
+    HRESULT (*QueryInterface)(CStyleObject*, const GUID*, void**);
+    ULONG (*AddRef)(CStyleObject*);
+    ULONG (*Release)(CStyleObject*);
+  };
+  const Table* table;
+  ULONG refs;
+};
+const CStyleObject::Table kCStyleTable = {
+    [](CStyleObject*, const GUID*, void** out) -> HRESULT {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    },
+    [](CStyleObject* self) -> ULONG { return ++self->refs; },
+    [](CStyleObject* self) -> ULONG { return --self->refs; },
+};
+
+TEST(VariantsTest, CopyAndClearCallThroughObjectsWithoutCppTypeInformation) {
+  CStyleObject object{&kCStyleTable, 1};
+  Variant src, dest;
+  src.vt = VT_DISPATCH;
+  src.pdispVal = reinterpret_cast<IDispatch*>(&object);
+  object.refs = 2;
+  ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
+  EXPECT_EQ(object.refs, 3u);
+  VariantClear(&dest);
+  VariantClear(&src);
+  EXPECT_EQ(object.refs, 1u);
+}
+
 TEST(VariantsTest, UnknownKindsAreRefused) {
   Variant src, dest;
   src.vt = 0x7F;

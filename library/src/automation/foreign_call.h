@@ -1,14 +1,10 @@
-// Interface pointers that callers hand in may be implemented in any
-// language: their slot tables carry no C++ type information, which the
-// sanitizer's vptr check would take for a fault. Functions that call
-// through such pointers are marked.
+// Calls through interface pointers that callers implemented (in any
+// language) are exempt from the sanitizer's vptr check; see interfaces.h.
 #ifndef TAVELIND_SRC_AUTOMATION_FOREIGN_CALL_H_
 #define TAVELIND_SRC_AUTOMATION_FOREIGN_CALL_H_
 
-#if defined(__GNUC__)
-#define TAVELIND_CALLS_FOREIGN __attribute__((no_sanitize("vptr")))
-#else
-#define TAVELIND_CALLS_FOREIGN
-#endif
+#include "automation/interfaces.h"
+
+#define TAVELIND_CALLS_FOREIGN AUTOMATION_CALLS_FOREIGN
 
 #endif  // TAVELIND_SRC_AUTOMATION_FOREIGN_CALL_H_

@@ -6,6 +6,15 @@
 
 #include "automation/types.h"
 
+// Interface pointers may be implemented in any language: their slot tables
+// carry no C++ type information, which the sanitizer's vptr check would take
+// for a fault. Functions that call through such pointers are marked.
+#if defined(__GNUC__)
+#define AUTOMATION_CALLS_FOREIGN __attribute__((no_sanitize("vptr")))
+#else
+#define AUTOMATION_CALLS_FOREIGN
+#endif
+
 using HREFTYPE = DWORD;
 
 enum TYPEKIND : int32_t {
