@@ -216,7 +216,8 @@ void Dispatch(_clsKestrum* s) {
   Check(value.vt == VT_DISPATCH && value.pdispVal != nullptr, "clsObject read through Invoke");
   if (value.vt == VT_DISPATCH && value.pdispVal != nullptr) {
     VARIANT three = Short(3);
-    Check(Call(value.pdispVal, kCurrentObjectPropertyCount, DISPATCH_PROPERTYPUT, {three}, nullptr) == S_OK,
+    Check(Call(value.pdispVal, kCurrentObjectPropertyCount, DISPATCH_PROPERTYPUT, {three},
+               nullptr) == S_OK,
           "CurrentObjectPropertyCount written through Invoke");
     VARIANT name;
     Check(Call(value.pdispVal, kGetPropertyName, kMethod, {Missing()}, &name) == S_OK &&

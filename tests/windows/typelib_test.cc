@@ -27,7 +27,8 @@ void Check(bool ok, const std::string& what) {
 
 std::string Narrow(const char16_t* text) {
   std::string out;
-  for (; text != nullptr && *text != 0; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  for (; text != nullptr && *text != 0; ++text)
+    out += *text < 0x80 ? static_cast<char>(*text) : '?';
   return out;
 }
 
@@ -53,13 +54,13 @@ void CheckType(ITypeInfo* info, const TYPEDESC& type, const AutomationParamDesc&
     ++pointers;
   }
   Check(pointers == indirection, where + ": pointer depth");
-  Check(t->vt == param.vt, where + ": type " + std::to_string(t->vt) + " vs " +
-                               std::to_string(param.vt));
+  Check(t->vt == param.vt,
+        where + ": type " + std::to_string(t->vt) + " vs " + std::to_string(param.vt));
   if (t->vt == VT_USERDEFINED && param.vt == VT_USERDEFINED) {
     ITypeInfo* ref = nullptr;
     TYPEATTR* attr = nullptr;
-    const bool ok = SUCCEEDED(info->GetRefTypeInfo(t->hreftype, &ref)) &&
-                    SUCCEEDED(ref->GetTypeAttr(&attr));
+    const bool ok =
+        SUCCEEDED(info->GetRefTypeInfo(t->hreftype, &ref)) && SUCCEEDED(ref->GetTypeAttr(&attr));
     Check(ok && IsEqualGUID(attr->guid, kLibrary.types[param.interface_index].guid),
           where + ": referenced interface");
     if (attr != nullptr) ref->ReleaseTypeAttr(attr);
@@ -74,7 +75,8 @@ void CheckVtable(ITypeInfo* info, const AutomationTypeDesc& type) {
   if (FAILED(info->GetTypeAttr(&attr))) return Check(false, name + ": no interface half");
   Check(attr->typekind == TKIND_INTERFACE, name + ": interface half kind");
   Check(IsEqualGUID(attr->guid, type.guid), name + ": IID");
-  Check(attr->wTypeFlags == type.flags, name + ": interface flags " + std::to_string(attr->wTypeFlags));
+  Check(attr->wTypeFlags == type.flags,
+        name + ": interface flags " + std::to_string(attr->wTypeFlags));
   Check(attr->cFuncs == type.member_count, name + ": slot count");
   Check(attr->cbSizeVft == (7 + type.member_count) * sizeof(void*), name + ": vtable size");
   Check(attr->cImplTypes == 1, name + ": one base");
@@ -93,7 +95,8 @@ void CheckVtable(ITypeInfo* info, const AutomationTypeDesc& type) {
 
   for (WORD f = 0; f < count && f < type.member_count; ++f) {
     const AutomationMemberDesc& m = type.members[f];
-    const std::string where = name + "." + Narrow(m.name) + " (slot " + std::to_string(m.slot) + ")";
+    const std::string where =
+        name + "." + Narrow(m.name) + " (slot " + std::to_string(m.slot) + ")";
     FUNCDESC* fd = nullptr;
     if (FAILED(info->GetFuncDesc(f, &fd))) {
       Check(false, where + ": missing");
@@ -144,7 +147,8 @@ void CheckDispatch(ITypeInfo* info, const AutomationTypeDesc& type) {
       Check(false, where + ": missing");
       continue;
     }
-    const bool has_result = m.param_count > 0 && (m.params[m.param_count - 1].flags & PARAMFLAG_FRETVAL);
+    const bool has_result =
+        m.param_count > 0 && (m.params[m.param_count - 1].flags & PARAMFLAG_FRETVAL);
     Check(fd->memid == m.dispid, where + ": DISPID");
     Check(fd->invkind == m.invoke_kind, where + ": invoke kind");
     Check(fd->funckind == FUNC_DISPATCH, where + ": dispatch member");
@@ -212,7 +216,8 @@ int wmain(int argc, wchar_t** argv) {
   if (SUCCEEDED(lib->GetLibAttr(&attr))) {
     Check(IsEqualGUID(attr->guid, kLibrary.libid), "library identifier");
     Check(attr->lcid == kLibrary.lcid, "locale");
-    Check(attr->wMajorVerNum == kLibrary.major_version && attr->wMinorVerNum == kLibrary.minor_version,
+    Check(attr->wMajorVerNum == kLibrary.major_version &&
+              attr->wMinorVerNum == kLibrary.minor_version,
           "version");
     Check(attr->syskind == SYS_WIN64, "64-bit library");
     lib->ReleaseTLibAttr(attr);
@@ -232,8 +237,8 @@ int wmain(int argc, wchar_t** argv) {
     Check(SUCCEEDED(lib->GetTypeInfoType(i, &kind)) && kind == type.kind,
           Narrow(type.name) + ": kind at position " + std::to_string(i));
     BSTR type_name = nullptr;
-    Check(SUCCEEDED(lib->GetDocumentation(static_cast<INT>(i), &type_name, nullptr, nullptr,
-                                          nullptr)) &&
+    Check(SUCCEEDED(
+              lib->GetDocumentation(static_cast<INT>(i), &type_name, nullptr, nullptr, nullptr)) &&
               Take(type_name) == type.name,
           Narrow(type.name) + ": name at position " + std::to_string(i));
     ITypeInfo* info = nullptr;

@@ -10,9 +10,9 @@ namespace {
 // The module that holds `address`, or null.
 HMODULE ModuleOf(const void* address) {
   HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<LPCWSTR>(const_cast<void*>(address)), &module)) {
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(const_cast<void*>(address)), &module)) {
     return nullptr;
   }
   return module;
@@ -33,7 +33,9 @@ std::u16string ModulePath(HMODULE module) {
   }
 }
 
-std::u16string Text(const OLECHAR* text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
+std::u16string Text(const OLECHAR* text) {
+  return text != nullptr ? std::u16string(text) : std::u16string();
+}
 
 std::u16string GuidText(const GUID& guid) {
   char16_t text[64];

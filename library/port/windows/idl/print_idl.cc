@@ -50,11 +50,21 @@ std::string Hex(uint32_t value) {
 std::string TypeName(const AutomationParamDesc& p) {
   std::string name;
   switch (p.vt) {
-    case VT_UI1: name = "unsigned char"; break;
-    case VT_I2: name = "short"; break;
-    case VT_BOOL: name = "VARIANT_BOOL"; break;
-    case VT_BSTR: name = "BSTR"; break;
-    case VT_VARIANT: name = "VARIANT"; break;
+    case VT_UI1:
+      name = "unsigned char";
+      break;
+    case VT_I2:
+      name = "short";
+      break;
+    case VT_BOOL:
+      name = "VARIANT_BOOL";
+      break;
+    case VT_BSTR:
+      name = "BSTR";
+      break;
+    case VT_VARIANT:
+      name = "VARIANT";
+      break;
     case VT_USERDEFINED:
       if (p.interface_index < 0 || p.interface_index >= kLibrary.type_count ||
           kLibrary.types[p.interface_index].kind != TKIND_DISPATCH) {
@@ -62,7 +72,8 @@ std::string TypeName(const AutomationParamDesc& p) {
       }
       name = Ascii(kLibrary.types[p.interface_index].name);
       break;
-    default: throw std::runtime_error("a parameter has a kind IDL is not written for");
+    default:
+      throw std::runtime_error("a parameter has a kind IDL is not written for");
   }
   // An interface is always reached through a pointer: VT_USERDEFINED with
   // indirection 1 is "Itf*".
@@ -86,10 +97,14 @@ std::string ParamAttributes(USHORT flags) {
 
 const char* InvokeAttribute(INVOKEKIND kind) {
   switch (kind) {
-    case INVOKE_FUNC: return "";
-    case INVOKE_PROPERTYGET: return ", propget";
-    case INVOKE_PROPERTYPUT: return ", propput";
-    case INVOKE_PROPERTYPUTREF: return ", propputref";
+    case INVOKE_FUNC:
+      return "";
+    case INVOKE_PROPERTYGET:
+      return ", propget";
+    case INVOKE_PROPERTYPUT:
+      return ", propput";
+    case INVOKE_PROPERTYPUTREF:
+      return ", propputref";
   }
   throw std::runtime_error("a member has an unknown kind");
 }
@@ -142,8 +157,7 @@ std::vector<std::string> TypeAttributes(const AutomationTypeDesc& type) {
   return attrs;
 }
 
-void WriteAttributes(std::ostream& out, const std::vector<std::string>& attrs,
-                     const char* indent) {
+void WriteAttributes(std::ostream& out, const std::vector<std::string>& attrs, const char* indent) {
   out << indent << "[\n";
   for (size_t i = 0; i < attrs.size(); ++i) {
     out << indent << "  " << attrs[i] << (i + 1 < attrs.size() ? ",\n" : "\n");
@@ -194,9 +208,8 @@ std::string Idl() {
   std::snprintf(version, sizeof version, "version(%u.%u)", kLibrary.major_version,
                 kLibrary.minor_version);
   out << "\n";
-  WriteAttributes(out, {"uuid(" + Guid(kLibrary.libid) + ")", version,
-                        "lcid(" + Hex(kLibrary.lcid) + ")"},
-                  "");
+  WriteAttributes(
+      out, {"uuid(" + Guid(kLibrary.libid) + ")", version, "lcid(" + Hex(kLibrary.lcid) + ")"}, "");
   out << "library " << Ascii(kLibrary.name) << "\n{\n"
       << "    importlib(\"stdole2.tlb\");\n\n";
   for (uint16_t t = 0; t < kLibrary.type_count; ++t) {

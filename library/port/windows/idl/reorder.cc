@@ -78,7 +78,9 @@ void ReorderTypeInfos(std::vector<uint8_t>& tlb, const std::vector<std::string>&
   }
   if (seg[kTypeInfoSegment].length != count * kTypeInfoSize) Fail("unexpected segment size");
 
-  auto base_at = [&](int32_t index) { return seg[kTypeInfoSegment].offset + index * kTypeInfoSize; };
+  auto base_at = [&](int32_t index) {
+    return seg[kTypeInfoSegment].offset + index * kTypeInfoSize;
+  };
   auto name_of = [&](size_t name_offset) {
     const size_t entry = seg[kNameSegment].offset + name_offset;
     if (name_offset + 12 > seg[kNameSegment].length) Fail("a name lies outside its table");
@@ -103,7 +105,8 @@ void ReorderTypeInfos(std::vector<uint8_t>& tlb, const std::vector<std::string>&
   }
   std::map<int32_t, int32_t> moved;  // old offset -> new offset
   for (int32_t j = 0; j < count; ++j) {
-    moved[static_cast<int32_t>(old_of[j] * kTypeInfoSize)] = static_cast<int32_t>(j * kTypeInfoSize);
+    moved[static_cast<int32_t>(old_of[j] * kTypeInfoSize)] =
+        static_cast<int32_t>(j * kTypeInfoSize);
   }
   auto remap = [&](size_t at) {
     const auto it = moved.find(file.Int(at));
