@@ -10,6 +10,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #include <oleauto.h>
+// Marks calls through callers' interface pointers for the sanitizer; the
+// Windows build runs none.
+#ifndef AUTOMATION_CALLS_FOREIGN
+#define AUTOMATION_CALLS_FOREIGN
+#endif
 // The system declares the sources of these without const, though it only
 // reads them.
 inline HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* source) {
