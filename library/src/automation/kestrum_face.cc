@@ -34,6 +34,19 @@ HRESULT Operation(VARIANT_BOOL* ok, F&& operation) {
   });
 }
 
+// A search item that no Variant can hold (an array) can be compared with
+// nothing: like any comparison that cannot be made, the call fails with the
+// type mismatch and leaves the cursor reset.
+Variant SearchItem(clsKestrum& store, const VARIANT& raw) {
+  try {
+    return Variant::FromRaw(raw);
+  } catch (const AutomationError& e) {
+    if (e.code() != DISP_E_BADVARTYPE) throw;
+    store.Choose(0, 0, Variant::Null());  // the cursor reset, without a box
+    throw TypeMismatchError();
+  }
+}
+
 }  // namespace
 
 const Thunk* FaceTraits<_clsKestrum>::Thunks() { return kThunks<kKestrumType, kSlots>.data(); }
@@ -88,10 +101,12 @@ HRESULT KestrumFace::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT St
   if (position == nullptr) return E_POINTER;
   *position = 0;
   return Guard([&] {
-    *position = object_.Search(
-        Variant::FromRaw(ObjectMatchedItem), View(ObjectItem), StartTypeIndex, StartObjectIndex,
-        StartPropertyIndex, View(Direction), Variant::FromRaw(SecondObjectMatchedItem),
-        View(SecondObjectItem), Variant::FromRaw(ThirdObjectMatchedItem), View(ThirdObjectItem));
+    const Variant first = SearchItem(object_, ObjectMatchedItem);
+    const Variant second = SearchItem(object_, SecondObjectMatchedItem);
+    const Variant third = SearchItem(object_, ThirdObjectMatchedItem);
+    *position = object_.Search(first, View(ObjectItem), StartTypeIndex, StartObjectIndex,
+                               StartPropertyIndex, View(Direction), second,
+                               View(SecondObjectItem), third, View(ThirdObjectItem));
     return S_OK;
   });
 }

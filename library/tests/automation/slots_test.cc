@@ -268,6 +268,29 @@ TEST_F(SlotsTest, ComparisonThatCannotBeMadeIsATypeMismatch) {
   EXPECT_EQ(position, 0);
 }
 
+TEST_F(SlotsTest, ArrayItemIsATypeMismatchThatResetsTheCursor) {
+  ASSERT_EQ(AddNew(store_.get(), 0, 0), VARIANT_TRUE);
+  ASSERT_EQ(AddNew(store_.get(), 1, 1), VARIANT_TRUE);
+  ASSERT_EQ(Read(store_.get(), kCurrentObjectIndex), 1);
+  VARIANT array{};
+  array.vt = VT_ARRAY | VT_I4;  // no runtime array behind it: it is never read
+  Var missing = Var::Missing();
+  BSTR none = nullptr;
+  for (int criterion = 0; criterion < 2; ++criterion) {
+    SHORT position = -1;
+    const VARIANT& first = criterion == 0 ? array : *missing;
+    const VARIANT& second = criterion == 0 ? *missing : array;
+    EXPECT_EQ(Call(store_.get(), kSearch, first, none, SHORT{0}, SHORT{0}, SHORT{0}, none, second,
+                   none, *missing, none, &position),
+              static_cast<HRESULT>(0x800A000D));
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(Read(store_.get(), kCurrentObjectIndex), 0);
+    EXPECT_EQ(Read(store_.get(), kTypeCount), 1);
+    ASSERT_EQ(AddNew(store_.get(), 1, 1), VARIANT_TRUE);
+  }
+  EXPECT_TRUE(boxes_.boxes().empty());
+}
+
 TEST_F(SlotsTest, PutRefTakesNullOwnAndCallersObjects) {
   ASSERT_EQ(AddNew(store_.get(), 0, 0), VARIANT_TRUE);
 
