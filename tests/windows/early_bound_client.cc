@@ -189,6 +189,18 @@ void Slots(_clsKestrum* s) {
 void Dispatch(_clsKestrum* s) {
   IDispatch* d = s;
   VARIANT r;
+  // Its type information is the dual interface's, from the DLL's own type library.
+  UINT infos = 0;
+  ITypeInfo* info = nullptr;
+  TYPEATTR* attr = nullptr;
+  Check(d->GetTypeInfoCount(&infos) == S_OK && infos == 1, "GetTypeInfoCount");
+  Check(d->GetTypeInfo(0, 0, &info) == S_OK && info != nullptr &&
+            SUCCEEDED(info->GetTypeAttr(&attr)) && IsEqualGUID(attr->guid, IID__clsKestrum) &&
+            attr->cFuncs == 7 + 13,
+        "GetTypeInfo describes _clsKestrum");
+  if (attr != nullptr) info->ReleaseTypeAttr(attr);
+  if (info != nullptr) info->Release();
+
   // By name, in any letter case.
   LPOLESTR names[] = {const_cast<LPOLESTR>(u"addNEW")};
   DISPID id = 0;
