@@ -10,6 +10,7 @@
 #include "dataset.h"
 #include "floor.h"
 #include "heap_counter.h"
+#include "system_automation.h"
 #include "system_json.h"
 #include "system_sqlite.h"
 #include "system_tavelind.h"
@@ -41,6 +42,9 @@ int Run() {
   const std::vector<Row> rows = {
       {"Tavelind", [](const Dataset& d) {
          return Measure<TavelindCpp>(d, [&] { return std::make_unique<TavelindCpp>(d); });
+       }},
+      {"Tavelind, built through the vtable", [](const Dataset& d) {
+         return Measure<TavelindVtable>(d, [&] { return std::make_unique<TavelindVtable>(d); });
        }},
       {"SQLite", [](const Dataset& d) {
          return Measure<Sqlite>(d, [&] { return std::make_unique<Sqlite>(d, false); });

@@ -77,6 +77,16 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 void TableReporter::Print() const {
+  // Workloads in a fixed order, whatever order the runs came in.
+  static const std::vector<std::string> kOrder = {
+      "Build", "SearchDown", "SearchUp", "SearchThree", "CopyType", "MoveFrontToBack",
+      "DeleteFront", "ReadAll", "ReadAllView", "GetPropertyValue", "CurrentObjectPropertyCount"};
+  auto rank = [](const std::string& w) {
+    return std::find(kOrder.begin(), kOrder.end(), w) - kOrder.begin();
+  };
+  std::vector<std::string> workloads = workload_order_;
+  std::stable_sort(workloads.begin(), workloads.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   std::ostringstream out;
   // Only the columns some run filled.
   std::vector<Column> columns;
@@ -101,7 +111,7 @@ void TableReporter::Print() const {
     out << "--:|--:|";
   }
   out << '\n';
-  for (const std::string& workload : workload_order_) {
+  for (const std::string& workload : workloads) {
     for (const auto& [key, row] : ns_) {
       if (key.workload != workload) continue;
       out << "| " << workload << " | " << key.objects << " |";

@@ -32,8 +32,9 @@ const Dataset& DataFor(int objects) {
   return *d;
 }
 
-// Instances live from their first benchmark to the end of their size, so
-// that the benchmark library's repeated calls reuse one built system.
+// Instances live from their first benchmark to the end of the run, so that
+// the benchmark library's repeated (and interleaved) calls reuse one built
+// system; they go before the program ends.
 std::vector<std::function<void()>>& Resets() {
   static std::vector<std::function<void()>> resets;
   return resets;
@@ -157,14 +158,6 @@ void RegisterAll() {
                                    RunQuery(st, view->Get(Plain<TavelindCpp>(), d),
                                             [](TavelindCpp& s) { return s.ReadAllView(); });
                                  });
-    // Frees this size's instances before the next size's benchmarks run.
-    benchmark::RegisterBenchmark(("_release/-/" + std::to_string(objects)).c_str(),
-                                 [](benchmark::State& st) {
-                                   for (auto _ : st) {
-                                   }
-                                   for (auto& reset : Resets()) reset();
-                                 })
-        ->Iterations(1);
   }
   {
     Sqlite s(DataFor(1024), true);
@@ -198,6 +191,7 @@ int main(int argc, char** argv) {
   bench::TableReporter table;
   benchmark::RunSpecifiedBenchmarks(&table);
   table.Print();
+  for (auto& reset : bench::Resets()) reset();
   benchmark::Shutdown();
   return 0;
 }
