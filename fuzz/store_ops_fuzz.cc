@@ -1,0 +1,301 @@
+// libFuzzer target: operation sequences on the store through its C++ API.
+// The bytes choose the operations, their positions, counts, option strings
+// and values of every kind (object references included). Beyond the
+// sanitizers it checks that the cursor a store operation leaves is
+// consistent with the content, and that every reference it lent to the
+// store comes back.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tavelind/tavelind.h"
+
+namespace {
+
+using tavelind::clsKestrum;
+using tavelind::clsObject;
+using tavelind::Ref;
+using tavelind::Variant;
+
+#define CHECK(condition) \
+  do {                   \
+    if (!(condition)) __builtin_trap(); \
+  } while (0)
+
+// A caller's own object, to be stored as a value and compared by Search.
+// Its default value (DISPID_VALUE) is chosen by the input.
+class CallerObject : public IDispatch {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }  // lives on the stack of the run
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (count) *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id != DISPID_VALUE || mode == 0) return DISP_E_MEMBERNOTFOUND;
+    if (result == nullptr) return S_OK;
+    VariantInit(result);
+    if (mode == 1) {
+      result->vt = VT_I4;
+      result->lVal = 1;
+    } else {
+      result->vt = VT_BSTR;
+      result->bstrVal = SysAllocString(u"x");
+    }
+    return S_OK;
+  }
+
+  ULONG refs = 1;
+  int mode = 0;
+};
+
+struct Run {
+  explicit Run(FuzzedDataProvider& in) : in(in), store(clsKestrum::Create()) {}
+
+  int16_t Position() {
+    const uint8_t b = in.ConsumeIntegral<uint8_t>();
+    if (b < 224) return static_cast<int16_t>(b % 8) - 2;  // -2..5: where the content is
+    return in.ConsumeIntegral<int16_t>();
+  }
+
+  std::u16string Text() {
+    static const char16_t* const kWords[] = {u"", u"Up", u"Down", u"OnlyTypeIndex", u"OnlyObjectIndex",
+                                             u"name", u"x", u"1"};
+    const uint8_t b = in.ConsumeIntegral<uint8_t>();
+    if (b < 200) return kWords[b % 8];
+    // Any code units, unpaired surrogates and NULs included.
+    const std::string bytes = in.ConsumeRandomLengthString(16);
+    std::u16string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      text.push_back(static_cast<char16_t>(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+    }
+    return text;
+  }
+
+  Variant Value() {
+    VARIANT raw;
+    VariantInit(&raw);
+    switch (in.ConsumeIntegralInRange<int>(0, 22)) {
+      case 0: return Variant();
+      case 1: return Variant::Null();
+      case 2: return Variant::Missing();
+      case 3: return Variant::Error(in.ConsumeIntegral<int32_t>());
+      case 4: return Variant(in.ConsumeIntegral<int8_t>());
+      case 5: return Variant(in.ConsumeIntegral<uint8_t>());
+      case 6: return Variant(static_cast<int16_t>(in.ConsumeIntegralInRange<int>(-2, 3)));
+      case 7: return Variant(in.ConsumeIntegral<uint16_t>());
+      case 8: return Variant(in.ConsumeIntegral<int32_t>());
+      case 9: return Variant(in.ConsumeIntegral<uint32_t>());
+      case 10: return Variant(in.ConsumeIntegral<int64_t>());
+      case 11: return Variant(in.ConsumeIntegral<uint64_t>());
+      case 12: return Variant(in.ConsumeFloatingPoint<float>());
+      case 13: return Variant(in.ConsumeFloatingPoint<double>());
+      case 14: return Variant::Currency(in.ConsumeIntegral<int64_t>());
+      case 15: return Variant::Date(in.ConsumeFloatingPoint<double>());
+      case 16: return Variant::Boolean(in.ConsumeBool());
+      case 17: {
+        DECIMAL d{};
+        d.scale = in.ConsumeIntegral<uint8_t>();
+        d.sign = in.ConsumeIntegral<uint8_t>();
+        d.Hi32 = in.ConsumeIntegral<uint32_t>();
+        d.Lo64 = in.ConsumeIntegral<uint64_t>();
+        return Variant::Decimal(d);
+      }
+      case 18: return Variant(std::u16string_view(Text()));
+      case 19:
+        caller.mode = in.ConsumeIntegralInRange<int>(0, 2);
+        return in.ConsumeBool() ? Variant::Object(static_cast<IDispatch*>(&caller))
+                                : Variant::Object(static_cast<IUnknown*>(&caller));
+      case 20: return Variant::Object(static_cast<IDispatch*>(nullptr));  // a null reference
+      case 21: {
+        // Any type code with a zero payload, through the raw door.
+        raw.vt = in.ConsumeIntegral<uint16_t>() & ~VT_BYREF;
+        raw.llVal = 0;
+        if ((raw.vt & 0xfff) == VT_BSTR || (raw.vt & 0xfff) == VT_UNKNOWN || (raw.vt & 0xfff) == VT_DISPATCH ||
+            (raw.vt & VT_ARRAY)) {
+          raw.llVal = 0;  // null pointers only
+        }
+        return Variant::FromRaw(raw);
+      }
+      default: {
+        // By reference, read through.
+        static int16_t i2;
+        static double r8;
+        static BSTR text;
+        static VARIANT inner;
+        i2 = static_cast<int16_t>(in.ConsumeIntegralInRange<int>(-2, 3));
+        r8 = in.ConsumeFloatingPoint<double>();
+        switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+          case 0: raw.vt = VT_BYREF | VT_I2; raw.piVal = &i2; break;
+          case 1: raw.vt = VT_BYREF | VT_R8; raw.pdblVal = &r8; break;
+          case 2: raw.vt = VT_BYREF | VT_BSTR; text = nullptr; raw.pbstrVal = &text; break;
+          default:
+            VariantInit(&inner);
+            inner.vt = VT_I2;
+            inner.iVal = i2;
+            raw.vt = VT_BYREF | VT_VARIANT;
+            raw.pvarVal = &inner;
+            break;
+        }
+        return Variant::FromRaw(raw);
+      }
+    }
+  }
+
+  // The cursor a store operation leaves: a reset after a failure, else the
+  // current object at its position.
+  void CheckCursor(bool success) {
+    const auto& types = store->types();
+    CHECK(store->TypeCount() == types.Count());
+    const int t = store->CurrentTypeIndex(), o = store->CurrentObjectIndex();
+    if (!success) {
+      CHECK(t == 0 && o == 0 && store->CurrentTypeObjectsCount() == 0);
+      CHECK(store->clsObject() && store->clsObject()->CurrentObjectPropertyCount() == 0);
+      return;
+    }
+    CHECK(t >= 1 && t <= types.Count());
+    const auto& objects = types.Item(t)->objects;
+    CHECK(store->CurrentTypeObjectsCount() == objects.Count());
+    CHECK(o >= 0 && o <= objects.Count());
+    if (o > 0) CHECK(objects.Item(o) == store->clsObject());
+  }
+
+  int TotalObjects() const {
+    int total = 0;
+    for (int t = 1; t <= store->types().Count(); ++t) total += store->types().Item(t)->objects.Count();
+    return total;
+  }
+
+  // The object an object operation works on: the current one or a held one.
+  clsObject* Target() {
+    const size_t slot = in.ConsumeIntegralInRange<size_t>(0, held.size());
+    if (slot == held.size()) return store->clsObject().get();
+    return held[slot].get();
+  }
+
+  void Step() {
+    switch (in.ConsumeIntegralInRange<int>(0, 14)) {
+      case 0: {
+        const int16_t t = Position(), o = Position();
+        if (TotalObjects() < 400 && store->types().Count() < 400) CheckCursor(store->AddNew(t, o));
+        break;
+      }
+      case 1: {
+        const int16_t t = Position(), o = Position();
+        const Variant point = in.ConsumeBool() ? Variant::Missing() : Value();
+        const bool ok = store->Choose(t, o, point);
+        CheckCursor(ok && !point.is_null());
+        break;
+      }
+      case 2: {
+        const int16_t t = Position(), o = Position();
+        store->Delete(t, o);
+        CheckCursor(false);  // every Delete ends with the cursor reset
+        break;
+      }
+      case 3: {
+        const Variant first = Value();
+        const std::u16string name = Text();
+        const int16_t st = Position(), so = Position(), sp = Position();
+        const std::u16string direction = Text();
+        const Variant second = Value();
+        const std::u16string second_name = Text();
+        const Variant third = Value();
+        const std::u16string third_name = Text();
+        const int16_t found = store->Search(first, name, st, so, sp, direction, second, second_name, third,
+                                            third_name);
+        CHECK(found >= 0);
+        CheckCursor(found != 0);
+        if (found != 0) CHECK(found <= store->clsObject()->CurrentObjectPropertyCount());
+        break;
+      }
+      case 4:
+      case 5: {
+        const int16_t a = Position(), b = Position(), c = Position(), d = Position();
+        const std::u16string option = Text();
+        if (TotalObjects() >= 400 || store->types().Count() >= 400) break;
+        CheckCursor(in.ConsumeBool() ? store->Copy(a, b, c, d, option) : store->Move(a, b, c, d, option));
+        break;
+      }
+      case 6: {
+        int16_t count = Position();
+        if (in.ConsumeIntegral<uint8_t>() > 250) count = in.ConsumeIntegralInRange<int16_t>(-32768, 300);
+        if (clsObject* o = Target()) {
+          o->CurrentObjectPropertyCount(count);
+          CHECK(o->CurrentObjectPropertyCount() == count);
+        }
+        break;
+      }
+      case 7:
+        if (clsObject* o = Target()) o->SetPropertyName(Text(), Position());
+        break;
+      case 8:
+        if (clsObject* o = Target()) o->SetPropertyValue(Value(), Position());
+        break;
+      case 9:
+        if (clsObject* o = Target()) (void)o->GetPropertyName(Position());
+        break;
+      case 10:
+        if (clsObject* o = Target()) (void)o->GetPropertyValue(Position());
+        break;
+      case 11:
+        if (held.size() < 4) held.push_back(store->clsObject());
+        break;
+      case 12:
+        if (!held.empty()) store->clsObject(held[in.ConsumeIntegralInRange<size_t>(0, held.size() - 1)]);
+        break;
+      case 13:
+        store->clsObject(in.ConsumeBool() ? clsObject::Create() : Ref<clsObject>());
+        break;
+      case 14:
+        if (!held.empty()) held.erase(held.begin() + in.ConsumeIntegralInRange<size_t>(0, held.size() - 1));
+        break;
+    }
+  }
+
+  FuzzedDataProvider& in;
+  CallerObject caller;  // outlives the store, which may hold references to it
+  Ref<clsKestrum> store;
+  std::vector<Ref<clsObject>> held;
+};
+
+int answer = IDOK;
+int Present(void*, const OLECHAR*, const OLECHAR*, UINT) { return answer; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  AutomationSetMessageBoxPresenter(&Present, nullptr, nullptr);
+  FuzzedDataProvider in(data, size);
+  answer = in.ConsumeBool() ? IDOK : IDCANCEL;
+  {
+    Run run(in);
+    for (int steps = 0; steps < 200 && in.remaining_bytes() > 0; ++steps) {
+      try {
+        run.Step();
+      } catch (const tavelind::AutomationError&) {
+        // Overflow, a comparison that cannot be made, a kind that cannot be held.
+      }
+    }
+    run.store = nullptr;
+    run.held.clear();
+    CHECK(run.caller.refs == 1);  // every reference lent to the store came back
+  }
+  return 0;
+}
