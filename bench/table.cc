@@ -139,8 +139,9 @@ void TableReporter::Print() const {
     }
   }
 
-  // Search cost per property walked, to show it is linear in the walk.
-  out << "\n| Tavelind search, per property walked | ";
+  // Search cost per property, to show it is linear in the walk: each of
+  // these walks reaches every property of the type.
+  out << "\n| Tavelind search time ÷ properties in the type | ";
   std::vector<int> sizes;
   for (const auto& [key, row] : ns_) {
     if (std::find(sizes.begin(), sizes.end(), key.objects) == sizes.end()) sizes.push_back(key.objects);
