@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "../box_recorder.h"
+#include "model_driver.h"
+#include "model_invoke_driver.h"
 #include "model_store.h"
 #include "tavelind/tavelind.h"
 
@@ -25,6 +28,9 @@ namespace {
 using model::Value;
 using tavelind::Ref;
 using tavelind::Variant;
+using tavelind::testing::CxxDriver;
+using tavelind::testing::Driver;
+using tavelind::testing::InvokeDriver;
 
 constexpr int kHeldSlots = 3;
 constexpr int kCurrent = -1;
@@ -319,6 +325,9 @@ class Generator {
 
 // --- running steps on both ---------------------------------------------------
 
+
+using DriverFactory = std::unique_ptr<Driver> (*)();
+
 struct Failure {
   size_t step;
   std::string what;
@@ -326,7 +335,7 @@ struct Failure {
 
 class Runner {
  public:
-  Runner() : store_(tavelind::clsKestrum::Create()) {}
+  explicit Runner(DriverFactory driver) : driver_(driver()), store_(tavelind::clsKestrum::Create()) {}
 
   // Runs one step on both and compares; an empty string when they agree.
   std::string Apply(const Step& s) {
@@ -379,59 +388,59 @@ class Runner {
     model::ObjectPtr mod;
     switch (s.op) {
       case Step::kAddNew:
-        Expect(diff, "AddNew result", store_->AddNew(s.a[0], s.a[1]), model_.AddNew(s.a[0], s.a[1]));
+        Expect(diff, "AddNew result", driver_->AddNew(*store_, s.a[0], s.a[1]), model_.AddNew(s.a[0], s.a[1]));
         break;
       case Step::kChoose:
-        Expect(diff, "Choose result", store_->Choose(s.a[0], s.a[1], ToVariant(s.v[0])),
+        Expect(diff, "Choose result", driver_->Choose(*store_, s.a[0], s.a[1], ToVariant(s.v[0])),
                model_.Choose(s.a[0], s.a[1], s.v[0]));
         break;
       case Step::kDelete:
-        Expect(diff, "Delete result", store_->Delete(s.a[0], s.a[1]), model_.Delete(s.a[0], s.a[1]));
+        Expect(diff, "Delete result", driver_->Delete(*store_, s.a[0], s.a[1]), model_.Delete(s.a[0], s.a[1]));
         break;
       case Step::kSearch: {
         const model::Store::Criterion c[3] = {{s.v[0], s.s[0]}, {s.v[1], s.s[1]}, {s.v[2], s.s[2]}};
-        const int16_t got = store_->Search(ToVariant(s.v[0]), s.s[0], s.a[0], s.a[1], s.a[2], s.s[3],
-                                           ToVariant(s.v[1]), s.s[1], ToVariant(s.v[2]), s.s[2]);
+        const int16_t got = driver_->Search(*store_, ToVariant(s.v[0]), s.s[0], s.a[0], s.a[1], s.a[2], s.s[3],
+                                            ToVariant(s.v[1]), s.s[1], ToVariant(s.v[2]), s.s[2]);
         Expect(diff, "Search result", got, model_.Search(c, s.a[0], s.a[1], s.a[2], s.s[3]));
         break;
       }
       case Step::kCopy:
-        Expect(diff, "Copy result", store_->Copy(s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]),
+        Expect(diff, "Copy result", driver_->Copy(*store_, s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]),
                model_.Copy(s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]));
         break;
       case Step::kMove:
-        Expect(diff, "Move result", store_->Move(s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]),
+        Expect(diff, "Move result", driver_->Move(*store_, s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]),
                model_.Move(s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]));
         break;
       case Step::kSetCount:
         if (!Resolve(s.target, &lib, &mod)) break;
-        lib->CurrentObjectPropertyCount(s.a[0]);
+        driver_->SetCount(*lib, s.a[0]);
         model_.SetCount(*mod, s.a[0]);
         break;
       case Step::kSetName:
         if (!Resolve(s.target, &lib, &mod)) break;
-        lib->SetPropertyName(s.s[0], s.a[0]);
+        driver_->SetName(*lib, s.s[0], s.a[0]);
         model_.SetName(*mod, s.s[0], s.a[0]);
         break;
       case Step::kSetValue:
         if (!Resolve(s.target, &lib, &mod)) break;
-        lib->SetPropertyValue(ToVariant(s.v[0]), s.a[0]);
+        driver_->SetValue(*lib, ToVariant(s.v[0]), s.a[0]);
         model_.SetValue(*mod, s.v[0], s.a[0]);
         break;
       case Step::kGetName:
         if (!Resolve(s.target, &lib, &mod)) break;
-        Expect(diff, "GetPropertyName", Utf8(lib->GetPropertyName(s.a[0])), Utf8(model_.GetName(*mod, s.a[0])));
+        Expect(diff, "GetPropertyName", Utf8(driver_->GetName(*lib, s.a[0])), Utf8(model_.GetName(*mod, s.a[0])));
         break;
       case Step::kGetValue:
         if (!Resolve(s.target, &lib, &mod)) break;
-        ExpectValue(diff, "GetPropertyValue", lib->GetPropertyValue(s.a[0]), model_.GetValue(*mod, s.a[0]));
+        ExpectValue(diff, "GetPropertyValue", driver_->GetValue(*lib, s.a[0]), model_.GetValue(*mod, s.a[0]));
         break;
       case Step::kGetCount:
         if (!Resolve(s.target, &lib, &mod)) break;
-        Expect(diff, "CurrentObjectPropertyCount", lib->CurrentObjectPropertyCount(), mod->count);
+        Expect(diff, "CurrentObjectPropertyCount", driver_->GetCount(*lib), mod->count);
         break;
       case Step::kHold:
-        held_lib_[s.target] = store_->clsObject();
+        held_lib_[s.target] = driver_->GetCurrent(*store_);
         held_model_[s.target] = model_.current;
         break;
       case Step::kNewHeld:
@@ -440,16 +449,16 @@ class Runner {
         break;
       case Step::kPut:
         if (!held_model_[s.target]) break;
-        store_->clsObject(held_lib_[s.target]);
+        driver_->PutCurrent(*store_, held_lib_[s.target]);
         model_.current = held_model_[s.target];
         break;
       case Step::kFill:
         if (!Resolve(s.target, &lib, &mod)) break;
-        lib->CurrentObjectPropertyCount(s.a[0]);
+        driver_->SetCount(*lib, s.a[0]);
         model_.SetCount(*mod, s.a[0]);
         for (int16_t j = 1; j <= s.a[0]; ++j) {
-          lib->SetPropertyName(s.s[j - 1], j);
-          lib->SetPropertyValue(ToVariant(s.v[j - 1]), j);
+          driver_->SetName(*lib, s.s[j - 1], j);
+          driver_->SetValue(*lib, ToVariant(s.v[j - 1]), j);
           model_.SetName(*mod, s.s[j - 1], j);
           model_.SetValue(*mod, s.v[j - 1], j);
         }
@@ -492,6 +501,7 @@ class Runner {
   }
 
   void CompareState(std::ostringstream& diff) {
+    diff << driver_->CheckReads(*store_);
     Expect(diff, "ErrorCode", int(store_->ErrorCode()), int(model_.ErrorCode));
     Expect(diff, "TypeCount", store_->TypeCount(), model_.TypeCount);
     Expect(diff, "CurrentTypeIndex", store_->CurrentTypeIndex(), model_.CurrentTypeIndex);
@@ -562,6 +572,7 @@ class Runner {
   }
 
   tavelind::testing::BoxRecorder boxes_;
+  std::unique_ptr<Driver> driver_;
   Ref<tavelind::clsKestrum> store_;
   model::Store model_;
   Ref<tavelind::clsObject> held_lib_[kHeldSlots];
@@ -570,8 +581,8 @@ class Runner {
   std::map<int, tavelind::clsObject*> previous_by_id_;
 };
 
-std::optional<Failure> Replay(const std::vector<Step>& steps) {
-  Runner runner;
+std::optional<Failure> Replay(DriverFactory driver, const std::vector<Step>& steps) {
+  Runner runner(driver);
   for (size_t i = 0; i < steps.size(); ++i) {
     std::string diff = runner.Apply(steps[i]);
     if (!diff.empty()) return Failure{i, diff};
@@ -580,7 +591,7 @@ std::optional<Failure> Replay(const std::vector<Step>& steps) {
 }
 
 // Drops steps while the sequence still fails: halves first, then single steps.
-std::vector<Step> Shrink(std::vector<Step> steps) {
+std::vector<Step> Shrink(DriverFactory driver, std::vector<Step> steps) {
   int budget = 3000;
   for (size_t chunk = steps.size() / 2; chunk >= 1 && budget > 0; chunk /= 2) {
     bool removed = true;
@@ -589,7 +600,7 @@ std::vector<Step> Shrink(std::vector<Step> steps) {
       for (size_t i = 0; i + chunk <= steps.size() && budget > 0; --budget) {
         std::vector<Step> shorter(steps.begin(), steps.begin() + long(i));
         shorter.insert(shorter.end(), steps.begin() + long(i + chunk), steps.end());
-        if (std::optional<Failure> f = Replay(shorter)) {
+        if (std::optional<Failure> f = Replay(driver, shorter)) {
           shorter.resize(f->step + 1);
           steps = std::move(shorter);
           removed = true;
@@ -607,20 +618,17 @@ uint64_t EnvOr(const char* name, uint64_t fallback) {
   return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-class StoreModel : public ::testing::TestWithParam<int> {};
-
-TEST_P(StoreModel, AgreesAfterEveryStep) {
-  const uint64_t seed = EnvOr("TAVELIND_MODEL_SEED", 20261222) + uint64_t(GetParam());
-  const size_t step_count = size_t(EnvOr("TAVELIND_MODEL_STEPS", 8000));
+// Runs one seeded sequence through `driver` and fails with a shrunk reproducer.
+void RunSequence(DriverFactory driver, uint64_t seed, size_t step_count) {
   Generator generator(seed);
-  Runner runner;
+  Runner runner(driver);
   std::vector<Step> steps;
   for (size_t i = 0; i < step_count; ++i) {
     steps.push_back(generator.Next(runner.model()));
     const std::string diff = runner.Apply(steps.back());
     if (diff.empty()) continue;
-    std::vector<Step> reproducer = Shrink(steps);
-    std::optional<Failure> again = Replay(reproducer);
+    std::vector<Step> reproducer = Shrink(driver, steps);
+    std::optional<Failure> again = Replay(driver, reproducer);
     std::ostringstream report;
     report << "seed " << seed << ", step " << i << " of " << step_count << ": " << Show(steps.back()) << "\n"
            << diff << "reproducer (" << reproducer.size() << " steps, fresh store):\n";
@@ -630,7 +638,27 @@ TEST_P(StoreModel, AgreesAfterEveryStep) {
   }
 }
 
+uint64_t Seed(int param) { return EnvOr("TAVELIND_MODEL_SEED", 20261222) + uint64_t(param); }
+size_t Steps() { return size_t(EnvOr("TAVELIND_MODEL_STEPS", 8000)); }
+
+class StoreModel : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoreModel, AgreesAfterEveryStep) {
+  RunSequence([]() -> std::unique_ptr<Driver> { return std::make_unique<CxxDriver>(); }, Seed(GetParam()),
+              Steps());
+}
+
 // 16 sequences of 8000 steps: 128 000 steps in all.
 INSTANTIATE_TEST_SUITE_P(Seeds, StoreModel, ::testing::Range(0, 16));
+
+class StoreModelThroughInvoke : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoreModelThroughInvoke, AgreesAfterEveryStep) {
+  RunSequence([]() -> std::unique_ptr<Driver> { return std::make_unique<InvokeDriver>(); },
+              Seed(1000 + GetParam()), Steps());
+}
+
+// Every step through IDispatch::Invoke: 8 sequences, 64 000 steps.
+INSTANTIATE_TEST_SUITE_P(Seeds, StoreModelThroughInvoke, ::testing::Range(0, 8));
 
 }  // namespace
