@@ -32,10 +32,15 @@ bool Scan(const clsObject& object, const Range& range, const Criterion& c, int16
     if (c.name.empty()) {
       passes = VariantEquals(object.PropertyValueAt(q), *c.item);
     } else {
-      // Both the name and the value are compared, as the rule says.
-      const bool same_name = object.PropertyNameAt(q) == c.name;
-      const bool same_value = VariantEquals(object.PropertyValueAt(q), *c.item);
-      passes = same_name && same_value;
+      // The value is compared even where the name differs, as the rule says,
+      // unless by their kinds the comparison can only answer and not fail.
+      const Variant& value = object.PropertyValueAt(q);
+      if (object.PropertyNameAt(q) == c.name) {
+        passes = VariantEquals(value, *c.item);
+      } else {
+        passes = false;
+        if (ComparisonMayThrow(*c.item, value)) (void)VariantEquals(value, *c.item);
+      }
     }
     if (passes) {
       *position = q;

@@ -60,10 +60,17 @@ Variant::Variant(const Variant& other) {
 }
 
 Variant& Variant::operator=(const Variant& other) {
-  if (this != &other) {
-    Variant copy(other);
-    *this = std::move(copy);
-  }
+  if (this == &other) return *this;
+#if defined(_WIN32)
+  // The system's VariantCopy clears the destination before it copies, so a
+  // failure would lose the old value: copy aside first.
+  Variant copy(other);
+  *this = std::move(copy);
+#else
+  // The runtime's VariantCopy leaves the destination as it was on failure.
+  const HRESULT hr = VariantCopy(&v_, &other.v_);
+  if (FAILED(hr)) ThrowFor(hr);
+#endif
   return *this;
 }
 
@@ -148,11 +155,6 @@ Variant Variant::Adopt(VARIANT& raw) noexcept {
   v.v_ = raw;
   VariantInit(&raw);
   return v;
-}
-
-std::u16string_view Variant::string() const noexcept {
-  if (v_.vt != VT_BSTR || v_.bstrVal == nullptr) return {};
-  return {port::FromOle(v_.bstrVal), SysStringLen(v_.bstrVal)};
 }
 
 VARIANT Variant::Detach() noexcept {

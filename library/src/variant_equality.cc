@@ -239,7 +239,7 @@ VARIANT View(const VARIANT& raw) {
 
 }  // namespace
 
-bool VariantEquals(const Variant& first, const Variant& second) {
+bool VariantEqualsAnyKind(const Variant& first, const Variant& second) {
   const VARIANT a = View(first.raw());
   const VARIANT b = View(second.raw());
   if (a.vt == VT_NULL || b.vt == VT_NULL) return false;

@@ -5,6 +5,8 @@
 #ifndef TAVELIND_PORT_H_
 #define TAVELIND_PORT_H_
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(_WIN32)
@@ -38,6 +40,16 @@ inline const OLECHAR* ToOle(const char16_t* text) {
 }
 inline const char16_t* FromOle(const OLECHAR* text) {
   return reinterpret_cast<const char16_t*>(text);
+}
+
+// The length in code units of a BSTR, read from the byte count that precedes
+// it (the layout every automation platform shares), without a call into the
+// platform: hot loops compare many strings.
+inline uint32_t StringLength(const OLECHAR* text) noexcept {
+  if (text == nullptr) return 0;
+  uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
+  return bytes / 2;
 }
 
 // Shows the modal warning box titled "错误" with an OK button and the

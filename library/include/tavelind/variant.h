@@ -70,7 +70,10 @@ class TAVELIND_API Variant {
   }
   bool is_string() const noexcept { return v_.vt == VT_BSTR; }
   // The text of a string value; empty for other kinds.
-  std::u16string_view string() const noexcept;
+  std::u16string_view string() const noexcept {
+    if (v_.vt != VT_BSTR || v_.bstrVal == nullptr) return {};
+    return {port::FromOle(v_.bstrVal), port::StringLength(v_.bstrVal)};
+  }
 
   const VARIANT& raw() const noexcept { return v_; }
   // Hands the value over as a raw VARIANT that the receiver clears.

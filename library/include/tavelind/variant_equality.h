@@ -34,6 +34,9 @@
 #ifndef TAVELIND_VARIANT_EQUALITY_H_
 #define TAVELIND_VARIANT_EQUALITY_H_
 
+#include <cstring>
+#include <string_view>
+
 #include "tavelind/export.h"
 #include "tavelind/variant.h"
 
@@ -41,7 +44,30 @@ namespace tavelind {
 
 // True when a and b are equal by the rule above. Throws TypeMismatchError
 // for a comparison that cannot be made.
-TAVELIND_API bool VariantEquals(const Variant& a, const Variant& b);
+TAVELIND_API bool VariantEqualsAnyKind(const Variant& a, const Variant& b);
+
+// The same, with the case a search meets most, two strings, compared in line.
+inline bool VariantEquals(const Variant& a, const Variant& b) {
+  if (a.vt() == VT_BSTR && b.vt() == VT_BSTR) {
+    const std::u16string_view x = a.string(), y = b.string();
+    return x.size() == y.size() &&
+           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * 2) == 0);
+  }
+  return VariantEqualsAnyKind(a, b);
+}
+
+// Whether comparing a value with `item` may throw, by their kinds alone: a
+// search that already knows a property fails its name test may then skip
+// the value.
+inline bool ComparisonMayThrow(const Variant& item, const Variant& value) noexcept {
+  constexpr auto risky = [](VARTYPE vt) {
+    return vt != VT_BSTR && vt != VT_EMPTY && vt != VT_NULL && vt != VT_I2 && vt != VT_I4 &&
+           vt != VT_R4 && vt != VT_R8 && vt != VT_CY && vt != VT_DATE && vt != VT_BOOL &&
+           vt != VT_I1 && vt != VT_UI1 && vt != VT_UI2 && vt != VT_UI4 && vt != VT_I8 &&
+           vt != VT_UI8 && vt != VT_INT && vt != VT_UINT;
+  };
+  return risky(item.vt()) || risky(value.vt());
+}
 
 }  // namespace tavelind
 
