@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "tavelind/ref.h"
@@ -119,6 +120,48 @@ TEST_F(CollectionTest, DestroyingTheListReleasesEveryElement) {
 
 // A full list refuses to grow, by either way of adding, and is left exactly
 // as it was; the refused element is not kept.
+// The ring wraps and grows under a long mix of adds and removes anywhere;
+// the order must stay that of a plain vector doing the same.
+TEST_F(CollectionTest, OrderSurvivesWrappingAndGrowingAtEveryPosition) {
+  std::mt19937 random(20261222);
+  List list;
+  std::vector<int> expected;
+  int next_id = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const int count = list.Count();
+    const int action = static_cast<int>(random() % 3);
+    if (action == 2 && count > 0) {
+      const int p = 1 + static_cast<int>(random() % count);
+      list.Remove(p);
+      expected.erase(expected.begin() + (p - 1));
+    } else if (action == 1 && count > 0) {
+      const int p = 1 + static_cast<int>(random() % count);
+      list.AddBefore(MakeRef<Tracked>(next_id), p);
+      expected.insert(expected.begin() + (p - 1), next_id++);
+    } else {
+      list.Add(MakeRef<Tracked>(next_id));
+      expected.push_back(next_id++);
+    }
+    ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
+    if (step % 97 == 0) ASSERT_EQ(Ids(list), expected) << "after step " << step;
+  }
+  EXPECT_EQ(Ids(list), expected);
+  EXPECT_EQ(Tracked::alive, static_cast<int>(expected.size()));
+}
+
+// Taking the first element and appending it again, as moving the front to
+// the back does, walks the ring all the way round many times.
+TEST_F(CollectionTest, FrontToBackRotationKeepsEveryElement) {
+  List list;
+  for (int id = 0; id < 5; ++id) list.Add(MakeRef<Tracked>(id));
+  for (int turn = 0; turn < 23; ++turn) {
+    Ref<Tracked> front = list.Item(1);
+    list.Remove(1);
+    list.Add(front);
+  }
+  EXPECT_EQ(Ids(list), (std::vector<int>{3, 4, 0, 1, 2}));
+}
+
 TEST_F(CollectionTest, The32768thElementThrowsOverflowAndChangesNothing) {
   List list;
   list.Reserve(kMaxCount);
