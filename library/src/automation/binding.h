@@ -64,12 +64,17 @@ struct Pointers<T, 0> {
   using type = T;
 };
 
+// Types are named by their index in the description: a reference to an
+// array element is no template argument for every compiler.
+template <int16_t TypeIndex>
+inline constexpr const AutomationTypeDesc& kTypeAt = desc::kTypes[TypeIndex];
+
 // The C++ type that the description gives parameter P of member M.
-template <const AutomationTypeDesc& Type, size_t M, size_t P>
-using DescribedType =
-    typename Pointers<typename ValueType<Type.members[M].params[P].vt,
-                                         Type.members[M].params[P].interface_index>::type,
-                      Type.members[M].params[P].indirection>::type;
+template <int16_t TypeIndex, size_t M, size_t P>
+using DescribedType = typename Pointers<
+    typename ValueType<kTypeAt<TypeIndex>.members[M].params[P].vt,
+                       kTypeAt<TypeIndex>.members[M].params[P].interface_index>::type,
+    kTypeAt<TypeIndex>.members[M].params[P].indirection>::type;
 
 template <auto Slot>
 struct SlotSignature;
@@ -79,9 +84,10 @@ struct SlotSignature<Slot> {
   using Types = std::tuple<Params...>;
 };
 
-// Calls member M of Type through its slot.
-template <const AutomationTypeDesc& Type, size_t M, auto Slot>
+// Calls member M of the type at TypeIndex through its slot.
+template <int16_t TypeIndex, size_t M, auto Slot>
 struct Binding {
+  static constexpr const AutomationTypeDesc& Type = kTypeAt<TypeIndex>;
   using Signature = SlotSignature<Slot>;
   using Types = typename Signature::Types;
   static constexpr const AutomationMemberDesc& kMember = Type.members[M];
@@ -94,7 +100,8 @@ struct Binding {
 
   template <size_t... P>
   static constexpr bool Matches(std::index_sequence<P...>) {
-    return (std::is_same_v<std::tuple_element_t<P, Types>, DescribedType<Type, M, P>> && ...);
+    return (std::is_same_v<std::tuple_element_t<P, Types>, DescribedType<TypeIndex, M, P>> &&
+            ...);
   }
   static_assert(Matches(std::make_index_sequence<kCount>{}),
                 "the slot's parameter types differ from the description");
@@ -127,18 +134,18 @@ struct Binding {
   }
 };
 
-template <const AutomationTypeDesc& Type, const auto& Slots, size_t... M>
+template <int16_t TypeIndex, const auto& Slots, size_t... M>
 constexpr std::array<Thunk, sizeof...(M)> MakeThunks(std::index_sequence<M...>) {
-  return {&Binding<Type, M, std::get<M>(Slots)>::Call...};
+  return {&Binding<TypeIndex, M, std::get<M>(Slots)>::Call...};
 }
 
-// The dispatch table of Type, whose slots 7 on are Slots (a tuple of
-// member-function pointers in slot order).
-template <const AutomationTypeDesc& Type, const auto& Slots>
+// The dispatch table of the type at TypeIndex, whose slots 7 on are Slots (a
+// tuple of member-function pointers in slot order).
+template <int16_t TypeIndex, const auto& Slots>
 inline constexpr auto kThunks = [] {
   constexpr size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(Slots)>>;
-  static_assert(count == Type.member_count, "one slot per described member");
-  return MakeThunks<Type, Slots>(std::make_index_sequence<count>{});
+  static_assert(count == kTypeAt<TypeIndex>.member_count, "one slot per described member");
+  return MakeThunks<TypeIndex, Slots>(std::make_index_sequence<count>{});
 }();
 
 }  // namespace tavelind::automation

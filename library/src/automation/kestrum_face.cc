@@ -49,7 +49,7 @@ Variant SearchItem(clsKestrum& store, const VARIANT& raw) {
 
 }  // namespace
 
-const Thunk* FaceTraits<_clsKestrum>::Thunks() { return kThunks<kKestrumType, kSlots>.data(); }
+const Thunk* FaceTraits<_clsKestrum>::Thunks() { return kThunks<kKestrumInterface, kSlots>.data(); }
 
 HRESULT KestrumFace::get_ErrorCode(BYTE* code) { return Read(code, object_.ErrorCode()); }
 HRESULT KestrumFace::get_TypeCount(SHORT* count) { return Read(count, object_.TypeCount()); }

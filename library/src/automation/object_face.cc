@@ -17,7 +17,7 @@ constexpr auto kSlots = std::make_tuple(
 
 }  // namespace
 
-const Thunk* FaceTraits<_clsObject>::Thunks() { return kThunks<kObjectType, kSlots>.data(); }
+const Thunk* FaceTraits<_clsObject>::Thunks() { return kThunks<kObjectInterface, kSlots>.data(); }
 
 HRESULT ObjectFace::put_CurrentObjectPropertyCount(SHORT count) {
   return Guard([&] {
