@@ -53,14 +53,35 @@ HRESULT Dereference(const VARIANT& raw, VARIANT* out) {
 
 }  // namespace
 
+// Strings are what properties hold most; they are copied here directly
+// rather than through the general VariantCopy. Throws before anything changed.
+static BSTR CopyString(BSTR text) {
+  if (text == nullptr) return nullptr;
+  BSTR copy = SysAllocStringLen(text, port::StringLength(text));
+  if (copy == nullptr) throw std::bad_alloc();
+  return copy;
+}
+
 Variant::Variant(const Variant& other) {
   VariantInit(&v_);
+  if (other.v_.vt == VT_BSTR) {
+    v_.bstrVal = CopyString(other.v_.bstrVal);
+    v_.vt = VT_BSTR;
+    return;
+  }
   const HRESULT hr = VariantCopy(&v_, &other.v_);
   if (FAILED(hr)) ThrowFor(hr);
 }
 
 Variant& Variant::operator=(const Variant& other) {
   if (this == &other) return *this;
+  if (other.v_.vt == VT_BSTR) {
+    BSTR copy = CopyString(other.v_.bstrVal);
+    if (v_.vt != VT_EMPTY) VariantClear(&v_);
+    v_.vt = VT_BSTR;
+    v_.bstrVal = copy;
+    return *this;
+  }
 #if defined(_WIN32)
   // The system's VariantCopy clears the destination before it copies, so a
   // failure would lose the old value: copy aside first.
