@@ -44,10 +44,10 @@ int16_t clsObject::ResolveIndex(int16_t PropertyIndex) const {
   return PropertyIndex;
 }
 
-void clsObject::SetPropertyValue(const Variant& PropertyValue, int16_t PropertyIndex) {
+void clsObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex);
   if (p == 0) return;
-  CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue = PropertyValue;
+  CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue = std::move(PropertyValue);
 }
 
 Variant clsObject::GetPropertyValue(int16_t PropertyIndex) const {

@@ -615,7 +615,7 @@ class ForeignObject : public clsObject {
   static Ref<ForeignObject> Make() { return Ref<ForeignObject>(new ForeignObject()); }
   int16_t CurrentObjectPropertyCount() const override { return ++calls, 0; }
   void CurrentObjectPropertyCount(int16_t) override { ++calls; }
-  void SetPropertyValue(const Variant&, int16_t) override { ++calls; }
+  void SetPropertyValue(Variant, int16_t) override { ++calls; }
   Variant GetPropertyValue(int16_t) const override { return ++calls, Variant(); }
   void SetPropertyName(std::u16string_view, int16_t) override { ++calls; }
   std::u16string GetPropertyName(int16_t) const override { return ++calls, u""; }

@@ -34,7 +34,9 @@ class TAVELIND_API clsObject : public RefCounted {
   // The four accessors refuse, with the box "属性参数个数应大于0或没有指定属性参数个数！",
   // while the count is 0 or less: setters store nothing, GetPropertyValue
   // returns Null and GetPropertyName the empty string.
-  virtual void SetPropertyValue(const Variant& PropertyValue, int16_t PropertyIndex = 0);
+  // The value is taken by value: a caller that hands over a temporary is not
+  // copied from twice.
+  virtual void SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex = 0);
   virtual Variant GetPropertyValue(int16_t PropertyIndex = 0) const;
   virtual void SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex = 0);
   virtual std::u16string GetPropertyName(int16_t PropertyIndex = 0) const;

@@ -49,7 +49,7 @@ void ForeignObject::CurrentObjectPropertyCount(int16_t count) {
 }
 
 TAVELIND_CALLS_FOREIGN
-void ForeignObject::SetPropertyValue(const Variant& PropertyValue, int16_t PropertyIndex) {
+void ForeignObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   Check(foreign_->SetPropertyValue(PropertyValue.raw(), PropertyIndex));
 }
 

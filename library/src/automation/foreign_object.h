@@ -19,7 +19,7 @@ class ForeignObject final : public clsObject {
   // A failure of the caller's object fails the member with its status.
   int16_t CurrentObjectPropertyCount() const override;
   void CurrentObjectPropertyCount(int16_t count) override;
-  void SetPropertyValue(const Variant& PropertyValue, int16_t PropertyIndex) override;
+  void SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) override;
   Variant GetPropertyValue(int16_t PropertyIndex) const override;
   void SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) override;
   std::u16string GetPropertyName(int16_t PropertyIndex) const override;
