@@ -6,6 +6,7 @@
 // store comes back.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -176,6 +177,75 @@ struct Run {
     if (o > 0) CHECK(objects.Item(o) == store->clsObject());
   }
 
+  // The shape of the content: every type and object by identity.
+  struct Shape {
+    std::vector<const void*> types;
+    std::vector<std::vector<const void*>> objects;
+    bool operator==(const Shape&) const = default;
+    size_t count() const {
+      size_t n = 0;
+      for (const auto& list : objects) n += list.size();
+      return n;
+    }
+  };
+  Shape Take() const {
+    Shape shape;
+    const auto& types = store->types();
+    for (int t = 1; t <= types.Count(); ++t) {
+      shape.types.push_back(types.Item(t).get());
+      shape.objects.emplace_back();
+      for (int o = 1; o <= types.Item(t)->objects.Count(); ++o) {
+        shape.objects.back().push_back(types.Item(t)->objects.Item(o).get());
+      }
+    }
+    return shape;
+  }
+  // A move keeps every type with its objects; objects stay in their type.
+  static bool SameElements(const Shape& before, const Shape& after) {
+    if (before.types.size() != after.types.size()) return false;
+    for (size_t t = 0; t < after.types.size(); ++t) {
+      const auto at = std::find(before.types.begin(), before.types.end(), after.types[t]);
+      if (at == before.types.end()) return false;
+      std::vector<const void*> x = before.objects[size_t(at - before.types.begin())], y = after.objects[t];
+      std::sort(x.begin(), x.end());
+      std::sort(y.begin(), y.end());
+      if (x != y) return false;
+    }
+    return true;
+  }
+  // A copy inserts one new type of new objects, or one new object in a type.
+  static bool OneInserted(const Shape& before, const Shape& after) {
+    auto is_new = [&](const void* object) {
+      for (const auto& list : before.objects) {
+        if (std::find(list.begin(), list.end(), object) != list.end()) return false;
+      }
+      return true;
+    };
+    if (after.types.size() == before.types.size() + 1) {
+      for (size_t t = 0; t < after.types.size(); ++t) {
+        Shape rest = after;
+        rest.types.erase(rest.types.begin() + long(t));
+        rest.objects.erase(rest.objects.begin() + long(t));
+        if (rest == before && std::find(before.types.begin(), before.types.end(), after.types[t]) ==
+                                  before.types.end()) {
+          return std::all_of(after.objects[t].begin(), after.objects[t].end(), is_new);
+        }
+      }
+      return false;
+    }
+    if (after.types != before.types || after.count() != before.count() + 1) return false;
+    for (size_t t = 0; t < after.types.size(); ++t) {
+      if (after.objects[t] == before.objects[t]) continue;
+      for (size_t o = 0; o < after.objects[t].size(); ++o) {
+        std::vector<const void*> rest = after.objects[t];
+        rest.erase(rest.begin() + long(o));
+        if (rest == before.objects[t] && is_new(after.objects[t][o])) return true;
+      }
+      return false;
+    }
+    return false;
+  }
+
   int TotalObjects() const {
     int total = 0;
     for (int t = 1; t <= store->types().Count(); ++t) total += store->types().Item(t)->objects.Count();
@@ -193,20 +263,33 @@ struct Run {
     switch (in.ConsumeIntegralInRange<int>(0, 14)) {
       case 0: {
         const int16_t t = Position(), o = Position();
-        if (TotalObjects() < 400 && store->types().Count() < 400) CheckCursor(store->AddNew(t, o));
+        if (TotalObjects() >= 400 || store->types().Count() >= 400) break;
+        const Shape before = Take();
+        const bool ok = store->AddNew(t, o);
+        CheckCursor(ok);
+        const Shape after = Take();
+        // Added exactly one type or one object, or nothing after a fault.
+        if (!ok) CHECK(after == before);
+        if (ok) CHECK(after.types.size() + after.count() == before.types.size() + before.count() + 1);
         break;
       }
       case 1: {
         const int16_t t = Position(), o = Position();
         const Variant point = in.ConsumeBool() ? Variant::Missing() : Value();
+        const Shape before = Take();
         const bool ok = store->Choose(t, o, point);
         CheckCursor(ok && !point.is_null());
+        CHECK(Take() == before);
         break;
       }
       case 2: {
         const int16_t t = Position(), o = Position();
-        store->Delete(t, o);
+        const Shape before = Take();
+        const bool ok = store->Delete(t, o);
         CheckCursor(false);  // every Delete ends with the cursor reset
+        const Shape after = Take();
+        if (!ok) CHECK(after == before);
+        if (ok) CHECK(after.types.size() + 1 == before.types.size() || after.count() + 1 == before.count());
         break;
       }
       case 3: {
@@ -218,8 +301,10 @@ struct Run {
         const std::u16string second_name = Text();
         const Variant third = Value();
         const std::u16string third_name = Text();
+        const Shape before = Take();
         const int16_t found = store->Search(first, name, st, so, sp, direction, second, second_name, third,
                                             third_name);
+        CHECK(Take() == before);
         CHECK(found >= 0);
         CheckCursor(found != 0);
         if (found != 0) CHECK(found <= store->clsObject()->CurrentObjectPropertyCount());
@@ -230,7 +315,18 @@ struct Run {
         const int16_t a = Position(), b = Position(), c = Position(), d = Position();
         const std::u16string option = Text();
         if (TotalObjects() >= 400 || store->types().Count() >= 400) break;
-        CheckCursor(in.ConsumeBool() ? store->Copy(a, b, c, d, option) : store->Move(a, b, c, d, option));
+        const bool copy = in.ConsumeBool();
+        const Shape before = Take();
+        const bool ok = copy ? store->Copy(a, b, c, d, option) : store->Move(a, b, c, d, option);
+        CheckCursor(ok);
+        const Shape after = Take();
+        if (!ok) {
+          CHECK(after == before);
+        } else if (copy) {
+          CHECK(OneInserted(before, after));
+        } else {
+          CHECK(SameElements(before, after));
+        }
         break;
       }
       case 6: {
