@@ -68,6 +68,12 @@ inline std::string Show(const Value& v) {
     case Value::kMissing: return "Missing";
     case Value::kInt16: out << "int16 " << v.number; break;
     case Value::kInt32: out << "int32 " << v.number; break;
+    case Value::kInt8: out << "int8 " << v.number; break;
+    case Value::kByte: out << "byte " << v.number; break;
+    case Value::kUInt16: out << "uint16 " << v.number; break;
+    case Value::kUInt32: out << "uint32 " << v.number; break;
+    case Value::kSingle: out << "single " << v.number; break;
+    case Value::kCurrency: out << "currency " << v.number; break;
     case Value::kDouble: out << "double " << v.number; break;
     case Value::kBool: return v.number ? "True" : "False";
     case Value::kString: return Utf8(v.text);
@@ -122,6 +128,12 @@ inline Variant ToVariant(const Value& v) {
     case Value::kMissing: return Variant::Missing();
     case Value::kInt16: return Variant(int16_t(v.number));
     case Value::kInt32: return Variant(int32_t(v.number));
+    case Value::kInt8: return Variant(int8_t(v.number));
+    case Value::kByte: return Variant(uint8_t(v.number));
+    case Value::kUInt16: return Variant(uint16_t(v.number));
+    case Value::kUInt32: return Variant(uint32_t(v.number));
+    case Value::kSingle: return Variant(float(v.number));
+    case Value::kCurrency: return Variant::Currency(int64_t(v.number) * 10000);
     case Value::kDouble: return Variant(double(v.number));
     case Value::kBool: return Variant::Boolean(v.number != 0);
     case Value::kString: return Variant(std::u16string_view(v.text));
@@ -137,6 +149,14 @@ inline std::optional<Value> FromVariant(const Variant& v) {
     case VT_NULL: return Value::Null();
     case VT_I2: return Value::Int16(raw.iVal);
     case VT_I4: return Value::Int32(raw.lVal);
+    case VT_I1: return Value::Number(Value::kInt8, raw.cVal);
+    case VT_UI1: return Value::Number(Value::kByte, raw.bVal);
+    case VT_UI2: return Value::Number(Value::kUInt16, raw.uiVal);
+    case VT_UI4: return Value::Number(Value::kUInt32, raw.ulVal);
+    case VT_R4: return Value::Number(Value::kSingle, raw.fltVal);
+    case VT_CY:
+      if (raw.cyVal.int64 % 10000 != 0) return std::nullopt;
+      return Value::Number(Value::kCurrency, double(raw.cyVal.int64 / 10000));
     case VT_R8: return Value::Double(raw.dblVal);
     case VT_BOOL:
       if (raw.boolVal != 0 && raw.boolVal != VARIANT_TRUE) return std::nullopt;
@@ -290,16 +310,27 @@ class Generator {
   int Target() { return Chance(80) ? kCurrent : Uniform(0, kHeldSlots - 1); }
   std::u16string Name() { return Pick<std::u16string>({u"", u"a", u"b", u"名", u"A", u"a "}, 85); }
   Value StoredValue() {
-    switch (Uniform(0, 9)) {
+    switch (Uniform(0, 10)) {
       case 0: return Value::Empty();
       case 1: return Value::Null();
       case 2: return Value::Int16(int16_t(Uniform(-1, 2)));
       case 3: return Value::Int32(Uniform(-1, 2));
       case 4: return Value::Double(Pick<double>({0.0, 1.0, -1.0, 2.5, 2.0}, 50));
       case 5: return Value::Bool(Chance(50));
+      case 6: return OtherNumber(Pick<double>({0.0, 1.0, 2.0, 2.5, -1.0}, 60));
       default:
         return Value::String(Pick<std::u16string>({u"x", u"y", u"", u"1", u"X", u"值", u"x "}, 70));
     }
+  }
+  // The number in one of the less common kinds that holds it exactly.
+  Value OtherNumber(double v) {
+    static const Value::Kind kinds[] = {Value::kInt8, Value::kByte, Value::kUInt16,
+                                        Value::kUInt32, Value::kSingle, Value::kCurrency};
+    for (int tries = 0; tries < 8; ++tries) {
+      const Value::Kind kind = kinds[Uniform(0, 5)];
+      if (Value::Holds(kind, v)) return Value::Number(kind, v);
+    }
+    return Value::Double(v);
   }
   // A property of one stored object (picked by `object`), so that searches find things.
   const model::Property* StoredProperty(const model::Store& m, int object) {
@@ -320,10 +351,11 @@ class Generator {
     if (v.kind == Value::kString && v.text.empty()) return Value::Empty();
     if (v.is_number()) {
       if (v.number == 0 && Chance(30)) return Value::Empty();
-      switch (Uniform(0, 3)) {
+      switch (Uniform(0, 4)) {
         case 0: return Value::Double(v.number);
-        case 1: return Value::Int16(int16_t(v.number));
-        case 2: return Value::Int32(int32_t(v.number));
+        case 1: return Value::Holds(Value::kInt16, v.number) ? Value::Int16(int16_t(v.number)) : v;
+        case 2: return Value::Holds(Value::kInt32, v.number) ? Value::Int32(int32_t(v.number)) : v;
+        case 3: return OtherNumber(v.number);
         default:
           if (v.number == -1 || v.number == 0) return Value::Bool(v.number != 0);
           return Value::Double(v.number);

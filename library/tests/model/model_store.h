@@ -13,7 +13,10 @@ namespace model {
 
 // The value kinds the model compares; each has one unambiguous equality.
 struct Value {
-  enum Kind { kEmpty, kNull, kMissing, kInt16, kInt32, kDouble, kBool, kString };
+  enum Kind {
+    kEmpty, kNull, kMissing, kInt16, kInt32, kDouble, kBool, kString,
+    kInt8, kByte, kUInt16, kUInt32, kSingle, kCurrency,  // numbers of the other kinds
+  };
   Kind kind = kEmpty;
   double number = 0;  // integers, doubles, and Booleans as -1 / 0
   std::u16string text;
@@ -26,8 +29,19 @@ struct Value {
   static Value Double(double v) { return {kDouble, v, {}}; }
   static Value Bool(bool v) { return {kBool, v ? -1.0 : 0.0, {}}; }
   static Value String(std::u16string v) { return {kString, 0, std::move(v)}; }
+  // Any number kind, for a value that it holds exactly.
+  static Value Number(Kind kind, double v) { return {kind, v, {}}; }
 
-  bool is_number() const { return kind == kInt16 || kind == kInt32 || kind == kDouble || kind == kBool; }
+  bool is_number() const { return kind != kEmpty && kind != kNull && kind != kMissing && kind != kString; }
+  // Whether a number kind holds v exactly (Booleans hold -1 and 0).
+  static bool Holds(Kind kind, double v) {
+    switch (kind) {
+      case kBool: return v == -1 || v == 0;
+      case kByte: case kUInt16: case kUInt32: return v >= 0 && v == double(int64_t(v)) && v <= 255;
+      case kInt8: case kInt16: case kInt32: case kCurrency: return v == double(int64_t(v)) && v >= -128 && v <= 127;
+      default: return true;  // doubles and singles: the model's values are exact in both
+    }
+  }
   // Stored and returned unchanged: same kind, same payload.
   bool Identical(const Value& o) const {
     return kind == o.kind && number == o.number && text == o.text;
