@@ -5,8 +5,8 @@
 namespace tavelind {
 namespace {
 
-constexpr std::u16string_view kCountNotPositive = u"属性参数个数应大于0！";
-constexpr std::u16string_view kNoProperties = u"属性参数个数应大于0或没有指定属性参数个数！";
+constexpr char16_t kCountNotPositive[] = u"属性参数个数应大于0！";
+constexpr char16_t kNoProperties[] = u"属性参数个数应大于0或没有指定属性参数个数！";
 
 }  // namespace
 

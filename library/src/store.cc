@@ -6,12 +6,12 @@
 namespace tavelind {
 namespace {
 
-constexpr std::u16string_view kAddTypeFirst = u"请先添加对象类别！";
-constexpr std::u16string_view kNoTypes = u"没有任何对象类别！";
-constexpr std::u16string_view kNoObjectToDelete = u"没有可删除的对象！";
-constexpr std::u16string_view kNoTypeToDelete = u"没有可删除的对象类别！";
-constexpr std::u16string_view kBadPointToNothing = u"非法的参数，该参数值仅能缺省或为NULL！";
-constexpr std::u16string_view kTypeIsEmpty = u"该类别没有任何对象，请先添加对象！";
+constexpr char16_t kAddTypeFirst[] = u"请先添加对象类别！";
+constexpr char16_t kNoTypes[] = u"没有任何对象类别！";
+constexpr char16_t kNoObjectToDelete[] = u"没有可删除的对象！";
+constexpr char16_t kNoTypeToDelete[] = u"没有可删除的对象类别！";
+constexpr char16_t kBadPointToNothing[] = u"非法的参数，该参数值仅能缺省或为NULL！";
+constexpr char16_t kTypeIsEmpty[] = u"该类别没有任何对象，请先添加对象！";
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void clsKestrum::SetCursor(Ref<tavelind::clsObject> object, int16_t type_index,
 
 void clsKestrum::ResetCursor() { SetCursor(tavelind::clsObject::Create(), 0, 0, 0); }
 
-void clsKestrum::ReportError(uint8_t code, std::u16string_view text) {
+void clsKestrum::ReportError(uint8_t code, const char16_t* text) {
   if (port::ShowWarning(text) == IDOK) ErrorCode_ = code;
 }
 

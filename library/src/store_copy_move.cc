@@ -5,10 +5,10 @@
 namespace tavelind {
 namespace {
 
-constexpr std::u16string_view kNoTypes = u"没有任何对象类别！";
-constexpr std::u16string_view kBadOption =
+constexpr char16_t kNoTypes[] = u"没有任何对象类别！";
+constexpr char16_t kBadOption[] =
     u"非法的参数，该参数值仅能缺省或者为OnlyTypeIndex或OnlyObjectIndex！";
-constexpr std::u16string_view kTypeIsEmpty = u"该类别没有任何对象，请先添加对象！";
+constexpr char16_t kTypeIsEmpty[] = u"该类别没有任何对象，请先添加对象！";
 
 // value when 1 <= value <= limit, else limit.
 int16_t KeepOrLast(int16_t value, int limit) {

@@ -7,7 +7,7 @@
 namespace tavelind {
 namespace {
 
-constexpr std::u16string_view kBadDirection = u"非法的参数，该参数值仅能缺省或者为Up或Down！";
+constexpr char16_t kBadDirection[] = u"非法的参数，该参数值仅能缺省或者为Up或Down！";
 
 struct Criterion {
   const Variant* item;     // null when the item was left out
@@ -72,8 +72,11 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
   } else if (Direction.empty() || Direction == u"Down") {
     up = false;
   } else {
+    // Made before the box, so that running out of memory afterwards cannot
+    // leave a recorded code with the cursor not reset.
+    Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
     ReportError(13, kBadDirection);
-    ResetCursor();
+    SetCursor(std::move(detached), 0, 0, 0);
     return 0;
   }
 

@@ -25,9 +25,15 @@ int WriteToStandardError(const OLECHAR* text) {
 
 extern "C" {
 
+// A box that cannot be shown (memory ran out, a presenter failed) answers 0,
+// the classic "no box" answer; nothing escapes to a C caller.
 int MessageBoxW(HWND, const OLECHAR* text, const OLECHAR* caption, UINT style) {
-  if (g_presenter != nullptr) return g_presenter(g_context, text, caption, style);
-  return WriteToStandardError(text);
+  try {
+    if (g_presenter != nullptr) return g_presenter(g_context, text, caption, style);
+    return WriteToStandardError(text);
+  } catch (...) {
+    return 0;
+  }
 }
 
 AutomationMessageBoxPresenter AutomationSetMessageBoxPresenter(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,22 @@ TEST(MessageBoxTest, PresenterReceivesTheBoxAndChoosesTheAnswer) {
   EXPECT_EQ(MessageBoxW(nullptr, u"again", u"错误", 48), IDOK);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "错误: again\n");
   EXPECT_EQ(shown.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+int ThrowingPresenter(void*, const OLECHAR*, const OLECHAR*, UINT) { throw std::bad_alloc(); }
+
+// A box that cannot be shown answers 0 and nothing escapes to the caller.
+TEST(MessageBoxTest, PresenterThatFailsAnswersNoBox) {
+  void* previous_context = nullptr;
+  const AutomationMessageBoxPresenter previous =
+      AutomationSetMessageBoxPresenter(&ThrowingPresenter, nullptr, &previous_context);
+  const int answer = MessageBoxW(nullptr, u"text", u"错误", MB_OK | MB_ICONEXCLAMATION);
+  AutomationSetMessageBoxPresenter(previous, previous_context, nullptr);
+  EXPECT_EQ(answer, 0);
 }
 
 }  // namespace

@@ -53,8 +53,10 @@ inline uint32_t StringLength(const OLECHAR* text) noexcept {
 }
 
 // Shows the modal warning box titled "错误" with an OK button and the
-// exclamation icon; returns the button that closed it.
-int ShowWarning(std::u16string_view text);
+// exclamation icon; returns the button that closed it, or 0 when no box
+// could be shown. Allocates nothing, so a fault can be reported while memory
+// is short.
+int ShowWarning(const char16_t* text);
 
 }  // namespace tavelind::port
 

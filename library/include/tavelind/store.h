@@ -86,7 +86,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,
                  int16_t objects_count);
   // The warning box; the code is kept when it was closed with OK.
-  void ReportError(uint8_t code, std::u16string_view text);
+  void ReportError(uint8_t code, const char16_t* text);
   // The start Copy and Move share: false (after the fault) when the store has
   // no type or the option is not a known one.
   bool StartCopyOrMove(std::u16string_view option, Mode* mode);

@@ -73,24 +73,6 @@ const std::vector<Scenario>& Scenarios() {
   return all;
 }
 
-// Operations that are known not to fail cleanly yet: their findings are
-// reported as a skip until the library is mended, then they must pass.
-const char* const kAwaitingFix[] = {
-    "Build",                    // a refused count is stored before the box fails
-    "AddNewObjectWithoutType",  // the cursor is reset before the box fails
-    "CopyBadOption",
-    "SearchBadDirection",       // ErrorCode is recorded before the reset fails
-    "ChooseBadPointToNothing",
-    "ChooseEmptyType",
-};
-
-bool AwaitingFix(const char* name) {
-  for (const char* known : kAwaitingFix) {
-    if (std::string_view(known) == name) return true;
-  }
-  return false;
-}
-
 class OutOfMemory : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(OutOfMemory, FailsCleanlyAtEveryAllocation) {
@@ -99,10 +81,6 @@ TEST_P(OutOfMemory, FailsCleanlyAtEveryAllocation) {
   const std::vector<std::string> problems = FailEachAllocation(scenario, &points);
   std::string report;
   for (const std::string& p : problems) report += std::string(scenario.name) + ", " + p + "\n";
-  if (AwaitingFix(scenario.name)) {
-    ASSERT_FALSE(problems.empty()) << scenario.name << " now fails cleanly: take it off kAwaitingFix";
-    GTEST_SKIP() << "known not to fail cleanly yet:\n" << report;
-  }
   EXPECT_TRUE(problems.empty()) << report;
 }
 
