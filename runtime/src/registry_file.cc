@@ -54,8 +54,8 @@ class Fd {
   int fd_;
 };
 
-// mkdir -p, the missing parts private to the user as the base directory
-// specification asks.
+// mkdir -p, the missing parts private to the user, as XDG's rules for data
+// directories ask.
 bool MakeDirectories(const std::string& path) {
   for (size_t pos = 1; pos <= path.size(); ++pos) {
     if (pos != path.size() && path[pos] != '/') continue;
