@@ -137,11 +137,36 @@ TEST_F(RegistryTest, RewriteReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_FALSE(std::filesystem::exists(home_.registry() + ".new"));
 }
 
-TEST_F(RegistryTest, ConcurrentRegistrationsAllLand) {
-  // Each process registers its own class; without serialisation some
-  // read-modify-write cycles would overwrite others.
-  constexpr int kProcesses = 6;
-  constexpr int kRounds = 15;
+// The description of process p's server in round r: its own class and its
+// own type library, so that every round's records can be told apart.
+struct RoundServer {
+  AutomationTypeDesc type;
+  AutomationLibraryDesc library;
+  RoundServer(int p, int r) : type(kTestTypes[1]), library(kTestLibrary) {
+    type.guid.Data4[6] = static_cast<uint8_t>(p);
+    type.guid.Data4[7] = static_cast<uint8_t>(r);
+    type.progid = nullptr;
+    library.libid.Data4[6] = static_cast<uint8_t>(p);
+    library.libid.Data4[7] = static_cast<uint8_t>(r);
+    library.types = &type;
+    library.type_count = 1;
+  }
+};
+
+std::string GuidText(const GUID& guid) {
+  OLECHAR text[40];
+  const int length = StringFromGUID2(guid, text, 40);
+  std::string out;
+  for (int i = 0; i + 1 < length; ++i) out += static_cast<char>(text[i]);
+  return out;
+}
+
+TEST_F(RegistryTest, ConcurrentRegisteringAndUnregisteringLeavesTheLastState) {
+  // Eight processes at once; each registers round r and then removes round
+  // r - 1, so that only its last round stays. Without serialisation some
+  // read-modify-write cycles would lose or resurrect records.
+  constexpr int kProcesses = 8;
+  constexpr int kRounds = 12;
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     const pid_t pid = fork();
@@ -149,16 +174,14 @@ TEST_F(RegistryTest, ConcurrentRegistrationsAllLand) {
     if (pid == 0) {
       int failures = 0;
       for (int round = 0; round < kRounds; ++round) {
-        AutomationTypeDesc type = kTestTypes[1];
-        type.guid.Data4[6] = static_cast<uint8_t>(p);
-        type.guid.Data4[7] = static_cast<uint8_t>(round);
-        type.progid = nullptr;
-        AutomationLibraryDesc library = kTestLibrary;
-        library.libid.Data4[6] = static_cast<uint8_t>(p);
-        library.types = &type;
-        library.type_count = 1;
-        if (AutomationRegisterServer(&library, reinterpret_cast<const void*>(&SysAllocString)) != S_OK)
+        RoundServer current(p, round);
+        if (AutomationRegisterServer(&current.library,
+                                     reinterpret_cast<const void*>(&SysAllocString)) != S_OK)
           ++failures;
+        if (round > 0) {
+          RoundServer previous(p, round - 1);
+          if (AutomationUnregisterServer(&previous.library) != S_OK) ++failures;
+        }
       }
       _exit(failures == 0 ? 0 : 1);
     }
@@ -169,12 +192,21 @@ TEST_F(RegistryTest, ConcurrentRegistrationsAllLand) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  // The file still parses: an unknown program identifier is reported as
+  // such, not as a damaged registry.
+  CLSID ignored;
+  EXPECT_EQ(CLSIDFromProgID(u"No.Such.Class", &ignored), CO_E_CLASSSTRING);
   const std::string text = *ReadFile(home_.registry());
   size_t classes = 0, libraries = 0;
   for (size_t pos = 0; (pos = text.find("\n[class ", pos)) != std::string::npos; ++pos) ++classes;
   for (size_t pos = 0; (pos = text.find("\n[typelib ", pos)) != std::string::npos; ++pos) ++libraries;
-  EXPECT_EQ(classes, static_cast<size_t>(kProcesses * kRounds));
+  EXPECT_EQ(classes, static_cast<size_t>(kProcesses));
   EXPECT_EQ(libraries, static_cast<size_t>(kProcesses));
+  for (int p = 0; p < kProcesses; ++p) {
+    const RoundServer last(p, kRounds - 1);
+    EXPECT_NE(text.find(GuidText(last.type.guid)), std::string::npos) << "process " << p;
+    EXPECT_NE(text.find(GuidText(last.library.libid)), std::string::npos) << "process " << p;
+  }
 }
 
 TEST_F(RegistryTest, RelativeDataHomeIsIgnoredForTheHomeFolder) {
