@@ -3,6 +3,7 @@
 #include <new>
 
 #include "tavelind/errors.h"
+#include "variant_reference.h"
 
 namespace tavelind {
 namespace {
@@ -10,45 +11,6 @@ namespace {
 void ThrowFor(HRESULT hr) {
   if (hr == E_OUTOFMEMORY) throw std::bad_alloc();
   throw AutomationError(hr, "the value cannot be held in a variant");
-}
-
-// Reads a by-reference value into a by-value VARIANT that still borrows
-// (strings and objects are not yet duplicated).
-HRESULT Dereference(const VARIANT& raw, VARIANT* out) {
-  VariantInit(out);
-  const VARTYPE kind = raw.vt & ~VT_BYREF;
-  if (raw.byref == nullptr) return E_POINTER;
-  if (kind == VT_VARIANT) {
-    const VARIANT& inner = *raw.pvarVal;
-    if (inner.vt & VT_BYREF) return DISP_E_BADVARTYPE;  // no chains of references
-    *out = inner;
-    return S_OK;
-  }
-  out->vt = kind;
-  switch (kind) {
-    case VT_I1: out->cVal = *raw.pcVal; break;
-    case VT_UI1: out->bVal = *raw.pbVal; break;
-    case VT_I2: out->iVal = *raw.piVal; break;
-    case VT_UI2: out->uiVal = *raw.puiVal; break;
-    case VT_I4: out->lVal = *raw.plVal; break;
-    case VT_UI4: out->ulVal = *raw.pulVal; break;
-    case VT_INT: out->intVal = *raw.pintVal; break;
-    case VT_UINT: out->uintVal = *raw.puintVal; break;
-    case VT_I8: out->llVal = *raw.pllVal; break;
-    case VT_UI8: out->ullVal = *raw.pullVal; break;
-    case VT_R4: out->fltVal = *raw.pfltVal; break;
-    case VT_R8: out->dblVal = *raw.pdblVal; break;
-    case VT_CY: out->cyVal = *raw.pcyVal; break;
-    case VT_DATE: out->date = *raw.pdate; break;
-    case VT_BOOL: out->boolVal = *raw.pboolVal; break;
-    case VT_ERROR: out->scode = *raw.pscode; break;
-    case VT_BSTR: out->bstrVal = *raw.pbstrVal; break;
-    case VT_UNKNOWN: out->punkVal = *raw.ppunkVal; break;
-    case VT_DISPATCH: out->pdispVal = *raw.ppdispVal; break;
-    case VT_DECIMAL: out->decVal = *raw.pdecVal; out->vt = VT_DECIMAL; break;
-    default: out->vt = VT_EMPTY; return DISP_E_BADVARTYPE;
-  }
-  return S_OK;
 }
 
 }  // namespace
@@ -158,15 +120,12 @@ AUTOMATION_CALLS_FOREIGN Variant Variant::Object(IDispatch* object) noexcept {
 }
 
 Variant Variant::FromRaw(const VARIANT& raw) {
+  // One level only: a reference to a reference is refused.
   VARIANT borrowed;
-  const VARIANT* source = &raw;
-  if (raw.vt & VT_BYREF) {
-    const HRESULT hr = Dereference(raw, &borrowed);
-    if (FAILED(hr)) ThrowFor(hr == E_POINTER ? DISP_E_BADVARTYPE : hr);
-    source = &borrowed;
-  }
+  if (FAILED(internal::ReadThroughReference(raw, &borrowed)) || (borrowed.vt & VT_BYREF))
+    ThrowFor(DISP_E_BADVARTYPE);
   Variant v;
-  const HRESULT hr = VariantCopy(&v.v_, source);
+  const HRESULT hr = VariantCopy(&v.v_, &borrowed);
   if (FAILED(hr)) ThrowFor(hr);
   return v;
 }

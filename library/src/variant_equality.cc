@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tavelind/errors.h"
+#include "variant_reference.h"
 
 namespace tavelind {
 namespace {
@@ -193,47 +194,15 @@ AUTOMATION_CALLS_FOREIGN bool SameObject(const VARIANT& a, const VARIANT& b) {
 
 std::u16string_view Text(const VARIANT& v) {
   if (v.bstrVal == nullptr) return {};
-  return {reinterpret_cast<const char16_t*>(v.bstrVal), SysStringLen(v.bstrVal)};
+  return {port::FromOle(v.bstrVal), port::StringLength(v.bstrVal)};
 }
 
-// A by-value view of a variant, read through a VT_BYREF reference. The view
-// borrows: nothing in it is owned or released.
+// A by-value view of a variant, read through a VT_BYREF reference (one
+// level). The view borrows: nothing in it is owned or released.
 VARIANT View(const VARIANT& raw) {
-  if (!(raw.vt & VT_BYREF)) return raw;
-  VARIANT out{};
-  const VARTYPE kind = raw.vt & ~VT_BYREF;
-  if (raw.byref == nullptr || (kind & VT_ARRAY)) throw TypeMismatchError();
-  if (kind == VT_VARIANT) {
-    if (raw.pvarVal->vt & VT_BYREF) throw TypeMismatchError();  // no chains of references
-    return *raw.pvarVal;
-  }
-  out.vt = kind;
-  switch (kind) {
-    case VT_I1: out.cVal = *raw.pcVal; break;
-    case VT_UI1: out.bVal = *raw.pbVal; break;
-    case VT_I2: out.iVal = *raw.piVal; break;
-    case VT_UI2: out.uiVal = *raw.puiVal; break;
-    case VT_I4: out.lVal = *raw.plVal; break;
-    case VT_UI4: out.ulVal = *raw.pulVal; break;
-    case VT_INT: out.intVal = *raw.pintVal; break;
-    case VT_UINT: out.uintVal = *raw.puintVal; break;
-    case VT_I8: out.llVal = *raw.pllVal; break;
-    case VT_UI8: out.ullVal = *raw.pullVal; break;
-    case VT_R4: out.fltVal = *raw.pfltVal; break;
-    case VT_R8: out.dblVal = *raw.pdblVal; break;
-    case VT_CY: out.cyVal = *raw.pcyVal; break;
-    case VT_DATE: out.date = *raw.pdate; break;
-    case VT_BOOL: out.boolVal = *raw.pboolVal; break;
-    case VT_ERROR: out.scode = *raw.pscode; break;
-    case VT_BSTR: out.bstrVal = *raw.pbstrVal; break;
-    case VT_UNKNOWN: out.punkVal = *raw.ppunkVal; break;
-    case VT_DISPATCH: out.pdispVal = *raw.ppdispVal; break;
-    case VT_DECIMAL:
-      out.decVal = *raw.pdecVal;
-      out.vt = VT_DECIMAL;
-      break;
-    default: throw TypeMismatchError();
-  }
+  VARIANT out;
+  if (FAILED(internal::ReadThroughReference(raw, &out)) || (out.vt & VT_BYREF))
+    throw TypeMismatchError();
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "../variant_reference.h"
 #include "description.h"
 
 namespace tavelind::automation {
@@ -63,58 +64,16 @@ const AutomationMemberDesc* FindMember(const AutomationTypeDesc& type, DISPID id
   return m;
 }
 
-// Reads an argument given by reference; the result borrows the caller's value.
+// Reads an argument given by reference, following at most a reference to a
+// variant that itself holds a reference; the result borrows the caller's value.
 HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
   *out = arg;
   for (int depth = 0; (out->vt & VT_BYREF) != 0; ++depth) {
-    if (depth == 2 || (out->vt & VT_ARRAY) != 0) return DISP_E_BADVARTYPE;
-    const VARTYPE kind = out->vt & ~VT_BYREF;
-    const void* at = out->byref;
-    if (at == nullptr) return DISP_E_TYPEMISMATCH;
+    if (depth == 2) return DISP_E_BADVARTYPE;
     VARIANT value;
-    VariantInit(&value);
-    switch (kind) {
-      case VT_VARIANT:
-        value = *static_cast<const VARIANT*>(at);
-        break;
-      case VT_DECIMAL:
-        std::memcpy(&value.decVal, at, sizeof(DECIMAL));
-        value.vt = VT_DECIMAL;
-        break;
-      case VT_I1:
-      case VT_UI1:
-        value.vt = kind;
-        std::memcpy(&value.bVal, at, 1);
-        break;
-      case VT_I2:
-      case VT_UI2:
-      case VT_BOOL:
-        value.vt = kind;
-        std::memcpy(&value.iVal, at, 2);
-        break;
-      case VT_I4:
-      case VT_UI4:
-      case VT_INT:
-      case VT_UINT:
-      case VT_R4:
-      case VT_ERROR:
-        value.vt = kind;
-        std::memcpy(&value.lVal, at, 4);
-        break;
-      case VT_I8:
-      case VT_UI8:
-      case VT_R8:
-      case VT_CY:
-      case VT_DATE:
-      case VT_BSTR:
-      case VT_DISPATCH:
-      case VT_UNKNOWN:
-        value.vt = kind;
-        std::memcpy(&value.llVal, at, 8);
-        break;
-      default:
-        return DISP_E_BADVARTYPE;
-    }
+    const HRESULT hr = internal::ReadThroughReference(*out, &value);
+    if (hr == E_POINTER) return DISP_E_TYPEMISMATCH;
+    if (FAILED(hr)) return hr;
     *out = value;
   }
   return S_OK;
