@@ -15,9 +15,11 @@ namespace {
 using testing::BoxRecorder;
 using testing::BuildLayout;
 using testing::BuildStore;
+using testing::CopyMoveFault;
 using testing::Cursor;
 using testing::CursorOf;
 using testing::Dump;
+using testing::ExpectCopyMoveFault;
 using testing::IsDetached;
 using testing::Layout;
 using testing::ObjectsOf;
@@ -215,17 +217,8 @@ TEST(CopyIdentity, ObjectsWithoutPropertiesCopyTheirCountWithTheObjectsWarning) 
   EXPECT_EQ(store->types().Item(1)->objects.Item(4)->CurrentObjectPropertyCount(), 0);
 }
 
-struct FaultCase {
-  const char* label;
-  const char16_t* layout;  // null: a store without types
-  int16_t source_type;
-  std::u16string option;
-  uint8_t code;
-  const char16_t* text;
-};
-
 TEST(CopyFaults, BoxCodeAndCursorResetLeaveTheListsAlone) {
-  const FaultCase cases[] = {
+  const CopyMoveFault cases[] = {
       {"no types, type mode", nullptr, 0, u"", 2, kNoTypes},
       {"no types, object mode", nullptr, 1, u"OnlyObjectIndex", 2, kNoTypes},
       {"no types comes before the option", nullptr, 0, u"bogus", 2, kNoTypes},
@@ -239,23 +232,10 @@ TEST(CopyFaults, BoxCodeAndCursorResetLeaveTheListsAlone) {
       {"object mode on an empty type", u"AB||C|", 2, u"OnlyObjectIndex", 11, kTypeIsEmpty},
       {"object mode, last type empty", u"AB||C|", 0, u"OnlyObjectIndex", 11, kTypeIsEmpty},
   };
-  for (const FaultCase& c : cases) {
-    BoxRecorder boxes;
-    Ref<clsKestrum> store = c.layout ? BuildLayout(c.layout) : clsKestrum::Create();
-    const int n = store->types().Count();
-    if (n > 0 && store->types().Item(1)->objects.Count() > 0) {
-      ASSERT_TRUE(store->Choose(1, 1));
-    }
-    const std::string before = Dump(*store);
-    EXPECT_FALSE(store->Copy(c.source_type, 1, 1, 1, c.option)) << c.label;
-    ASSERT_EQ(boxes.boxes().size(), 1u) << c.label;
-    EXPECT_EQ(boxes.boxes()[0].text, c.text) << c.label;
-    EXPECT_EQ(boxes.boxes()[0].caption, u"错误") << c.label;
-    EXPECT_EQ(store->ErrorCode(), c.code) << c.label;
-    EXPECT_EQ(CursorOf(*store), (Cursor{n, 0, 0, 0})) << c.label;
-    EXPECT_TRUE(IsDetached(*store)) << c.label;
-    EXPECT_EQ(Dump(*store), before) << c.label;
-    EXPECT_EQ(store->types().Count(), n) << c.label << ": no type created";
+  for (const CopyMoveFault& c : cases) {
+    ExpectCopyMoveFault(c, [](clsKestrum& s, int16_t type, const std::u16string& option) {
+      return s.Copy(type, 1, 1, 1, option);
+    });
   }
 }
 

@@ -14,9 +14,11 @@ namespace {
 
 using testing::BoxRecorder;
 using testing::BuildLayout;
+using testing::CopyMoveFault;
 using testing::Cursor;
 using testing::CursorOf;
 using testing::Dump;
+using testing::ExpectCopyMoveFault;
 using testing::IsDetached;
 using testing::Layout;
 using testing::ObjectsOf;
@@ -167,17 +169,8 @@ TEST(MoveIdentity, ReferencesFollowTheMovedElement) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
-struct FaultCase {
-  const char* label;
-  const char16_t* layout;  // null: a store without types
-  int16_t source_type;
-  std::u16string option;
-  uint8_t code;
-  const char16_t* text;
-};
-
 TEST(MoveFaults, BoxCodeAndCursorResetLeaveTheListsAlone) {
-  const FaultCase cases[] = {
+  const CopyMoveFault cases[] = {
       {"no types, type mode", nullptr, 0, u"", 2, kNoTypes},
       {"no types, object mode", nullptr, 1, u"OnlyObjectIndex", 2, kNoTypes},
       {"no types comes before the option", nullptr, 0, u"onlytypeindex", 2, kNoTypes},
@@ -190,23 +183,10 @@ TEST(MoveFaults, BoxCodeAndCursorResetLeaveTheListsAlone) {
       {"object mode on an empty type", u"AB||C", 2, u"OnlyObjectIndex", 11, kTypeIsEmpty},
       {"object mode, last type empty", u"AB|C|", -1, u"OnlyObjectIndex", 11, kTypeIsEmpty},
   };
-  for (const FaultCase& c : cases) {
-    BoxRecorder boxes;
-    Ref<clsKestrum> store = c.layout ? BuildLayout(c.layout) : clsKestrum::Create();
-    const int n = store->types().Count();
-    if (n > 0) {
-      ASSERT_TRUE(store->Choose(1, 2));
-    }
-    const std::string before = Dump(*store);
-    EXPECT_FALSE(store->Move(c.source_type, 1, 1, 2, c.option)) << c.label;
-    ASSERT_EQ(boxes.boxes().size(), 1u) << c.label;
-    EXPECT_EQ(boxes.boxes()[0].text, c.text) << c.label;
-    EXPECT_EQ(boxes.boxes()[0].caption, u"错误") << c.label;
-    EXPECT_EQ(store->ErrorCode(), c.code) << c.label;
-    EXPECT_EQ(CursorOf(*store), (Cursor{n, 0, 0, 0})) << c.label;
-    EXPECT_TRUE(IsDetached(*store)) << c.label;
-    EXPECT_EQ(Dump(*store), before) << c.label;
-    EXPECT_EQ(store->types().Count(), n) << c.label;
+  for (const CopyMoveFault& c : cases) {
+    ExpectCopyMoveFault(c, [](clsKestrum& s, int16_t type, const std::u16string& option) {
+      return s.Move(type, 1, 1, 2, option);
+    });
   }
 }
 

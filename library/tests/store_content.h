@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "box_recorder.h"
 #include "tavelind/tavelind.h"
 
 namespace tavelind::testing {
@@ -166,6 +167,39 @@ inline bool IsDetached(const clsKestrum& store) {
     for (const clsObject* o : ObjectsOf(store, t))
       if (o == current) return false;
   return true;
+}
+
+// A fault of the start that Copy and Move share, or of their object mode.
+struct CopyMoveFault {
+  const char* label;
+  const char16_t* layout;  // null: a store without types
+  int16_t source_type;
+  std::u16string option;
+  uint8_t code;
+  const char16_t* text;
+};
+
+// Runs `operation` (Copy or Move with the case's source type and option) on
+// a store whose cursor was set, and checks the one box, the code, the cursor
+// reset and that no list changed.
+template <class Operation>
+void ExpectCopyMoveFault(const CopyMoveFault& c, Operation operation) {
+  BoxRecorder boxes;
+  Ref<clsKestrum> store = c.layout ? BuildLayout(c.layout) : clsKestrum::Create();
+  const int n = store->types().Count();
+  if (n > 0 && store->types().Item(1)->objects.Count() > 0) {
+    ASSERT_TRUE(store->Choose(1, 1));
+  }
+  const std::string before = Dump(*store);
+  EXPECT_FALSE(operation(*store, c.source_type, c.option)) << c.label;
+  ASSERT_EQ(boxes.boxes().size(), 1u) << c.label;
+  EXPECT_EQ(boxes.boxes()[0].text, c.text) << c.label;
+  EXPECT_EQ(boxes.boxes()[0].caption, u"错误") << c.label;
+  EXPECT_EQ(store->ErrorCode(), c.code) << c.label;
+  EXPECT_EQ(CursorOf(*store), (Cursor{n, 0, 0, 0})) << c.label;
+  EXPECT_TRUE(IsDetached(*store)) << c.label;
+  EXPECT_EQ(Dump(*store), before) << c.label;
+  EXPECT_EQ(store->types().Count(), n) << c.label << ": no type created";
 }
 
 }  // namespace tavelind::testing
