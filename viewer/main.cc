@@ -16,15 +16,7 @@ int main(int argc, char** argv) {
   kestrum::QtMessageBoxPresenter presenter;
 
   kestrum::frmclsKestrum window;
-  try {
-    window.Load();
-  } catch (const kestrum::CreationError& error) {
-    std::fputs(kestrum::CreationFailureMessage(error.status()).c_str(), stderr);
-    return EXIT_FAILURE;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "kestrum: run-time error at start: %s\n", error.what());
-    return EXIT_FAILURE;
-  }
+  if (!kestrum::LoadOrReport(window, "kestrum")) return EXIT_FAILURE;
   QObject::connect(&window, &kestrum::frmclsKestrum::RunTimeError, &application,
                    [](const QString& message) {
                      std::fprintf(stderr, "kestrum: run-time error: %s\n",

@@ -27,15 +27,7 @@ int main(int argc, char** argv) {
   kestrum::QtMessageBoxPresenter presenter;
 
   kestrum::frmclsKestrum window;
-  try {
-    window.Load();
-  } catch (const kestrum::CreationError& error) {
-    std::fputs(kestrum::CreationFailureMessage(error.status()).c_str(), stderr);
-    return EXIT_FAILURE;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "kestrum_screenshot: %s\n", error.what());
-    return EXIT_FAILURE;
-  }
+  if (!kestrum::LoadOrReport(window, "kestrum_screenshot")) return EXIT_FAILURE;
   if (argc == 3) window.SSTab1->SetTab(std::atoi(argv[2]));
   window.show();
   QApplication::processEvents();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "automation_support.h"
+#include "frmclsKestrum.h"
 #include "tavelind/interfaces.h"
 
 namespace kestrum {
@@ -28,6 +30,18 @@ std::string CreationFailureMessage(HRESULT status) {
       "or build, register and start the viewer in one step with\n"
       "    scripts/run-viewer\n";
   return message;
+}
+
+bool LoadOrReport(frmclsKestrum& window, const char* program) {
+  try {
+    window.Load();
+    return true;
+  } catch (const CreationError& error) {
+    std::fputs(CreationFailureMessage(error.status()).c_str(), stderr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: run-time error at start: %s\n", program, error.what());
+  }
+  return false;
 }
 
 }  // namespace kestrum
