@@ -21,24 +21,6 @@ constexpr DISPID kIdCount = 0x68030000, kIdSetPropertyValue = 0x60030002,
 constexpr WORD kMethod = DISPATCH_METHOD, kGet = DISPATCH_PROPERTYGET, kPut = DISPATCH_PROPERTYPUT,
                kPutRef = DISPATCH_PROPERTYPUTREF;
 
-VARIANT_BOOL AddNew(void* store, SHORT type, SHORT object) {
-  VARIANT_BOOL ok = 0;
-  EXPECT_EQ(Call(store, kAddNew, type, object, &ok), S_OK);
-  return ok;
-}
-
-SHORT Read(void* itf, int slot) {
-  SHORT value = -999;
-  EXPECT_EQ(Call(itf, slot, &value), S_OK);
-  return value;
-}
-
-Ptr Current(void* store) {
-  Ptr object;
-  EXPECT_EQ(Call(store, kGetClsObject, object.out()), S_OK);
-  return object;
-}
-
 void* Identity(void* itf) {
   Ptr id;
   EXPECT_EQ(QueryInterface(itf, IID_IUnknown, id.out()), S_OK);

@@ -4,6 +4,8 @@
 #ifndef TAVELIND_TESTS_AUTOMATION_SERVER_H_
 #define TAVELIND_TESTS_AUTOMATION_SERVER_H_
 
+#include <gtest/gtest.h>
+
 #include "client.h"
 
 namespace client {
@@ -28,6 +30,23 @@ inline Ptr NewObject() {
   Ptr p;
   Create(kClsidObject, kIidObject, p.out());
   return p;
+}
+
+// Calls through the store's slots that a test expects to succeed.
+inline VARIANT_BOOL AddNew(void* store, SHORT type, SHORT object) {
+  VARIANT_BOOL ok = 0;
+  EXPECT_EQ(Call(store, kAddNew, type, object, &ok), S_OK);
+  return ok;
+}
+inline SHORT Read(void* itf, int slot) {
+  SHORT value = -999;
+  EXPECT_EQ(Call(itf, slot, &value), S_OK);
+  return value;
+}
+inline Ptr Current(void* store) {
+  Ptr object;
+  EXPECT_EQ(Call(store, kGetClsObject, object.out()), S_OK);
+  return object;
 }
 
 }  // namespace client

@@ -10,24 +10,6 @@
 namespace client {
 namespace {
 
-VARIANT_BOOL AddNew(void* store, SHORT type, SHORT object) {
-  VARIANT_BOOL ok = 0;
-  EXPECT_EQ(Call(store, kAddNew, type, object, &ok), S_OK);
-  return ok;
-}
-
-SHORT Read(void* itf, int slot) {
-  SHORT value = -999;
-  EXPECT_EQ(Call(itf, slot, &value), S_OK);
-  return value;
-}
-
-Ptr Current(void* store) {
-  Ptr object;
-  EXPECT_EQ(Call(store, kGetClsObject, object.out()), S_OK);
-  return object;
-}
-
 void Identity(void* itf, Ptr* out) {
   ASSERT_EQ(QueryInterface(itf, IID_IUnknown, out->out()), S_OK);
 }
