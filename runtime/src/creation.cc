@@ -81,15 +81,19 @@ AUTOMATION_CALLS_FOREIGN HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* oute
   *out = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   if ((clsctx & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
-  RegistryDocument registry;
-  HRESULT hr = ReadRegistry(&registry);
+  const std::string id = ClassId(clsid);
+  std::string path;
+  HRESULT hr = LookUpRegistry([&](const RegistryDocument& registry) {
+    const RegistrySection* record = registry.Find("class", id);
+    if (record == nullptr) return false;
+    if (const std::string* server = record->Find("InprocServer")) path = *server;
+    return true;
+  });
   if (FAILED(hr)) return hr;
-  const RegistrySection* record = registry.Find("class", ClassId(clsid));
-  const std::string* path = record != nullptr ? record->Find("InprocServer") : nullptr;
-  if (path == nullptr || path->empty()) return REGDB_E_CLASSNOTREG;
+  if (path.empty()) return REGDB_E_CLASSNOTREG;
 
   LoadedModule module;
-  hr = LoadModule(*path, &module);
+  hr = LoadModule(path, &module);
   if (FAILED(hr)) return hr;
   IClassFactory* factory = nullptr;
   hr = module.get_class_object(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&factory));
@@ -108,17 +112,19 @@ HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out) {
     if (ParseGuid(text, out)) return S_OK;
     return CO_E_CLASSSTRING;
   }
-  RegistryDocument registry;
-  const HRESULT hr = ReadRegistry(&registry);
-  if (FAILED(hr)) return hr;
   const std::string name = Utf16ToUtf8(text);
-  for (const RegistrySection& record : registry.sections) {
-    if (record.kind != "class") continue;
-    const std::string* registered = record.Find("ProgID");
-    if (registered != nullptr && EqualsAsciiNoCase(*registered, name) && ParseGuid(record.id, out))
-      return S_OK;
-  }
-  return CO_E_CLASSSTRING;
+  bool found = false;
+  const HRESULT hr = LookUpRegistry([&](const RegistryDocument& registry) {
+    for (const RegistrySection& record : registry.sections) {
+      if (record.kind != "class") continue;
+      const std::string* registered = record.Find("ProgID");
+      if (registered != nullptr && EqualsAsciiNoCase(*registered, name) && ParseGuid(record.id, out))
+        return found = true;
+    }
+    return false;
+  });
+  if (FAILED(hr)) return hr;
+  return found ? S_OK : CO_E_CLASSSTRING;
 }
 
 void CoFreeUnusedLibraries() {

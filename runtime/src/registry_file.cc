@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "registry_paths.h"
+
 namespace automation::internal {
 
 namespace {
@@ -26,7 +28,11 @@ std::string DataHome() {
   return std::string(home) + "/.local/share";
 }
 
-std::string RegistryDirectory() { return DataHome() + "/automation"; }
+constexpr char kFolder[] = "/automation";
+constexpr char kFile[] = "/registry.ini";
+
+// Machine-wide folders are read by every user; a user's own stays private.
+mode_t FolderMode(RegistryScope scope) { return scope == RegistryScope::kMachine ? 0755 : 0700; }
 
 void Complain(const std::string& what) {
   const std::string line = "automation: " + what + "\n";
@@ -54,13 +60,17 @@ class Fd {
   int fd_;
 };
 
-// mkdir -p, the missing parts private to the user, as XDG's rules for data
-// directories ask.
-bool MakeDirectories(const std::string& path) {
+// mkdir -p; the missing parts get `mode` (private to the user for the user's
+// data, as XDG's rules ask).
+bool MakeDirectories(const std::string& path, mode_t mode) {
   for (size_t pos = 1; pos <= path.size(); ++pos) {
     if (pos != path.size() && path[pos] != '/') continue;
     const std::string part = path.substr(0, pos);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), mode) == 0) {
+      if (chmod(part.c_str(), mode) != 0) return false;  // whatever the umask
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -69,7 +79,7 @@ bool MakeDirectories(const std::string& path) {
 // 0: read; 1: no file; -1: failed (errno set).
 int ReadWholeFile(const std::string& path, std::string* out) {
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT ? 1 : -1;
+  if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? 1 : -1;
   out->clear();
   char buffer[65536];
   for (;;) {
@@ -122,14 +132,39 @@ HRESULT ReadFrom(const std::string& path, RegistryDocument* out) {
 
 }  // namespace
 
-std::string RegistryPath() { return RegistryDirectory() + "/registry.ini"; }
+std::string UserRegistryDirectory() { return DataHome() + kFolder; }
 
-HRESULT ReadRegistry(RegistryDocument* out) { return ReadFrom(RegistryPath(), out); }
+std::vector<std::string> MachineRegistryDirectories() {
+  return MachineRegistryFolders(std::getenv("XDG_DATA_DIRS"));
+}
 
-HRESULT ChangeRegistry(const std::function<HRESULT(RegistryDocument&)>& change) {
-  const std::string directory = RegistryDirectory();
-  const std::string path = RegistryPath();
-  if (!MakeDirectories(directory)) {
+std::string RegistryPath(RegistryScope scope) {
+  if (scope == RegistryScope::kUser) return UserRegistryDirectory() + kFile;
+  const std::vector<std::string> machine = MachineRegistryDirectories();
+  return machine.empty() ? std::string() : machine.front() + kFile;
+}
+
+HRESULT LookUpRegistry(const std::function<bool(const RegistryDocument&)>& visit) {
+  std::vector<std::string> directories = MachineRegistryDirectories();
+  directories.insert(directories.begin(), UserRegistryDirectory());
+  for (const std::string& directory : directories) {
+    RegistryDocument document;
+    const HRESULT hr = ReadFrom(directory + kFile, &document);
+    if (FAILED(hr)) return hr;
+    if (visit(document)) return S_OK;
+  }
+  return S_OK;
+}
+
+HRESULT ChangeRegistry(RegistryScope scope,
+                       const std::function<HRESULT(RegistryDocument&)>& change) {
+  const std::string path = RegistryPath(scope);
+  if (path.empty()) {
+    Complain("no machine-wide registry folder: XDG_DATA_DIRS names no absolute folder");
+    return REGDB_E_WRITEREGDB;
+  }
+  const std::string directory = path.substr(0, path.size() - (sizeof kFile - 1));
+  if (!MakeDirectories(directory, FolderMode(scope))) {
     Complain("cannot create the registry folder " + directory + ": " + std::strerror(errno));
     return REGDB_E_WRITEREGDB;
   }
@@ -167,7 +202,9 @@ HRESULT ChangeRegistry(const std::function<HRESULT(RegistryDocument&)>& change) 
   const std::string temporary = path + ".new";
   const std::string text = WriteRegistry(document);
   Fd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (out.get() < 0 || !WriteAll(out.get(), text) || fsync(out.get()) != 0 ||
+  // Every user reads the machine-wide file, whatever the writer's umask.
+  if (out.get() < 0 || (scope == RegistryScope::kMachine && fchmod(out.get(), 0644) != 0) ||
+      !WriteAll(out.get(), text) || fsync(out.get()) != 0 ||
       close(out.release()) != 0) {
     Complain("cannot write the registry file " + temporary + ": " + std::strerror(errno));
     unlink(temporary.c_str());

@@ -1,7 +1,8 @@
 // regsvr: registers an in-process automation server (its DllRegisterServer)
-// or, with -u, unregisters it (DllUnregisterServer).
+// or, with -u, unregisters it (DllUnregisterServer), for the current user or,
+// with --system, for every user of the machine.
 //
-//   regsvr [-u] PATH
+//   regsvr [--system] [-u] PATH
 //
 // Exit status: 0 on success, 1 when loading or the entry point fails, 2 for
 // a wrong command line.
@@ -13,11 +14,34 @@
 #include <cstring>
 #include <string>
 
-#include "automation/types.h"
+#include "automation/server.h"
 
 namespace {
 
-const char kUsage[] = "usage: regsvr [-u] PATH\n";
+const char kUsage[] = "usage: regsvr [--system] [-u] PATH\n";
+
+const char kHelp[] =
+    "usage: regsvr [--system] [-u] PATH\n"
+    "\n"
+    "Registers the in-process automation server in the library file PATH: calls\n"
+    "its DllRegisterServer, or with -u its DllUnregisterServer, and prints the\n"
+    "result.\n"
+    "\n"
+    "  -u          unregister instead of register\n"
+    "  --system    write the machine-wide registry, which every user reads:\n"
+    "              DIR/automation/registry.ini for the first DIR of $XDG_DATA_DIRS\n"
+    "              (default /usr/local/share:/usr/share)\n"
+    "  -h, --help  print this text\n"
+    "\n"
+    "Without --system the records go to the user's registry,\n"
+    "$XDG_DATA_HOME/automation/registry.ini (default ~/.local/share). Creation\n"
+    "reads the user's file first, then DIR/automation/registry.ini for each DIR of\n"
+    "$XDG_DATA_DIRS; a user's record wins.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the library cannot be loaded or its entry\n"
+    "point fails, 2 for a wrong command line.\n";
+
+using SetScopeFn = decltype(&AutomationSetRegistrationScope);
 
 const char* Name(HRESULT hr) {
   switch (hr) {
@@ -39,14 +63,17 @@ const char* Name(HRESULT hr) {
 
 int main(int argc, char** argv) {
   bool unregister = false;
+  bool system = false;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "-u") == 0 && !unregister && path == nullptr) {
       unregister = true;
+    } else if (std::strcmp(argv[i], "--system") == 0 && !system && path == nullptr) {
+      system = true;
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -69,6 +96,20 @@ int main(int argc, char** argv) {
     const char* why = dlerror();
     std::fprintf(stderr, "regsvr: cannot load %s: %s\n", path, why != nullptr ? why : "unknown error");
     return 1;
+  }
+  if (system) {
+    // The runtime the library itself links, found through its dependencies.
+    auto* set_scope =
+        reinterpret_cast<SetScopeFn>(dlsym(module, "AutomationSetRegistrationScope"));
+    if (set_scope == nullptr) {
+      std::fprintf(stderr,
+                   "regsvr: %s does not register through the automation runtime, so --system "
+                   "cannot reach its records\n",
+                   file.c_str());
+      dlclose(module);
+      return 1;
+    }
+    set_scope(AUTOMATION_REGISTER_MACHINE);
   }
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   auto* call = reinterpret_cast<HRESULT (*)()>(dlsym(module, entry));
