@@ -88,7 +88,7 @@ endif()
 if(TARGET kestrum)
   list(APPEND CPACK_COMPONENTS_ALL viewer)
   set(CPACK_DEBIAN_VIEWER_PACKAGE_NAME kestrum)
-  set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION doc)
+  set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION devel)
   # Created by class identifier, so the library is a dependency that no
   # linker sees; the reference is written in Chinese.
   set(CPACK_COMPONENT_VIEWER_DEPENDS automation library)
