@@ -82,7 +82,8 @@ if(TARGET tavelind_cli)
   set(CPACK_COMPONENT_TOOLS_DEPENDS automation library)
   set(CPACK_COMPONENT_TOOLS_DESCRIPTION
 "in-memory store of typed objects - command-line tool
-The tavelind command works with stores saved to files.")
+The tavelind command prints a saved store as JSON, writes a store file from
+JSON and checks a store file.")
 endif()
 
 if(TARGET kestrum)
