@@ -187,3 +187,38 @@ TEST_F(RegsvrTest, HelpNamesBothRegistries) {
 
 }  // namespace
 }  // namespace automation::testing
+
+namespace automation::testing {
+namespace {
+
+// An entry point that ends the process never counts as a success, however
+// it ends it.
+TEST_F(RegsvrTest, AnEntryPointThatEndsTheProcessIsAFailure) {
+  const std::string server = Resolved(ENDING_SERVER_PATH);
+  struct Case {
+    const char* how;
+    std::vector<std::string> flags;
+    int status;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {"exit", {}, 1, "DllRegisterServer in " + server + " ended the process (exit status 0)"},
+      {"_exit", {"-u"}, 1,
+       "DllUnregisterServer in " + server + " ended the process (exit status 0)"},
+      {"abort", {}, 1, "DllRegisterServer in " + server + " ended the process (signal 6"},
+      {"return", {}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    setenv("ENDING_SERVER_HOW", c.how, 1);
+    std::vector<std::string> args = c.flags;
+    args.push_back(server);
+    const Outcome r = Regsvr(home_, args);
+    unsetenv("ENDING_SERVER_HOW");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("succeeded") != std::string::npos, c.status == 0) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace automation::testing
