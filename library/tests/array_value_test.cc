@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "array_values.h"
+#include "counting_unknown.h"
 #include "box_recorder.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
@@ -28,17 +29,7 @@ constexpr char16_t kBadPointToNothing[] = u"非法的参数，该参数值仅能
 
 Variant Adopted(VARIANT raw) { return Variant::Adopt(raw); }
 
-// An object reference that counts its references and is never deleted by them.
-class CountingUnknown : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  ULONG refs = 1;
-};
+using testing::CountingUnknown;
 
 DECIMAL Decimal(uint64_t mantissa, uint8_t scale) {
   DECIMAL d{};

@@ -9,22 +9,13 @@
 #include <vector>
 
 #include "array_values.h"
+#include "counting_unknown.h"
 #include "tavelind/errors.h"
 
 namespace tavelind {
 namespace {
 
-// An object reference that counts its references and is never deleted by them.
-class CountingUnknown : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  ULONG refs = 1;
-};
+using testing::CountingUnknown;
 
 // Overwrites a string value's code units in place, as a caller holding the
 // raw BSTR could.
