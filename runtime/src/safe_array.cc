@@ -239,10 +239,15 @@ AUTOMATION_CALLS_FOREIGN HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaO
   if (psa->cDims == 0 || !CountElements(psa, &count)) return E_INVALIDARG;
   SAFEARRAY* copy = AllocateDescriptor(psa->cDims);
   if (copy == nullptr) return E_OUTOFMEMORY;
-  std::memcpy(reinterpret_cast<unsigned char*>(copy) - kPrefix,
-              reinterpret_cast<unsigned char*>(psa) - kPrefix, kPrefix);
+  // The prefix is read only where the source says it has one: a caller's
+  // own descriptor may have nothing before it.
+  if (psa->fFeatures & FADF_HAVEVARTYPE) {
+    VARTYPE kind;
+    SafeArrayGetVartype(psa, &kind);
+    SetKind(copy, kind);
+  }
   copy->cDims = psa->cDims;
-  copy->fFeatures = static_cast<USHORT>(psa->fFeatures & ~kNotOurs);
+  copy->fFeatures = static_cast<USHORT>(psa->fFeatures & ~(kNotOurs | FADF_HAVEIID | FADF_RECORD));
   copy->cbElements = psa->cbElements;
   for (UINT d = 0; d < psa->cDims; ++d) Bounds(copy)[d] = Bounds(psa)[d];
   copy->pvData = AllocateData(count * psa->cbElements);
@@ -286,7 +291,8 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
 }
 
 AUTOMATION_CALLS_FOREIGN HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
-  if (psa == nullptr || rgIndices == nullptr || pv == nullptr || psa->pvData == nullptr)
+  if (psa == nullptr || rgIndices == nullptr || pv == nullptr || psa->pvData == nullptr ||
+      psa->cDims == 0)
     return E_INVALIDARG;
   size_t cell;
   const HRESULT bad = CellOf(psa, rgIndices, &cell);
@@ -300,7 +306,8 @@ AUTOMATION_CALLS_FOREIGN HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgInd
 }
 
 AUTOMATION_CALLS_FOREIGN HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
-  if (psa == nullptr || rgIndices == nullptr || psa->pvData == nullptr) return E_INVALIDARG;
+  if (psa == nullptr || rgIndices == nullptr || psa->pvData == nullptr || psa->cDims == 0)
+    return E_INVALIDARG;
   const bool by_value = (psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH)) != 0;
   if (pv == nullptr && !by_value) return E_INVALIDARG;
   size_t cell;

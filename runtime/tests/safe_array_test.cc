@@ -358,6 +358,39 @@ TEST(SafeArrayVartype, KindsWithoutThePrefixComeFromTheElementFlags) {
   EXPECT_EQ(SafeArrayGetVartype(nullptr, &vt), E_INVALIDARG);
 }
 
+// A descriptor and data that a caller lays out itself, with nothing before
+// the descriptor and memory the runtime must not free.
+TEST(SafeArrayCallersOwn, IsCopiedReadAndClearedButNeverFreed) {
+  BSTR texts[2] = {SysAllocString(u"mine"), nullptr};
+  SAFEARRAY descriptor{};
+  descriptor.cDims = 1;
+  descriptor.fFeatures = FADF_STATIC | FADF_BSTR;
+  descriptor.cbElements = sizeof(BSTR);
+  descriptor.pvData = texts;
+  descriptor.rgsabound[0] = {2, 1};
+
+  SAFEARRAY* raw = nullptr;
+  ASSERT_EQ(SafeArrayCopy(&descriptor, &raw), S_OK);
+  Array copy(raw);
+  EXPECT_EQ(copy->fFeatures, FADF_BSTR) << "the copy is the runtime's own";
+  EXPECT_EQ(KindOf(copy.get()), VT_BSTR);
+  LONG first = 1;
+  Bstr out;
+  ASSERT_EQ(SafeArrayGetElement(copy.get(), &first, out.out()), S_OK);
+  EXPECT_EQ(out.str(), u"mine");
+
+  EXPECT_EQ(SafeArrayDestroy(&descriptor), S_OK);  // frees the strings, not the memory
+  EXPECT_EQ(texts[0], nullptr);
+
+  SAFEARRAY no_dimensions{};
+  no_dimensions.cbElements = 4;
+  no_dimensions.pvData = texts;
+  LONG value = 0;
+  EXPECT_EQ(SafeArrayGetElement(&no_dimensions, &first, &value), E_INVALIDARG);
+  EXPECT_EQ(SafeArrayPutElement(&no_dimensions, &first, &value), E_INVALIDARG);
+  EXPECT_EQ(SafeArrayCopy(&no_dimensions, &raw), E_INVALIDARG);
+}
+
 // Builds VT_ARRAY | VT_BSTR {"one", "two"} in a variant.
 void MakeTextArray(VARIANT* v) {
   VariantInit(v);
