@@ -19,7 +19,8 @@ bool IsKnownScalar(VARTYPE vt) {
 bool IsArrayKind(VARTYPE vt) {
   if ((vt & VT_ARRAY) == 0) return false;
   const VARTYPE element = vt & ~VT_ARRAY;
-  return element == VT_VARIANT || (IsKnownScalar(element) && element != VT_EMPTY && element != VT_NULL);
+  return element == VT_VARIANT ||
+         (IsKnownScalar(element) && element != VT_EMPTY && element != VT_NULL);
 }
 
 bool IsHeldKind(VARTYPE vt) { return (vt & VT_ARRAY) ? IsArrayKind(vt) : IsKnownScalar(vt); }

@@ -17,7 +17,6 @@ bool IsImpossibleArray(VARTYPE vt) {
 
 }  // namespace
 
-
 HRESULT ArgToShort(const VARIANT& arg, SHORT* out) {
   *out = 0;
   if (IsMissing(arg)) return S_OK;
