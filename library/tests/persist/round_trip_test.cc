@@ -25,6 +25,10 @@ const Codec kCodecs[] = {
      [](const clsKestrum& from, clsKestrum& into) {
        tavelind::LoadStoreFromBytes(into, tavelind::SaveStoreToBytes(from));
      }},
+    {"JSON",
+     [](const clsKestrum& from, clsKestrum& into) {
+       tavelind::ImportStoreJson(into, tavelind::ExportStoreJson(from));
+     }},
 };
 
 // Loads `store`'s saved form into a store that already has other content.
@@ -145,14 +149,24 @@ TEST(RoundTrip, FullObjectOfLongTexts) {
   Ref<clsObject> object = store->clsObject();
   object->CurrentObjectPropertyCount(tavelind::kMaxCount);
   for (int p = 1; p <= tavelind::kMaxCount; ++p) {
-    std::u16string text(static_cast<size_t>(p % 4096 == 0 ? 70000 : 300), char16_t(u'a' + p % 26));
+    std::u16string text(static_cast<size_t>(p % 4096 == 0 ? 70000 : 120), char16_t(u'a' + p % 26));
     text[0] = char16_t(p);
     object->SetPropertyValue(Variant(text), static_cast<int16_t>(p));
     object->SetPropertyName(u"n" + std::u16string(1, char16_t(p)), static_cast<int16_t>(p));
   }
   for (const Codec& codec : kCodecs) {
     Ref<clsKestrum> again = Reloaded(codec, *store);
-    EXPECT_EQ(Observe(*again), Observe(*store)) << codec.name;
+    const clsObject& loaded = *again->types().Item(1)->objects.Item(1);
+    ASSERT_EQ(loaded.CurrentObjectPropertyCount(), tavelind::kMaxCount) << codec.name;
+    int different = 0;  // compared directly: a printed observation would be hundreds of megabytes
+    for (int p = 1; p <= tavelind::kMaxCount; ++p) {
+      const auto at = static_cast<int16_t>(p);
+      const Variant& value = loaded.PropertyValueAt(at);
+      if (loaded.PropertyNameAt(at) != object->PropertyNameAt(at) || !value.is_string() ||
+          value.string() != object->PropertyValueAt(at).string())
+        ++different;
+    }
+    EXPECT_EQ(different, 0) << codec.name;
   }
 }
 
