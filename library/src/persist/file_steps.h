@@ -10,13 +10,12 @@
 #include <span>
 #include <vector>
 
-#include "tavelind/export.h"
 
 namespace tavelind::persist {
 
 // Each step throws StoreFileError naming `shown` (the file the caller asked
 // for, not the temporary one) with the system's error.
-class TAVELIND_API FileSteps {
+class FileSteps {
  public:
   using Handle = intptr_t;
   using Path = std::filesystem::path;
@@ -43,14 +42,14 @@ FileSteps& PlatformFileSteps();
 
 // The steps SaveStore and LoadStore use: the platform's, unless a test put
 // others in place. Returns the ones before; null puts the platform's back.
-TAVELIND_API FileSteps* UseFileSteps(FileSteps* steps) noexcept;
+FileSteps* UseFileSteps(FileSteps* steps) noexcept;
 FileSteps& CurrentFileSteps() noexcept;
 
 // Writes `bytes` to a new file beside `target`, flushes it, renames it over
 // `target` and flushes the folder. A failure before the rename removes the
 // new file and leaves `target` as it was.
-TAVELIND_API void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& target,
-                                     std::span<const uint8_t> bytes);
+void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& target,
+                        std::span<const uint8_t> bytes);
 
 }  // namespace tavelind::persist
 
