@@ -10,15 +10,21 @@
 namespace tavelind::persist {
 namespace {
 
+// The build's WCHAR is char16_t; std::filesystem's is wchar_t, of the same size.
+const WCHAR* Wide(const std::filesystem::path& path) noexcept {
+  static_assert(sizeof(WCHAR) == sizeof(std::filesystem::path::value_type));
+  return reinterpret_cast<const WCHAR*>(path.c_str());
+}
+
 std::string SystemText(DWORD error) {
-  wchar_t* text = nullptr;
+  WCHAR* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   std::string utf8;
   if (length != 0 && text != nullptr) {
     DWORD end = length;
-    while (end > 0 && (text[end - 1] == L'\r' || text[end - 1] == L'\n' || text[end - 1] == L' '))
+    while (end > 0 && (text[end - 1] == u'\r' || text[end - 1] == u'\n' || text[end - 1] == u' '))
       --end;
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(end), nullptr, 0,
                                          nullptr, nullptr);
@@ -47,7 +53,7 @@ class WindowsFileSteps final : public FileSteps {
       name.replace_filename(L"." + target.filename().wstring() + L".tmp-" +
                             std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(start + counter++));
-      HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      HANDLE file = CreateFileW(Wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
         *created = std::move(name);
@@ -79,17 +85,17 @@ class WindowsFileSteps final : public FileSteps {
   }
 
   void Rename(const Path& from, const Path& to) override {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       Fail(to, "replace", GetLastError());
   }
 
   // MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk.
   void FlushFolder(const Path&, const Path&) override {}
 
-  void Remove(const Path& file) noexcept override { DeleteFileW(file.c_str()); }
+  void Remove(const Path& file) noexcept override { DeleteFileW(Wide(file)); }
 
   std::vector<uint8_t> ReadAll(const Path& file) override {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE handle = CreateFileW(Wide(file), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) Fail(file, "open", GetLastError());
     std::vector<uint8_t> bytes;
