@@ -27,10 +27,13 @@ class PosixFileSteps final : public FileSteps {
     struct stat old;
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0;; ++attempt) {
-      Path name = target;
-      name.replace_filename("." + target.filename().string() + ".tmp-" +
-                            std::to_string(::getpid()) + "-" +
-                            std::to_string(static_cast<uint64_t>(now) + counter++));
+      // Put together as text: path::replace_filename corrupts the path when
+      // an allocation inside it fails.
+      const std::string& whole = target.native();
+      const std::string base = target.filename().native();
+      Path name(whole.substr(0, whole.size() - base.size()) + "." + base + ".tmp-" +
+                std::to_string(::getpid()) + "-" +
+                std::to_string(static_cast<uint64_t>(now) + counter++));
       const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         // The new version is no more readable than the old one was.

@@ -49,10 +49,12 @@ class WindowsFileSteps final : public FileSteps {
     static std::atomic<unsigned long long> counter{0};
     const unsigned long long start = GetTickCount64();
     for (int attempt = 0;; ++attempt) {
-      Path name = target;
-      name.replace_filename(L"." + target.filename().wstring() + L".tmp-" +
-                            std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(start + counter++));
+      // Put together as text: path::replace_filename corrupts the path when
+      // an allocation inside it fails.
+      const std::wstring& whole = target.native();
+      const std::wstring base = target.filename().native();
+      Path name(whole.substr(0, whole.size() - base.size()) + L"." + base + L".tmp-" +
+                std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(start + counter++));
       HANDLE file = CreateFileW(Wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) {

@@ -17,6 +17,10 @@ FileSteps& CurrentFileSteps() noexcept { return g_steps ? *g_steps : PlatformFil
 
 void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& target,
                         std::span<const uint8_t> bytes) {
+  // Worked out first: once the rename is done, running out of memory must
+  // not make the save look failed.
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
   std::filesystem::path temporary;
   const FileSteps::Handle file = steps.CreateBeside(target, &temporary);
   try {
@@ -37,8 +41,6 @@ void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& target,
     throw;
   }
   // The new file is in place; this makes the rename itself survive a crash.
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
   steps.FlushFolder(folder, target);
 }
 
