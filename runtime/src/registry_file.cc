@@ -226,6 +226,34 @@ int CreateUniqueFile(int folder, std::string* name) {
   return -1;
 }
 
+// Takes the registry's lock: registry.lock in the folder, private to the
+// user so that nobody else can hold it. The last unregistration removes the
+// file, so a lock taken on a file no longer there is given up and taken again.
+HRESULT Lock(int folder, const std::string& directory, Fd* out) {
+  for (;;) {
+    Fd lock(openat(folder, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                   0600));
+    struct stat held;
+    if (lock.get() < 0 || fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode)) {
+      Complain("cannot open the registry lock " + directory + "/" + kLockName + ": " +
+               (lock.get() < 0 ? Why() : "not a regular file") + "; nothing was written");
+      return REGDB_E_WRITEREGDB;
+    }
+    while (flock(lock.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        Complain("cannot lock the registry: " + Why());
+        return REGDB_E_WRITEREGDB;
+      }
+    }
+    struct stat named;
+    if (fstatat(folder, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      out->reset(lock.release());
+      return S_OK;
+    }
+  }
+}
+
 }  // namespace
 
 std::string UserRegistryDirectory() { return DataHome() + kFolder; }
@@ -273,21 +301,9 @@ HRESULT ChangeRegistry(RegistryScope scope,
   HRESULT hr = OpenFolder(directory, Use::kWrite, &folder, nullptr);
   if (FAILED(hr)) return hr;
 
-  // Private to the user, so that nobody else can hold the lock.
-  Fd lock(openat(folder.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                 0600));
-  struct stat lock_st;
-  if (lock.get() < 0 || fstat(lock.get(), &lock_st) != 0 || !S_ISREG(lock_st.st_mode)) {
-    Complain("cannot open the registry lock " + directory + "/" + kLockName + ": " +
-             (lock.get() < 0 ? Why() : "not a regular file") + "; nothing was written");
-    return REGDB_E_WRITEREGDB;
-  }
-  while (flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      Complain("cannot lock the registry: " + Why());
-      return REGDB_E_WRITEREGDB;
-    }
-  }
+  Fd lock(-1);
+  hr = Lock(folder.get(), directory, &lock);
+  if (FAILED(hr)) return hr;
   // The lock is released when its descriptor closes.
 
   RegistryDocument document;
@@ -303,6 +319,9 @@ HRESULT ChangeRegistry(RegistryScope scope,
       Complain("cannot remove the registry file " + path + ": " + Why());
       return REGDB_E_WRITEREGDB;
     }
+    // Nothing of the registry is left behind; a waiter on this lock sees it
+    // gone and takes the next one.
+    unlinkat(folder.get(), kLockName, 0);
     fsync(folder.get());
     return S_OK;
   }

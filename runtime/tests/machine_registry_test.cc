@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -125,6 +128,46 @@ TEST(MachineRegistryTest, TypeLibrariesAreLookedUpInTheSameOrder) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(LoadRegTypeLib(kTestLibId, 7, 0, 0, &lib), TYPE_E_CANTLOADLIBRARY);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.so"), std::string::npos);
+}
+
+// What a user other than the file's owner makes of a machine-wide file: one
+// a package installed (root's) is trusted, another user's is not.
+TEST(MachineRegistryTest, AnotherUserTrustsOnlyRootsOrTheirOwnMachineFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "reading as another user needs root";
+  constexpr uid_t kReader = 65534;  // nobody
+  struct Case {
+    uid_t owner;
+    mode_t mode;
+    HRESULT hr;
+  } cases[] = {
+      {0, 0644, S_OK},
+      {kReader, 0644, S_OK},
+      {kReader - 1, 0644, REGDB_E_READREGDB},
+      {0, 0666, REGDB_E_READREGDB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("owner " + std::to_string(c.owner) + ", mode " + std::to_string(c.mode));
+    ScopedDataHome home;
+    Put(home.machine_registry(0), Records({{kCounter, kProgId, FakeServer()}}));
+    for (const std::string& path :
+         {home.root(), home.machine(0), home.machine(0) + "/automation"})
+      ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+    ASSERT_EQ(chown(home.machine_registry(0).c_str(), c.owner, 0), 0);
+    ASSERT_EQ(chmod(home.machine_registry(0).c_str(), c.mode), 0);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("XDG_DATA_HOME", "/nonexistent/home", 1);  // the reader has no file of their own
+      if (setgid(kReader) != 0 || setuid(kReader) != 0) _exit(100);
+      CLSID clsid{};
+      const HRESULT hr = CLSIDFromProgID(u"Shared.Name", &clsid);
+      _exit(hr == S_OK ? 0 : hr == REGDB_E_READREGDB ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.hr == S_OK ? 0 : 1);
+  }
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ AUTOMATION_API HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out);
 // Unloads the libraries that creation on the calling thread loaded, each once
 // its DllCanUnloadNow answers S_OK. Objects belong to the thread that created
 // them; a library another thread created objects from stays loaded until
-// that thread frees it too, or ends.
+// that thread frees it too (a thread that ends frees what it may).
 AUTOMATION_API void CoFreeUnusedLibraries();
 
 // GUID text, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}". CLSIDFromString answers
