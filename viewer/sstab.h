@@ -1,7 +1,7 @@
 // SSTab: a tabbed dialog whose tabs stand in rows, a fixed number per row,
 // above one page. Qt's tab bar has no rows, so this one widget paints every
 // tab and the page frame with the current style and handles the mouse and
-// the arrow keys itself.
+// the arrow keys and the wheel over the tabs itself.
 #ifndef KESTRUM_SSTAB_H_
 #define KESTRUM_SSTAB_H_
 
@@ -12,6 +12,8 @@
 class QStyleOptionTab;
 
 namespace kestrum {
+
+struct FittedCaption;
 
 class SSTab : public QWidget {
   Q_OBJECT
@@ -27,6 +29,8 @@ class SSTab : public QWidget {
   // The tab now shown. Choosing another tab raises Click with the one before.
   int Tab() const { return tab_; }
   void SetTab(int tab);
+  // The next tab (by 1) or the one before (by -1), round the end.
+  void StepTab(int by);
 
   QString TabCaption(int tab) const;
   void SetTabCaption(int tab, const QString& caption);
@@ -36,6 +40,9 @@ class SSTab : public QWidget {
   QRect TabRect(int tab) const;
   QRect PageRect() const;
   int TabAt(QPoint point) const;  // -1 off every tab
+  // Where a tab's caption is drawn, and how it is fitted there.
+  QRect CaptionRect(int tab) const;
+  FittedCaption CaptionLayout(int tab) const;
 
  signals:
   void Click(int previous_tab);
@@ -45,6 +52,7 @@ class SSTab : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void InitTabOption(QStyleOptionTab* option, int tab) const;
@@ -53,6 +61,7 @@ class SSTab : public QWidget {
   int tabs_per_row_;
   int tab_height_twips_;
   int tab_ = 0;
+  int wheel_delta_ = 0;
 };
 
 }  // namespace kestrum

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "kestrum_icon.h"
 #include "message_box_presenter.h"
@@ -37,6 +38,8 @@ class WidgetsTest : public QObject {
   void MouseChoosesATabAndRaisesClickWithThePreviousTab();
   void ArrowKeysMoveBetweenTabs_data();
   void ArrowKeysMoveBetweenTabs();
+  void WheelOverTheTabRowsSteps_data();
+  void WheelOverTheTabRowsSteps();
 
   void TextKeepsExactlyWhatWasWritten_data();
   void TextKeepsExactlyWhatWasWritten();
@@ -173,6 +176,41 @@ void WidgetsTest::ArrowKeysMoveBetweenTabs() {
   QCOMPARE(tabs.Tab(), expected);
   QCOMPARE(clicks.count(), expected == start ? 0 : 1);
   if (expected != start) QCOMPARE(clicks.at(0).at(0).toInt(), start);
+}
+
+void WidgetsTest::WheelOverTheTabRowsSteps_data() {
+  QTest::addColumn<int>("start");
+  QTest::addColumn<QList<int>>("deltas");  // in eighths of a degree, one notch 120
+  QTest::addColumn<bool>("over_page");
+  QTest::addColumn<int>("expected");
+  QTest::newRow("down a notch") << 0 << QList<int>{-120} << false << 1;
+  QTest::newRow("up a notch") << 8 << QList<int>{120} << false << 7;
+  QTest::newRow("two notches at once") << 5 << QList<int>{-240} << false << 7;
+  QTest::newRow("half notches add up") << 3 << QList<int>{-60, -60} << false << 4;
+  QTest::newRow("half a notch does nothing") << 3 << QList<int>{-60} << false << 3;
+  QTest::newRow("up at the first tab stays") << 0 << QList<int>{120} << false << 0;
+  QTest::newRow("down at the last tab stays") << 13 << QList<int>{-120} << false << 13;
+  QTest::newRow("over the page, nothing") << 4 << QList<int>{-120} << true << 4;
+}
+
+void WidgetsTest::WheelOverTheTabRowsSteps() {
+  QFETCH(int, start);
+  QFETCH(QList<int>, deltas);
+  QFETCH(bool, over_page);
+  QFETCH(int, expected);
+  SSTab tabs(14, 7, 500, nullptr);
+  tabs.resize(737, 393);
+  tabs.SetTab(start);
+  QSignalSpy clicks(&tabs, &SSTab::Click);
+  const QPointF at = over_page ? tabs.PageRect().center() : tabs.TabRect(9).center();
+  for (int delta : deltas) {
+    QWheelEvent wheel(at, tabs.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&tabs, &wheel);
+    QCOMPARE(wheel.isAccepted(), !over_page);
+  }
+  QCOMPARE(tabs.Tab(), expected);
+  QCOMPARE(clicks.count(), expected == start ? 0 : 1);
 }
 
 void WidgetsTest::TextKeepsExactlyWhatWasWritten_data() {
