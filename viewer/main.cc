@@ -1,6 +1,7 @@
 // Kestrum: shows Tavelind's reference documentation, written into two
 // Tavelind stores, in a tabbed window.
 #include <QApplication>
+#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,11 +9,13 @@
 #include "kestrum_icon.h"
 #include "message_box_presenter.h"
 #include "startup_errors.h"
+#include "translations.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kestrum"));
   QApplication::setWindowIcon(kestrum::KestrumIcon());
+  kestrum::InstallQtTranslations(application, QLocale::system());
   kestrum::QtMessageBoxPresenter presenter;
 
   kestrum::frmclsKestrum window;
@@ -23,7 +26,6 @@ int main(int argc, char** argv) {
                                   message.toUtf8().constData());
                      QApplication::exit(EXIT_FAILURE);
                    });
-  window.Centre();
-  window.show();
+  window.ShowCentred();
   return QApplication::exec();
 }
