@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   kestrum::QtMessageBoxPresenter presenter;
 
   kestrum::frmclsKestrum window;
-  if (!kestrum::LoadOrReport(window, "kestrum")) return EXIT_FAILURE;
+  if (!kestrum::LoadOrReport(window, "kestrum", kestrum::PlatformShowsDialogs()))
+    return EXIT_FAILURE;
   QObject::connect(&window, &kestrum::frmclsKestrum::RunTimeError, &application,
                    [](const QString& message) {
                      std::fprintf(stderr, "kestrum: run-time error: %s\n",
