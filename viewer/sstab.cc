@@ -90,7 +90,16 @@ QRect SSTab::CaptionRect(int tab) const {
 }
 
 FittedCaption SSTab::CaptionLayout(int tab) const {
-  return FitCaption(font(), CaptionRect(tab).size(), TabCaption(tab));
+  // Every paint asks again (the hover repaints), so fits are kept by what
+  // decides them.
+  const QSize room = CaptionRect(tab).size();
+  const QString key = QStringLiteral("%1\n%2\n%3x%4")
+                          .arg(TabCaption(tab), font().key())
+                          .arg(room.width())
+                          .arg(room.height());
+  if (const auto found = fitted_.constFind(key); found != fitted_.constEnd()) return *found;
+  if (fitted_.size() > 4 * Tabs()) fitted_.clear();
+  return *fitted_.insert(key, FitCaption(font(), room, TabCaption(tab)));
 }
 
 void SSTab::InitTabOption(QStyleOptionTab* option, int tab) const {

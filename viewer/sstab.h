@@ -5,15 +5,17 @@
 #ifndef KESTRUM_SSTAB_H_
 #define KESTRUM_SSTAB_H_
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include "caption_fit.h"
 
 class QStyleOptionTab;
 
 namespace kestrum {
 
-struct FittedCaption;
 
 class SSTab : public QWidget {
   Q_OBJECT
@@ -62,6 +64,7 @@ class SSTab : public QWidget {
   int tab_height_twips_;
   int tab_ = 0;
   int wheel_delta_ = 0;
+  mutable QHash<QString, FittedCaption> fitted_;
 };
 
 }  // namespace kestrum
