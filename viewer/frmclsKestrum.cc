@@ -101,7 +101,9 @@ void frmclsKestrum::AddShortcuts() {
   };
   add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
       [this] { SSTab1->StepTab(1); });
-  add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+  // Shift+Tab comes as Backtab; X11 matches shortcuts by the unshifted key.
+  add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
       [this] { SSTab1->StepTab(-1); });
   add({QKeySequence(QKeySequence::Find)}, [this] { Find->Open(); });
   add({QKeySequence(QKeySequence::FindNext)}, [this] { Find->FindNext(); });

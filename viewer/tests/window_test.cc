@@ -452,6 +452,8 @@ void WindowTest::KeysSwitchTabsFromEveryControl_data() {
     QTest::addRow("%s: Ctrl+Shift+Tab", f.constData()) << focus << 5 << int(Qt::Key_Backtab) << ctrl_shift << 4;
     QTest::addRow("%s: Ctrl+Shift+Tab round the start", f.constData())
         << focus << 0 << int(Qt::Key_Backtab) << ctrl_shift << 13;
+    QTest::addRow("%s: Ctrl+Shift+Tab as X11 matches it", f.constData())
+        << focus << 9 << int(Qt::Key_Tab) << ctrl_shift << 8;
     QTest::addRow("%s: Ctrl+PgDn into the next row", f.constData())
         << focus << 6 << int(Qt::Key_PageDown) << ctrl << 7;
     QTest::addRow("%s: Ctrl+PgUp", f.constData()) << focus << 7 << int(Qt::Key_PageUp) << ctrl << 6;
