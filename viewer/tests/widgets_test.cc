@@ -1,6 +1,7 @@
 // The three control stand-ins, the twips conversion, the icon, the Qt
 // presenter of the runtime's message box, and the CJK font the pane needs.
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "caption_fit.h"
 #include "kestrum_icon.h"
 #include "message_box_presenter.h"
 #include "rich_text_box.h"
@@ -33,6 +35,8 @@ class WidgetsTest : public QObject {
   void TwipsConvertWithTheDevicesDpi();
   void TwipsRectanglesShareEdges();
 
+  void CaptionsBreakBeforeTheyShrink_data();
+  void CaptionsBreakBeforeTheyShrink();
   void TabsStandInTwoRowsOfEqualWidth();
   void TabCaptionsStartAsDesignedAndCanBeReplaced();
   void MouseChoosesATabAndRaisesClickWithThePreviousTab();
@@ -89,6 +93,55 @@ void WidgetsTest::TwipsRectanglesShareEdges() {
   QCOMPARE(slider.bottom() + 1, pane.top());
   QCOMPARE(slider.left(), 10);
   QCOMPARE(slider.right() + 1, 901);  // (120 + 10695) / 12 = 901.25
+}
+
+void WidgetsTest::CaptionsBreakBeforeTheyShrink_data() {
+  // Rooms measured in the font itself: the width of a piece of text and a
+  // number of lines.
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("as_wide_as");
+  QTest::addColumn<int>("lines_high");
+  QTest::addColumn<QStringList>("expected");
+  QTest::addColumn<bool>("shrunk");
+  QTest::newRow("fits whole") << QStringLiteral("TypeCount属性") << QStringLiteral("TypeCount属性") << 1
+                              << QStringList{QStringLiteral("TypeCount属性")} << false;
+  QTest::newRow("at the change of script before a narrower cut")
+      << QStringLiteral("CurrentTypeIndex属性") << QStringLiteral("CurrentTypeIndex") << 3
+      << QStringList{QStringLiteral("CurrentTypeIndex"), QStringLiteral("属性")} << false;
+  QTest::newRow("at a capital when the name alone is too wide")
+      << QStringLiteral("CurrentTypeObjectsCount属性") << QStringLiteral("ObjectsCount属性") << 3
+      << QStringList{QStringLiteral("CurrentType"), QStringLiteral("ObjectsCount属性")} << false;
+  QTest::newRow("three lines when two are too wide")
+      << QStringLiteral("CurrentTypeObjectsCount属性") << QStringLiteral("ObjectsCount") << 3
+      << QStringList{QStringLiteral("CurrentType"), QStringLiteral("ObjectsCount"), QStringLiteral("属性")}
+      << false;
+  QTest::newRow("smaller, when one line is all the room has")
+      << QStringLiteral("CurrentTypeIndex属性") << QStringLiteral("CurrentTypeIndex") << 1
+      << QStringList{QStringLiteral("CurrentTypeIndex属性")} << true;
+}
+
+void WidgetsTest::CaptionsBreakBeforeTheyShrink() {
+  QFETCH(QString, caption);
+  QFETCH(QString, as_wide_as);
+  QFETCH(int, lines_high);
+  QFETCH(QStringList, expected);
+  QFETCH(bool, shrunk);
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(12);
+  const QSize one_line = kestrum::CaptionExtent(font, as_wide_as);
+  const QSize tallest = kestrum::CaptionExtent(font, QStringLiteral("属性"));
+  const QSize room(one_line.width() + 1, tallest.height() * lines_high + 1);
+  const kestrum::FittedCaption fitted = kestrum::FitCaption(font, room, caption);
+  QVERIFY(fitted.fits);
+  QCOMPARE(fitted.lines, expected);
+  QCOMPARE(QFontInfo(fitted.font).pixelSize() < 12, shrunk);
+  const QSize extent = kestrum::CaptionExtent(fitted.font, fitted.Text());
+  QVERIFY(extent.width() <= room.width() && extent.height() <= room.height());
+
+  // Far too little room: the smallest font, still whole, and said so.
+  const kestrum::FittedCaption cramped = kestrum::FitCaption(font, QSize(4, 4), caption);
+  QVERIFY(!cramped.fits);
+  QCOMPARE(cramped.lines.join(QString()), caption);
 }
 
 void WidgetsTest::TabsStandInTwoRowsOfEqualWidth() {
