@@ -363,8 +363,9 @@ void WindowTest::StartUpCentresTheFramedWindow() {
   window.Load();
   window.ShowCentred();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY2(!window.windowHandle()->frameMargins().isNull(),
+               "the platform gives windows no frame: this test would prove nothing");
   const QMargins frame = window.windowHandle()->frameMargins();
-  QVERIFY2(!frame.isNull(), "the platform gives windows no frame: this test would prove nothing");
   const QRect screen = window.screen()->availableGeometry();
   QTRY_VERIFY2(qAbs(window.frameGeometry().center().x() - screen.center().x()) <= 1 &&
                    qAbs(window.frameGeometry().center().y() - screen.center().y()) <= 1,
