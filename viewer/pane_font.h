@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QPaintDevice>
+#include <QStringList>
 
 namespace kestrum {
 
