@@ -94,7 +94,8 @@ if(TARGET kestrum)
   # linker sees; the reference is written in Chinese.
   set(CPACK_COMPONENT_VIEWER_DEPENDS automation library)
   set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS fonts-noto-cjk)
-  set(CPACK_DEBIAN_VIEWER_PACKAGE_RECOMMENDS qt6-wayland)
+  # Qt's own texts (the box's buttons) in the user's language, and Wayland.
+  set(CPACK_DEBIAN_VIEWER_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
   set(CPACK_COMPONENT_VIEWER_DESCRIPTION
 "viewer of the Tavelind reference
 Kestrum writes the Tavelind store's own reference into two stores and shows
