@@ -2,7 +2,7 @@
 // text into tokens, each with its offset; a descent over the tokens checks
 // the document's shape and every limit and builds the store aside.
 #include <bit>
-#include <cmath>
+#include <charconv>
 #include <limits>
 #include <cstring>
 #include <string>
@@ -23,20 +23,17 @@ namespace {
 
 struct Token {
   enum Type : uint8_t {
-    kNull, kFalse, kTrue, kSigned, kUnsigned, kDouble, kString, kKey,
+    kNull, kFalse, kTrue, kNumber, kString, kKey,
     kStartObject, kEndObject, kStartArray, kEndArray, kEnd
   };
   Type type;
-  size_t offset;  // where the token ends in the text
-  union {
-    int64_t i;
-    uint64_t u;
-    double d;
-  };
-  size_t text_begin = 0, text_size = 0;  // in Tokens::texts
+  size_t offset;  // where the token starts in the text (just after a bracket)
+  size_t text_begin = 0, text_size = 0;  // in Tokens::texts: strings, keys, numbers as written
 };
 
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag |
+// Numbers come as their text and are read with std::from_chars, exactly
+// (RapidJSON's own reading of "0e42" and the like is undefined behaviour).
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag |
                                  rapidjson::kParseIterativeFlag;
 
@@ -52,14 +49,8 @@ class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokeniz
 
   bool Null() { return Add(Token::kNull); }
   bool Bool(bool b) { return Add(b ? Token::kTrue : Token::kFalse); }
-  bool Int(int i) { return Signed(i); }
-  bool Int64(int64_t i) { return Signed(i); }
-  bool Uint(unsigned u) { return Unsigned(u); }
-  bool Uint64(uint64_t u) { return Unsigned(u); }
-  bool Double(double d) {
-    Token& t = Push(Token::kDouble);
-    t.d = d;
-    return true;
+  bool RawNumber(const char* text, rapidjson::SizeType size, bool) {
+    return Text(Token::kNumber, text, size);
   }
   bool String(const char* text, rapidjson::SizeType size, bool) {
     return Text(Token::kString, text, size);
@@ -72,20 +63,11 @@ class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokeniz
 
  private:
   Token& Push(Token::Type type) {
-    tokens_.list.push_back(Token{type, stream_.Tell(), {0}});
+    tokens_.list.push_back(Token{type, stream_.Tell()});
     return tokens_.list.back();
   }
   bool Add(Token::Type type) {
     Push(type);
-    return true;
-  }
-  bool Signed(int64_t i) {
-    if (i >= 0) return Unsigned(static_cast<uint64_t>(i));
-    Push(Token::kSigned).i = i;
-    return true;
-  }
-  bool Unsigned(uint64_t u) {
-    Push(Token::kUnsigned).u = u;
     return true;
   }
   bool Text(Token::Type type, const char* text, size_t size) {
@@ -116,10 +98,11 @@ class JsonParser {
           Fail(t, "\"format\" is not \"tavelind-store\"");
         format = true;
       } else if (key == "version" && !version) {
-        const Token& t = Take();
-        if (t.type != Token::kUnsigned || t.u == 0) Fail(t, "\"version\" is not a format version");
-        if (t.u > kStoreFormatVersion) {
-          Fail(t, "format version " + std::to_string(t.u) +
+        const Token& at = Peek();
+        const uint64_t number = Unsigned64("\"version\"");
+        if (number == 0) Fail(at, "\"version\" is not a format version");
+        if (number > kStoreFormatVersion) {
+          Fail(at, "format version " + std::to_string(number) +
                       " is newer than this reader, which reads up to version " +
                       std::to_string(kStoreFormatVersion));
         }
@@ -176,29 +159,36 @@ class JsonParser {
     return true;
   }
 
+  // The number's text must be read whole as a T.
+  template <class T>
+  bool ReadNumber(const Token& t, T* value) const {
+    if (t.type != Token::kNumber) return false;
+    const std::string_view text = TextOf(t);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return error == std::errc() && end == text.data() + text.size();
+  }
+
   int64_t Integer(const char* what, int64_t min, int64_t max) {
     const Token& t = Take();
     int64_t value;
-    if (t.type == Token::kSigned) value = t.i;
-    else if (t.type == Token::kUnsigned && t.u <= static_cast<uint64_t>(INT64_MAX)) value = static_cast<int64_t>(t.u);
-    else Fail(t, std::string(what) + " is not an integer in its range");
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not an integer in its range");
     if (value < min || value > max)
       Fail(t, std::string(what) + " " + std::to_string(value) + " is out of its range");
     return value;
   }
   uint64_t Unsigned64(const char* what) {
     const Token& t = Take();
-    if (t.type != Token::kUnsigned) Fail(t, std::string(what) + " is not an unsigned integer");
-    return t.u;
+    uint64_t value;
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not an unsigned integer");
+    return value;
   }
-  double Number(const char* what) {
+  // The nearest double or single to the decimal written.
+  template <class T>
+  T Floating(const char* what) {
     const Token& t = Take();
-    switch (t.type) {
-      case Token::kDouble: return t.d;
-      case Token::kSigned: return static_cast<double>(t.i);
-      case Token::kUnsigned: return static_cast<double>(t.u);
-      default: Fail(t, std::string(what) + " is not a number");
-    }
+    T value;
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not a number in its range");
+    return value;
   }
   uint64_t Bits(const char* what, size_t digits) {
     const Token& t = Take();
@@ -318,15 +308,8 @@ class JsonParser {
     const auto floating = [&](double* value, float* single) {
       if (!NextKey()) Fail(start, "a number value lacks \"value\" or \"bits\"");
       if (KeyText() == "value") {
-        const Token& at = Peek();
-        const double number = Number("a value");
-        if (single == nullptr) {
-          *value = number;
-        } else {
-          if (std::fabs(number) > std::numeric_limits<float>::max())
-            Fail(at, "a single " + std::to_string(number) + " is out of its range");
-          *single = static_cast<float>(number);
-        }
+        if (single == nullptr) *value = Floating<double>("a value");
+        else *single = Floating<float>("a single");
       } else if (KeyText() == "bits") {
         if (single) *single = std::bit_cast<float>(static_cast<uint32_t>(Bits("\"bits\"", 8)));
         else *value = std::bit_cast<double>(Bits("\"bits\"", 16));
@@ -525,7 +508,7 @@ void ImportStoreJson(clsKestrum& store, std::string_view json) {
   if (text.size() != std::strlen(text.c_str())) {
     throw StoreFormatError(std::strlen(text.c_str()), "a NUL byte in the text");
   }
-  tokens.list.push_back(Token{Token::kEnd, text.size(), {0}});
+  tokens.list.push_back(Token{Token::kEnd, text.size()});
   ImageBuilder builder;
   JsonParser(tokens, builder).Parse();
   StoreImage image = builder.Finish();
