@@ -27,7 +27,7 @@ struct Token {
     kStartObject, kEndObject, kStartArray, kEndArray, kEnd
   };
   Type type;
-  size_t offset;  // where the token starts in the text (just after a bracket)
+  size_t offset;  // just after the token in the text
   size_t text_begin = 0, text_size = 0;  // in Tokens::texts: strings, keys, numbers as written
 };
 
@@ -42,9 +42,30 @@ struct Tokens {
   std::string texts;
 };
 
+// The text as RapidJSON reads it: the end reads as NUL, and reading never
+// passes it (RapidJSON's UTF-8 check takes a sequence's continuation bytes
+// without looking for the end first).
+class BoundedStream {
+ public:
+  using Ch = char;
+  explicit BoundedStream(std::string_view text) noexcept : text_(text) {}
+  Ch Peek() const noexcept { return at_ < text_.size() ? text_[at_] : '\0'; }
+  Ch Take() noexcept { return at_ < text_.size() ? text_[at_++] : '\0'; }
+  size_t Tell() const noexcept { return at_; }
+  // Writing is not used by the parser without kParseInsituFlag.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
 class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokenizer> {
  public:
-  Tokenizer(Tokens& tokens, const rapidjson::StringStream& stream) noexcept
+  Tokenizer(Tokens& tokens, const BoundedStream& stream) noexcept
       : tokens_(tokens), stream_(stream) {}
 
   bool Null() { return Add(Token::kNull); }
@@ -79,7 +100,7 @@ class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokeniz
   }
 
   Tokens& tokens_;
-  const rapidjson::StringStream& stream_;
+  const BoundedStream& stream_;
 };
 
 class JsonParser {
@@ -494,10 +515,7 @@ class JsonParser {
 void ImportStoreJson(clsKestrum& store, std::string_view json) {
   using namespace persist;
   Tokens tokens;
-  // RapidJSON reads up to a NUL: a text with one inside is cut there, and
-  // the parser then finds the document incomplete or followed by more.
-  const std::string text(json);
-  rapidjson::StringStream stream(text.c_str());
+  BoundedStream stream(json);
   Tokenizer tokenizer(tokens, stream);
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator> reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, tokenizer);
@@ -505,10 +523,9 @@ void ImportStoreJson(clsKestrum& store, std::string_view json) {
     throw StoreFormatError(result.Offset(), std::string("not JSON: ") +
                                                 rapidjson::GetParseError_En(result.Code()));
   }
-  if (text.size() != std::strlen(text.c_str())) {
-    throw StoreFormatError(std::strlen(text.c_str()), "a NUL byte in the text");
-  }
-  tokens.list.push_back(Token{Token::kEnd, text.size()});
+  // RapidJSON takes a NUL for the end of the text.
+  if (stream.Tell() != json.size()) throw StoreFormatError(stream.Tell(), "a NUL byte in the text");
+  tokens.list.push_back(Token{Token::kEnd, json.size()});
   ImageBuilder builder;
   JsonParser(tokens, builder).Parse();
   StoreImage image = builder.Finish();
