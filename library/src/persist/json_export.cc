@@ -1,5 +1,7 @@
 // ExportStoreJson: the store as the JSON document of docs/store-format.md.
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -98,14 +100,24 @@ class JsonSink {
     out_.String(hex);
   }
 
-  // A finite number as its shortest exact decimal; anything else by its bits.
-  void Floating(double value, uint64_t bits, int digits) {
-    if (std::isfinite(value)) {
-      out_.Key("value");
-      out_.Double(value);
-    } else {
+  // A finite number as the shortest decimal that reads back to its bits
+  // (always with a point or an exponent, so "-0.0" stays a floating -0);
+  // anything else by its bits.
+  template <class T>
+  void Floating(T value, uint64_t bits, int digits) {
+    if (!std::isfinite(value)) {
       Bits(bits, digits);
+      return;
     }
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text - 2, value);
+    char* end = result.ptr;
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    out_.Key("value");
+    out_.RawValue(text, static_cast<size_t>(end - text), rapidjson::kNumberType);
   }
 
   void Value(const VARIANT& raw, const SavedValue& saved) {

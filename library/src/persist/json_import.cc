@@ -2,7 +2,7 @@
 // text into tokens, each with its offset; a descent over the tokens checks
 // the document's shape and every limit and builds the store aside.
 #include <bit>
-#include <cmath>
+#include <charconv>
 #include <limits>
 #include <cstring>
 #include <string>
@@ -23,20 +23,17 @@ namespace {
 
 struct Token {
   enum Type : uint8_t {
-    kNull, kFalse, kTrue, kSigned, kUnsigned, kDouble, kString, kKey,
+    kNull, kFalse, kTrue, kNumber, kString, kKey,
     kStartObject, kEndObject, kStartArray, kEndArray, kEnd
   };
   Type type;
-  size_t offset;  // where the token ends in the text
-  union {
-    int64_t i;
-    uint64_t u;
-    double d;
-  };
-  size_t text_begin = 0, text_size = 0;  // in Tokens::texts
+  size_t offset;  // just after the token in the text
+  size_t text_begin = 0, text_size = 0;  // in Tokens::texts: strings, keys, numbers as written
 };
 
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag |
+// Numbers come as their text and are read with std::from_chars, exactly
+// (RapidJSON's own reading of "0e42" and the like is undefined behaviour).
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag |
                                  rapidjson::kParseIterativeFlag;
 
@@ -45,21 +42,36 @@ struct Tokens {
   std::string texts;
 };
 
+// The text as RapidJSON reads it: the end reads as NUL, and reading never
+// passes it (RapidJSON's UTF-8 check takes a sequence's continuation bytes
+// without looking for the end first).
+class BoundedStream {
+ public:
+  using Ch = char;
+  explicit BoundedStream(std::string_view text) noexcept : text_(text) {}
+  Ch Peek() const noexcept { return at_ < text_.size() ? text_[at_] : '\0'; }
+  Ch Take() noexcept { return at_ < text_.size() ? text_[at_++] : '\0'; }
+  size_t Tell() const noexcept { return at_; }
+  // Writing is not used by the parser without kParseInsituFlag.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
 class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokenizer> {
  public:
-  Tokenizer(Tokens& tokens, const rapidjson::StringStream& stream) noexcept
+  Tokenizer(Tokens& tokens, const BoundedStream& stream) noexcept
       : tokens_(tokens), stream_(stream) {}
 
   bool Null() { return Add(Token::kNull); }
   bool Bool(bool b) { return Add(b ? Token::kTrue : Token::kFalse); }
-  bool Int(int i) { return Signed(i); }
-  bool Int64(int64_t i) { return Signed(i); }
-  bool Uint(unsigned u) { return Unsigned(u); }
-  bool Uint64(uint64_t u) { return Unsigned(u); }
-  bool Double(double d) {
-    Token& t = Push(Token::kDouble);
-    t.d = d;
-    return true;
+  bool RawNumber(const char* text, rapidjson::SizeType size, bool) {
+    return Text(Token::kNumber, text, size);
   }
   bool String(const char* text, rapidjson::SizeType size, bool) {
     return Text(Token::kString, text, size);
@@ -72,20 +84,11 @@ class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokeniz
 
  private:
   Token& Push(Token::Type type) {
-    tokens_.list.push_back(Token{type, stream_.Tell(), {0}});
+    tokens_.list.push_back(Token{type, stream_.Tell()});
     return tokens_.list.back();
   }
   bool Add(Token::Type type) {
     Push(type);
-    return true;
-  }
-  bool Signed(int64_t i) {
-    if (i >= 0) return Unsigned(static_cast<uint64_t>(i));
-    Push(Token::kSigned).i = i;
-    return true;
-  }
-  bool Unsigned(uint64_t u) {
-    Push(Token::kUnsigned).u = u;
     return true;
   }
   bool Text(Token::Type type, const char* text, size_t size) {
@@ -97,7 +100,7 @@ class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokeniz
   }
 
   Tokens& tokens_;
-  const rapidjson::StringStream& stream_;
+  const BoundedStream& stream_;
 };
 
 class JsonParser {
@@ -116,10 +119,11 @@ class JsonParser {
           Fail(t, "\"format\" is not \"tavelind-store\"");
         format = true;
       } else if (key == "version" && !version) {
-        const Token& t = Take();
-        if (t.type != Token::kUnsigned || t.u == 0) Fail(t, "\"version\" is not a format version");
-        if (t.u > kStoreFormatVersion) {
-          Fail(t, "format version " + std::to_string(t.u) +
+        const Token& at = Peek();
+        const uint64_t number = Unsigned64("\"version\"");
+        if (number == 0) Fail(at, "\"version\" is not a format version");
+        if (number > kStoreFormatVersion) {
+          Fail(at, "format version " + std::to_string(number) +
                       " is newer than this reader, which reads up to version " +
                       std::to_string(kStoreFormatVersion));
         }
@@ -176,29 +180,36 @@ class JsonParser {
     return true;
   }
 
+  // The number's text must be read whole as a T.
+  template <class T>
+  bool ReadNumber(const Token& t, T* value) const {
+    if (t.type != Token::kNumber) return false;
+    const std::string_view text = TextOf(t);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return error == std::errc() && end == text.data() + text.size();
+  }
+
   int64_t Integer(const char* what, int64_t min, int64_t max) {
     const Token& t = Take();
     int64_t value;
-    if (t.type == Token::kSigned) value = t.i;
-    else if (t.type == Token::kUnsigned && t.u <= static_cast<uint64_t>(INT64_MAX)) value = static_cast<int64_t>(t.u);
-    else Fail(t, std::string(what) + " is not an integer in its range");
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not an integer in its range");
     if (value < min || value > max)
       Fail(t, std::string(what) + " " + std::to_string(value) + " is out of its range");
     return value;
   }
   uint64_t Unsigned64(const char* what) {
     const Token& t = Take();
-    if (t.type != Token::kUnsigned) Fail(t, std::string(what) + " is not an unsigned integer");
-    return t.u;
+    uint64_t value;
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not an unsigned integer");
+    return value;
   }
-  double Number(const char* what) {
+  // The nearest double or single to the decimal written.
+  template <class T>
+  T Floating(const char* what) {
     const Token& t = Take();
-    switch (t.type) {
-      case Token::kDouble: return t.d;
-      case Token::kSigned: return static_cast<double>(t.i);
-      case Token::kUnsigned: return static_cast<double>(t.u);
-      default: Fail(t, std::string(what) + " is not a number");
-    }
+    T value;
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not a number in its range");
+    return value;
   }
   uint64_t Bits(const char* what, size_t digits) {
     const Token& t = Take();
@@ -318,15 +329,8 @@ class JsonParser {
     const auto floating = [&](double* value, float* single) {
       if (!NextKey()) Fail(start, "a number value lacks \"value\" or \"bits\"");
       if (KeyText() == "value") {
-        const Token& at = Peek();
-        const double number = Number("a value");
-        if (single == nullptr) {
-          *value = number;
-        } else {
-          if (std::fabs(number) > std::numeric_limits<float>::max())
-            Fail(at, "a single " + std::to_string(number) + " is out of its range");
-          *single = static_cast<float>(number);
-        }
+        if (single == nullptr) *value = Floating<double>("a value");
+        else *single = Floating<float>("a single");
       } else if (KeyText() == "bits") {
         if (single) *single = std::bit_cast<float>(static_cast<uint32_t>(Bits("\"bits\"", 8)));
         else *value = std::bit_cast<double>(Bits("\"bits\"", 16));
@@ -511,10 +515,7 @@ class JsonParser {
 void ImportStoreJson(clsKestrum& store, std::string_view json) {
   using namespace persist;
   Tokens tokens;
-  // RapidJSON reads up to a NUL: a text with one inside is cut there, and
-  // the parser then finds the document incomplete or followed by more.
-  const std::string text(json);
-  rapidjson::StringStream stream(text.c_str());
+  BoundedStream stream(json);
   Tokenizer tokenizer(tokens, stream);
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator> reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, tokenizer);
@@ -522,10 +523,9 @@ void ImportStoreJson(clsKestrum& store, std::string_view json) {
     throw StoreFormatError(result.Offset(), std::string("not JSON: ") +
                                                 rapidjson::GetParseError_En(result.Code()));
   }
-  if (text.size() != std::strlen(text.c_str())) {
-    throw StoreFormatError(std::strlen(text.c_str()), "a NUL byte in the text");
-  }
-  tokens.list.push_back(Token{Token::kEnd, text.size(), {0}});
+  // RapidJSON takes a NUL for the end of the text.
+  if (stream.Tell() != json.size()) throw StoreFormatError(stream.Tell(), "a NUL byte in the text");
+  tokens.list.push_back(Token{Token::kEnd, json.size()});
   ImageBuilder builder;
   JsonParser(tokens, builder).Parse();
   StoreImage image = builder.Finish();

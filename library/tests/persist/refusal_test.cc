@@ -292,7 +292,7 @@ TEST(Refusal, CheckCountsWhatAValidFileHolds) {
 struct BadJson {
   const char* label;
   std::string json;
-  size_t offset;  // where the token at fault starts (just after a bracket); 0: not checked
+  size_t offset;  // just after the token at fault; 0: not checked
   const char* problem;
 };
 
@@ -315,8 +315,8 @@ std::vector<BadJson> BadJsons() {
       {"not JSON", "{\"format\":", 10, "not JSON"},
       {"a NUL inside", good + std::string(1, '\0') + "x", good.size(), "NUL"},
       {"invalid UTF-8", OneValue("{\"kind\":\"string\",\"text\":\"\xC0\x80\"}"), 0, "not JSON"},
-      {"a newer version", R"({"format":"tavelind-store","version":2})", 37, "is newer than"},
-      {"another format", R"({"format":"other"})", 10, "tavelind-store"},
+      {"a newer version", R"({"format":"tavelind-store","version":2})", 38, "is newer than"},
+      {"another format", R"({"format":"other"})", 17, "tavelind-store"},
       {"32 768 types", Document(many_types), 47, "more than 32767 types"},
       {"an unknown kind", OneValue(R"({"kind":"quaternion"})"), 0, "unknown value kind"},
       {"an i1 out of range", OneValue(R"({"kind":"i1","value":128})"), 0, "out of its range"},
