@@ -108,6 +108,10 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
 
 bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   const auto hold = Hold();
+  // What is removed goes last, once the cursor is reset too: its values'
+  // Release may call back.
+  Ref<ObjectType> removed_type;
+  Ref<tavelind::clsObject> removed_object;
   // Made first, so that running out of memory cannot leave a half-done delete.
   Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
   const int16_t n = CountTypes();
@@ -124,6 +128,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
       } else {
         if (ObjectIndex < 0 || ObjectIndex > m) ObjectIndex = m;
         ++changes_;
+        removed_object = objects.Item(ObjectIndex);
         objects.Remove(ObjectIndex);
         removed = true;
       }
@@ -133,6 +138,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   } else {
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
     ++changes_;
+    removed_type = ObjectsTypeCollection_.Item(TypeIndex);
     ObjectsTypeCollection_.Remove(TypeIndex);
     removed = true;
   }

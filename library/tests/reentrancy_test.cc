@@ -23,6 +23,7 @@ enum class Operation {
   kCountPut,
   kSetPropertyValue,
   kChoose,
+  kDelete,
   kPutCurrent
 };
 enum class Mutation { kDeleteType, kDeleteObject, kShrink, kGrow, kReleaseReferences };
@@ -45,6 +46,7 @@ const char* Name(Operation o) {
     case Operation::kCountPut: return "CountPut";
     case Operation::kSetPropertyValue: return "SetPropertyValue";
     case Operation::kChoose: return "Choose";
+    case Operation::kDelete: return "Delete";
     case Operation::kPutCurrent: return "PutCurrent";
   }
   return "?";
@@ -183,22 +185,6 @@ std::string Label(const Case& c) {
 // the presenter is the callback (its count 0 is what shows a box), else a.
 Ref<clsObject>& Subject(World& w, Callback c) { return c == Callback::kPresenter ? w.z : w.a; }
 
-void Mutate(World& w, Mutation m, const Ref<clsObject>& subject) {
-  switch (m) {
-    case Mutation::kDeleteType: w.store->Delete(1, 0); break;
-    case Mutation::kDeleteObject: w.store->Delete(1, subject == w.a ? 1 : 2); break;
-    case Mutation::kShrink: subject->CurrentObjectPropertyCount(1); break;
-    case Mutation::kGrow: subject->CurrentObjectPropertyCount(8); break;
-    case Mutation::kReleaseReferences:
-      // Only the running call keeps the store and its objects alive now.
-      w.store = nullptr;
-      w.a = nullptr;
-      w.z = nullptr;
-      w.b = nullptr;
-      break;
-  }
-}
-
 // The cursor's positions and counts agree with the content (its object need
 // not: a written current object leaves them as they were), and every
 // reachable property reads (out-of-bounds reads fail under ASan).
@@ -227,6 +213,24 @@ void ExpectConsistent(const clsKestrum& store) {
   }
 }
 
+// Callers' code gets control only where the store is whole.
+void Mutate(World& w, Mutation m, const Ref<clsObject>& subject) {
+  if (w.store) ExpectConsistent(*w.store);
+  switch (m) {
+    case Mutation::kDeleteType: w.store->Delete(1, 0); break;
+    case Mutation::kDeleteObject: w.store->Delete(1, subject == w.a ? 1 : 2); break;
+    case Mutation::kShrink: subject->CurrentObjectPropertyCount(1); break;
+    case Mutation::kGrow: subject->CurrentObjectPropertyCount(8); break;
+    case Mutation::kReleaseReferences:
+      // Only the running call keeps the store and its objects alive now.
+      w.store = nullptr;
+      w.a = nullptr;
+      w.z = nullptr;
+      w.b = nullptr;
+      break;
+  }
+}
+
 bool ChangesTheWalk(Mutation m) { return m != Mutation::kReleaseReferences; }
 
 void RunCase(const Case& c) {
@@ -238,6 +242,11 @@ void RunCase(const Case& c) {
     Ref<clsObject> subject = Subject(w, c.callback);
     clsKestrum* store = w.store.get();
     const int16_t types_before = store->TypeCount();
+    if (c.operation == Operation::kDelete) {
+      // b, then only in the store, is removed while the cursor stands on z.
+      store->Choose(1, 2);
+      w.b = nullptr;
+    }
     hook.on = c.callback;
     hook.action = [&w, &c, subject] { Mutate(w, c.mutation, subject); };
     hook.armed = true;
@@ -310,6 +319,9 @@ void RunCase(const Case& c) {
           EXPECT_TRUE(store->Choose(1, 3));
         }
         break;
+      case Operation::kDelete:
+        EXPECT_TRUE(store->Delete(1, 3));
+        break;
       case Operation::kPutCurrent:
         store->clsObject(clsObject::Create());
         break;
@@ -337,6 +349,7 @@ std::vector<Case> Cases() {
       {Callback::kPresenter, Operation::kSetPropertyValue},
       {Callback::kRelease, Operation::kChoose},
       {Callback::kPresenter, Operation::kChoose},
+      {Callback::kRelease, Operation::kDelete},
       {Callback::kRelease, Operation::kPutCurrent},
   };
   const Mutation mutations[] = {Mutation::kDeleteType, Mutation::kDeleteObject, Mutation::kShrink,
