@@ -27,12 +27,12 @@ void clsObject::AddPropertyToCollection(int16_t PropertyCount) {
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
-  std::vector<clsObjectProperty> old(static_cast<size_t>(PropertyCount));
-  CurrentObjectProperty_.swap(old);
+  std::vector<clsObjectProperty> fresh(static_cast<size_t>(PropertyCount));
+  CurrentObjectProperty_.swap(fresh);
   count_ = PropertyCount;
   ++revision_;
-  // The old properties go last, with the list already whole: their values'
-  // Release may call this object back.
+  // `fresh` now holds the old properties. They go last, with the list already
+  // whole: their values' Release may call this object back.
 }
 
 int16_t clsObject::ResolveIndex(int16_t PropertyIndex) const {

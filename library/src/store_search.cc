@@ -18,11 +18,16 @@ struct Criterion {
 // Thrown when callers' code run by a comparison changed what the walk stands on.
 struct WalkChanged {};
 
-// Compares a stored value with an item. A value that may call callers' code
-// is compared as a held copy, and the footing is checked after each call.
+// Compares a stored value with an item. A stored value that may call
+// callers' code is compared as a held copy; the footing is checked after
+// every call that may have run such code.
 bool Compare(const Variant& stored, const Variant& item, const internal::Footing& footing) {
-  if (!internal::MayCallForeign(stored) && !internal::MayCallForeign(item))
-    return VariantEquals(stored, item);
+  const bool foreign_item = internal::MayCallForeign(item);
+  if (!internal::MayCallForeign(stored)) {
+    const bool equal = VariantEquals(stored, item);
+    if (foreign_item && !footing.Holds()) throw WalkChanged{};
+    return equal;
+  }
   bool equal;
   {
     const Variant held(stored);
