@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "footing.h"
 #include "tavelind/port.h"
 
 namespace tavelind {
@@ -47,10 +48,13 @@ int16_t clsObject::ResolveIndex(int16_t PropertyIndex) const {
 void clsObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex);
   if (p == 0) return;
+  Variant& slot = CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
+  if (!internal::MayCallForeign(slot)) {
+    slot = std::move(PropertyValue);
+    return;
+  }
   // The old value goes once the new one stands: its Release may call back.
-  const Variant old =
-      std::exchange(CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue,
-                    std::move(PropertyValue));
+  const Variant old = std::exchange(slot, std::move(PropertyValue));
 }
 
 Variant clsObject::GetPropertyValue(int16_t PropertyIndex) const {

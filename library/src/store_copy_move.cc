@@ -1,6 +1,4 @@
 // Copy and Move, with the start they share.
-#include <vector>
-
 #include "footing.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
@@ -95,19 +93,12 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
     // The duplicate is complete before it is inserted: a failure leaves no trace.
     Ref<ObjectType> duplicate = MakeRef<ObjectType>();
     duplicate->objects.Reserve(m);
-    std::vector<uint32_t> revisions;  // of the sources, as they were copied
-    revisions.reserve(static_cast<size_t>(m));
     for (int i = 1; i <= m; ++i) {
       const Ref<tavelind::clsObject> source = source_objects.Item(i);
-      revisions.push_back(source->revision());
       Ref<tavelind::clsObject> copy = Duplicate(*source, internal::Footing(changes_, seen, *source));
       if (!copy) return FailChangedSource();
       duplicate->objects.Add(std::move(copy));
     }
-    // Each source still as it was copied, the later ones' callbacks included.
-    for (int i = 1; i <= m; ++i)
-      if (source_objects.Item(i)->revision() != revisions[static_cast<size_t>(i - 1)])
-        return FailChangedSource();
     const int16_t o = KeepOrLast(SourceObjectIndex, m);
     Ref<tavelind::clsObject> cursor =
         m == 0 ? tavelind::clsObject::Create() : source_objects.Item(o);

@@ -21,11 +21,12 @@ class TAVELIND_API Companion {
 // Objects are used on the thread of the apartment that created them, so the
 // count needs no atomics.
 //
-// An object whose last reference goes while another one is being destroyed
-// on the same thread is not destroyed inside it: it joins a queue that the
-// outermost release works through, in order, before it returns. Objects that
-// hold one another (through property values, in any number) are so torn
-// down in a loop, at a stack depth that does not depend on the data.
+// Teardowns nest (an object's destructor releases what it holds) only to a
+// small fixed depth per thread: an object whose last reference goes deeper
+// than that joins a queue that the outermost release works through, in
+// order, before it returns. Objects that hold one another (through property
+// values, in any number) are so torn down at a stack depth that does not
+// depend on the data.
 class TAVELIND_API RefCounted {
  public:
   RefCounted(const RefCounted&) = delete;
@@ -49,7 +50,7 @@ class TAVELIND_API RefCounted {
   virtual ~RefCounted() = default;
 
  private:
-  // Deletes the object, or queues it when a teardown is under way.
+  // Deletes the object, or queues it when teardowns are nested too deep.
   static void Destroy(const RefCounted* object) noexcept;
 
   union {
