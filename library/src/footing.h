@@ -29,12 +29,11 @@ class Footing {
   uint32_t revision_;
 };
 
-// Whether copying or comparing the value may call callers' code: object
-// references, and values that refer to or hold other values.
+// Whether copying, comparing or clearing the value may call callers' code:
+// object references, and references to, or arrays of, objects or variants.
 inline bool MayCallForeign(const Variant& value) noexcept {
   const VARTYPE kind = value.vt() & VT_TYPEMASK;
-  return kind == VT_UNKNOWN || kind == VT_DISPATCH || kind == VT_VARIANT ||
-         (value.vt() & VT_ARRAY) != 0;
+  return kind == VT_UNKNOWN || kind == VT_DISPATCH || kind == VT_VARIANT;
 }
 
 }  // namespace tavelind::internal

@@ -30,11 +30,15 @@ HRESULT Dereference(const VARIANT& src, VARIANT* out, int depth = 0) {
     *out = src;
     return S_OK;
   }
-  if (src.vt & VT_ARRAY) return DISP_E_BADVARTYPE;
   if (src.byref == nullptr) return E_INVALIDARG;
   VARIANT v;
   VariantInit(&v);
   v.vt = static_cast<VARTYPE>(src.vt & ~VT_BYREF);
+  if (v.vt & VT_ARRAY) {
+    v.parray = *src.pparray;
+    *out = v;
+    return S_OK;
+  }
   switch (v.vt) {
     case VT_VARIANT:
       if (depth > 0) return DISP_E_BADVARTYPE;

@@ -7,6 +7,14 @@ namespace {
 
 bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
 
+// An array of a kind no array has: Empty, Null or unknown elements, or flags
+// besides VT_ARRAY.
+bool IsImpossibleArray(VARTYPE vt) {
+  if ((vt & VT_ARRAY) == 0) return false;
+  const VARTYPE element = vt & ~VT_ARRAY;
+  return element < VT_I2 || element > VT_UINT || element == 15;
+}
+
 }  // namespace
 
 HRESULT ArgToShort(const VARIANT& arg, SHORT* out) {
@@ -37,7 +45,7 @@ HRESULT ArgToString(const VARIANT& arg, BSTR* out, BSTR* owned) {
 }
 
 HRESULT ArgToVariant(const VARIANT& arg, VARIANT* out) {
-  if (arg.vt & (VT_ARRAY | VT_BYREF)) return DISP_E_BADVARTYPE;
+  if ((arg.vt & VT_BYREF) || IsImpossibleArray(arg.vt)) return DISP_E_BADVARTYPE;
   *out = arg;
   return S_OK;
 }
