@@ -28,12 +28,13 @@ using tavelind::Variant;
     if (!(condition)) __builtin_trap(); \
   } while (0)
 
-// Loaded values may refer to their own objects; emptied before the store
-// goes, so that no cycle of references outlives the input.
+// Loaded values (and arrays' elements) may refer to their own objects;
+// emptied before the store goes, so that no cycle of references outlives
+// the input.
 void DropReferences(clsObject& object) {
   for (int p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
     const VARTYPE vt = object.PropertyValueAt(static_cast<int16_t>(p)).vt();
-    if (vt == VT_DISPATCH || vt == VT_UNKNOWN)
+    if (vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY))
       object.SetPropertyValue(Variant(), static_cast<int16_t>(p));
   }
 }

@@ -8,6 +8,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "arrays.h"
 #include "format.h"
 #include "json_allocator.h"
 #include "json_text.h"
@@ -39,12 +40,12 @@ class JsonSink {
     out_.StartArray();
     ForEachProperty(object, finder_, type_index, object_index,
                     [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved,
-                        int) {
+                        int p) {
                       out_.StartObject();
                       out_.Key("name");
                       Text(name);
                       out_.Key("value");
-                      Value(raw, saved);
+                      Value(raw, saved, type_index, object_index, p, 1);
                       out_.EndObject();
                     });
     out_.EndArray();
@@ -120,7 +121,46 @@ class JsonSink {
     out_.RawValue(text, static_cast<size_t>(end - text), rapidjson::kNumberType);
   }
 
-  void Value(const VARIANT& raw, const SavedValue& saved) {
+  void Array(const VARIANT& raw, int t, int o, int p, int depth) {
+    const VARTYPE vt = raw.vt & VT_TYPEMASK;
+    uint8_t element_kind;
+    if (!ElementKindOf(vt, &element_kind) || depth > kMaxArrayDepth) {
+      throw UnsavableValueError(t, o, p,
+                                depth > kMaxArrayDepth
+                                    ? "arrays are nested deeper than " + std::to_string(kMaxArrayDepth)
+                                    : "arrays of kind " + std::to_string(vt) + " cannot be saved");
+    }
+    out_.Key("element");
+    out_.String(vt == VT_VARIANT ? kVariantElementName : kKindNames[element_kind]);
+    out_.Key("bounds");
+    SAFEARRAY* array = raw.parray;
+    if (array == nullptr) {
+      out_.Null();
+      return;
+    }
+    const ArrayShape shape = ShapeOf(array);
+    out_.StartArray();
+    for (const SAFEARRAYBOUND& bound : shape.bounds) {
+      out_.StartArray();
+      out_.Int(bound.lLbound);
+      out_.Uint(bound.cElements);
+      out_.EndArray();
+    }
+    out_.EndArray();
+    out_.Key("elements");
+    out_.StartArray();
+    const auto* data = static_cast<const unsigned char*>(array->pvData);
+    const size_t size = array->cbElements;
+    for (size_t i = 0; i < shape.count; ++i) {
+      const unsigned char* at = data + i * size;
+      const VARIANT element =
+          vt == VT_VARIANT ? *reinterpret_cast<const VARIANT*>(at) : ElementView(at, vt, size);
+      Value(element, ClassifyValue(element, finder_, t, o, p), t, o, p, depth + 1);
+    }
+    out_.EndArray();
+  }
+
+  void Value(const VARIANT& raw, const SavedValue& saved, int t, int o, int p, int depth) {
     out_.StartObject();
     out_.Key("kind");
     out_.String(kKindNames[static_cast<int>(saved.kind)]);
@@ -130,8 +170,8 @@ class JsonSink {
       case Kind::kNullString:
       case Kind::kNullDispatch:
       case Kind::kNullUnknown:
-      case Kind::kArray:
         break;
+      case Kind::kArray: Array(raw, t, o, p, depth); break;
       case Kind::kI1: out_.Key("value"), out_.Int(static_cast<signed char>(raw.cVal)); break;
       case Kind::kUI1: out_.Key("value"), out_.Uint(raw.bVal); break;
       case Kind::kI2: out_.Key("value"), out_.Int(raw.iVal); break;

@@ -11,6 +11,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "arrays.h"
 #include "format.h"
 #include "image_builder.h"
 #include "json_allocator.h"
@@ -300,7 +301,10 @@ class JsonParser {
     if (!NextKey() || KeyText() != "name") Fail(start, "a property does not start with \"name\"");
     ReadText("a property name", property ? &property->PropertyName : &scratch);
     if (!NextKey() || KeyText() != "value") Fail(start, "a property lacks \"value\"");
-    ReadValue(object, position);
+    VARIANT raw;
+    VariantInit(&raw);
+    ReadValue(&raw, Slot{object, position}, 1);
+    if (property != nullptr) property->PropertyValue = Variant::Adopt(raw);
     if (NextKey()) Fail(*key_, "unexpected member \"" + std::string(KeyText()) + "\" of a property");
   }
 
@@ -317,15 +321,26 @@ class JsonParser {
       Fail(start, std::string("a value of this kind needs \"") + key + "\" next");
   }
 
-  void ReadValue(clsObject* object, int16_t position) {
+  // Reads a value into `*out` (Empty); a reference is left Empty and
+  // filled in at `slot` once everything is read. Returns the kind read.
+  Kind ReadValue(VARIANT* out, const Slot& slot, int depth) {
+    try {
+      return ReadValueOrThrow(out, slot, depth);
+    } catch (...) {
+      VariantClear(out);
+      throw;
+    }
+  }
+
+  Kind ReadValueOrThrow(VARIANT* out, const Slot& slot, int depth) {
     const Token& start = Peek();
     ExpectStart(Token::kStartObject, "a value");
     if (!NextKey() || KeyText() != "kind") Fail(start, "a value does not start with \"kind\"");
     const Token& kind_token = Take();
     if (kind_token.type != Token::kString) Fail(kind_token, "\"kind\" is not a string");
     const Kind kind = KindNamed(kind_token);
-    VARIANT raw;
-    VariantInit(&raw);
+    const bool build = builder_.building();
+    VARIANT& raw = *out;
     const auto floating = [&](double* value, float* single) {
       if (!NextKey()) Fail(start, "a number value lacks \"value\" or \"bits\"");
       if (KeyText() == "value") {
@@ -435,7 +450,7 @@ class JsonParser {
       case Kind::kString: {
         ExpectKey(start, "text");
         ReadText("a string", &text_);
-        if (object == nullptr) break;
+        if (!build) break;
         BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(text_.size()));
         if (text == nullptr) throw std::bad_alloc();
         if (!text_.empty()) std::memcpy(text, text_.data(), text_.size() * 2);
@@ -450,17 +465,90 @@ class JsonParser {
         target.type = static_cast<uint16_t>(Integer("a reference's type", 1, kMaxCount));
         ExpectKey(start, "object");
         target.object = static_cast<uint16_t>(Integer("a reference's object", 1, kMaxCount));
-        builder_.AddReference(object, position, kind, target, start.offset);
+        builder_.AddReference(slot, kind, target, start.offset);
         break;
       }
-      case Kind::kArray:
-        Fail(kind_token, "array values are not read by format version " +
-                             std::to_string(kStoreFormatVersion));
+      case Kind::kArray: ReadArray(out, start, depth); break;
     }
-    Variant value = Variant::Adopt(raw);
     if (NextKey()) Fail(*key_, "unexpected member \"" + std::string(KeyText()) + "\" of a value");
-    if (object != nullptr && kind != Kind::kDispatch && kind != Kind::kUnknown)
-      StoreAccess::Property(*object, position).PropertyValue = std::move(value);
+    return kind;
+  }
+
+  void ReadArray(VARIANT* out, const Token& start, int depth) {
+    if (depth > kMaxArrayDepth)
+      Fail(start, "arrays nested deeper than " + std::to_string(kMaxArrayDepth));
+    ExpectKey(start, "element");
+    const Token& element_token = Take();
+    VARTYPE vt = VT_EMPTY;
+    bool known = false;
+    if (element_token.type == Token::kString) {
+      const std::string_view name = TextOf(element_token);
+      for (uint8_t code = 0; code <= kVariantElement && !known; ++code) {
+        const char* candidate = code == kVariantElement ? kVariantElementName : kKindNames[code];
+        known = name == candidate && ElementVartype(code, &vt);
+      }
+    }
+    if (!known) Fail(element_token, "unknown array element kind");
+    ExpectKey(start, "bounds");
+    if (Peek().type == Token::kNull) {  // a null array
+      Take();
+      out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+      return;
+    }
+    const Token& bounds_token = Peek();
+    ExpectStart(Token::kStartArray, "\"bounds\"");
+    std::vector<SAFEARRAYBOUND> bounds;
+    uint64_t count = 1;
+    while (MoreElements()) {
+      const Token& at = Peek();
+      ExpectStart(Token::kStartArray, "a bound");
+      SAFEARRAYBOUND bound;
+      bound.lLbound = static_cast<LONG>(Integer("a lower bound", INT32_MIN, INT32_MAX));
+      bound.cElements = static_cast<ULONG>(Integer("an element count", 0, UINT32_MAX));
+      if (MoreElements()) Fail(at, "a bound is not [lower bound, element count]");
+      if (static_cast<int64_t>(bound.lLbound) + bound.cElements - 1 > INT32_MAX)
+        Fail(at, "an array's upper bound is past 2147483647");
+      if (bounds.size() == static_cast<size_t>(kMaxDimensions))
+        Fail(at, "more than " + std::to_string(kMaxDimensions) + " dimensions");
+      bounds.push_back(bound);
+      count *= bound.cElements;
+      // Each element takes at least three tokens.
+      if (count > tokens_.list.size() - next_) Fail(at, "more elements than the text holds");
+    }
+    if (bounds.empty()) Fail(bounds_token, "an array without dimensions");
+    ExpectKey(start, "elements");
+    const Token& list = Peek();
+    ExpectStart(Token::kStartArray, "\"elements\"");
+    SAFEARRAY* array = nullptr;
+    if (builder_.building()) {
+      array = SafeArrayCreate(vt, static_cast<UINT>(bounds.size()), bounds.data());
+      if (array == nullptr) throw std::bad_alloc();
+    }
+    ArrayGuard guard(array);
+    auto* data = array ? static_cast<unsigned char*>(array->pvData) : nullptr;
+    const size_t size = array ? array->cbElements : 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!MoreElements()) Fail(list, "fewer elements than the bounds give");
+      const Token& at = Peek();
+      unsigned char* element = data ? data + i * size : nullptr;
+      VARIANT value;
+      VariantInit(&value);
+      VARIANT* into = vt == VT_VARIANT && element ? reinterpret_cast<VARIANT*>(element) : &value;
+      Slot slot;
+      if (vt == VT_VARIANT) slot.variant = into;
+      else slot.pointer = reinterpret_cast<void**>(element);
+      const Kind kind = ReadValue(into, slot, depth + 1);
+      if (!ElementAccepts(vt, kind)) {
+        VariantClear(&value);
+        Fail(at, std::string("a value of kind ") + kKindNames[uint8_t(kind)] +
+                     " in an array of " + std::string(TextOf(element_token)));
+      }
+      if (element != nullptr && vt != VT_VARIANT) StoreElement(element, vt, size, value);
+      VariantClear(&value);
+    }
+    if (MoreElements()) Fail(list, "more elements than the bounds give");
+    out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+    out->parray = guard.Release();
   }
 
   void ReadCursor() {

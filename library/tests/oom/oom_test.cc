@@ -24,10 +24,13 @@ Call Cxx(F body) {
 
 std::string B(bool value) { return value ? "True" : "False"; }
 
+const Variant& ScriptArray();
+
 // What the load scenarios load: another store, saved before any failure.
 const std::vector<uint8_t>& SavedOther() {
   static const std::vector<uint8_t> bytes = [] {
     Ref<clsKestrum> other = Fixture();
+    other->types().Item(1)->objects.Item(2)->SetPropertyValue(ScriptArray(), 2);
     other->Delete(1, 1);
     other->Choose(0, 0, Variant::Null());
     other->clsObject()->CurrentObjectPropertyCount(2);
@@ -69,6 +72,13 @@ std::string Searched(clsKestrum& s, const Variant& item) {
   } catch (const tavelind::TypeMismatchError&) {
     return "type mismatch";
   }
+}
+
+// The fixture with an array value.
+Ref<clsKestrum> FixtureWithArray() {
+  Ref<clsKestrum> store = Fixture();
+  store->clsObject()->SetPropertyValue(ScriptArray(), 2);
+  return store;
 }
 
 const std::vector<Scenario>& Scenarios() {
@@ -132,6 +142,9 @@ const std::vector<Scenario>& Scenarios() {
       {"SaveToBytes", Fixture,
        {Cxx([](clsKestrum& s) { return std::to_string(tavelind::SaveStoreToBytes(s).size()); })}},
       {"ExportJson", Fixture, {Cxx([](clsKestrum& s) { return tavelind::ExportStoreJson(s); })}},
+      {"SaveArrays", FixtureWithArray,
+       {Cxx([](clsKestrum& s) { return std::to_string(tavelind::SaveStoreToBytes(s).size()); }),
+        Cxx([](clsKestrum& s) { return tavelind::ExportStoreJson(s); })}},
       {"LoadFromBytes", Fixture,
        {Cxx([](clsKestrum& s) { tavelind::LoadStoreFromBytes(s, SavedOther()); return std::string(); })}},
       {"ImportJson", Fixture,
