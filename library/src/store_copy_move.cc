@@ -5,11 +5,6 @@
 namespace tavelind {
 namespace {
 
-constexpr char16_t kNoTypes[] = u"没有任何对象类别！";
-constexpr char16_t kBadOption[] =
-    u"非法的参数，该参数值仅能缺省或者为OnlyTypeIndex或OnlyObjectIndex！";
-constexpr char16_t kTypeIsEmpty[] = u"该类别没有任何对象，请先添加对象！";
-
 // value when 1 <= value <= limit, else limit.
 int16_t KeepOrLast(int16_t value, int limit) {
   return (value >= 1 && value <= limit) ? value : static_cast<int16_t>(limit);
@@ -32,7 +27,7 @@ void MoveWithin(Collection<T>& list, int from, int to) {
 bool clsKestrum::StartCopyOrMove(std::u16string_view option, Mode* mode) {
   if (CountTypes() == 0) {
     ResetCursor();
-    ReportError(2, kNoTypes);
+    ReportError(Fault::kNoTypes);
     return false;
   }
   if (option.empty() || option == u"OnlyTypeIndex") {
@@ -41,7 +36,7 @@ bool clsKestrum::StartCopyOrMove(std::u16string_view option, Mode* mode) {
     *mode = Mode::kObject;
   } else {
     ResetCursor();
-    ReportError(14, kBadOption);
+    ReportError(Fault::kBadOption);
     return false;
   }
   return true;
@@ -90,7 +85,7 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
 
   if (m == 0) {
     ResetCursor();
-    ReportError(11, kTypeIsEmpty);
+    ReportError(Fault::kTypeIsEmpty);
     return false;
   }
   if (m >= kMaxCount) throw OverflowError();
@@ -130,7 +125,7 @@ bool clsKestrum::Move(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
   const int16_t m = static_cast<int16_t>(objects.Count());
   if (m == 0) {
     ResetCursor();
-    ReportError(11, kTypeIsEmpty);
+    ReportError(Fault::kTypeIsEmpty);
     return false;
   }
   const int16_t o = KeepOrLast(SourceObjectIndex, m);

@@ -7,6 +7,7 @@
 
 #include "../variant_reference.h"
 #include "description.h"
+#include "tavelind/errors.h"
 
 namespace tavelind::automation {
 namespace {
@@ -79,27 +80,12 @@ HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
   return S_OK;
 }
 
-const OLECHAR* DescriptionOf(HRESULT hr) {
-  switch (hr) {
-    case CTL_E_OVERFLOW:
-      return u"Overflow";
-    case CTL_E_TYPEMISMATCH:
-      return u"Type mismatch";
-    case E_OUTOFMEMORY:
-      return u"Out of memory";
-    case DISP_E_BADVARTYPE:
-      return u"Bad variable type";
-    default:
-      return u"Automation error";
-  }
-}
-
 HRESULT Exception(HRESULT hr, EXCEPINFO* excep) {
   if (excep != nullptr) {
     std::memset(excep, 0, sizeof(*excep));
     excep->scode = hr;
     excep->bstrSource = SysAllocString(kLibrary.name);
-    excep->bstrDescription = SysAllocString(DescriptionOf(hr));
+    excep->bstrDescription = SysAllocString(port::ToOle(FailureDescription(hr)));
   }
   return DISP_E_EXCEPTION;
 }
