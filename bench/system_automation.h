@@ -17,6 +17,7 @@
 
 #include "checksum.h"
 #include "dataset.h"
+#include "automation/owners.h"
 #include "tavelind/interfaces.h"
 
 extern "C" HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid, void** out);
@@ -34,43 +35,13 @@ inline void Ok(HRESULT hr, const char* what) {
   if (hr < 0) Failed(what, hr);
 }
 
-inline BSTR Bstr(std::u16string_view text) {
-  return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
-                           static_cast<UINT>(text.size()));
-}
-
 inline std::u16string_view View(BSTR text) {
   return {reinterpret_cast<const char16_t*>(text), SysStringLen(text)};
 }
 
-// A BSTR or VARIANT the bench owns for the life of a system.
-struct OwnedBstr {
-  BSTR p = nullptr;
-  OwnedBstr() = default;
-  explicit OwnedBstr(std::u16string_view text) : p(Bstr(text)) {}
-  OwnedBstr(OwnedBstr&& o) noexcept : p(o.p) { o.p = nullptr; }
-  OwnedBstr& operator=(OwnedBstr&& o) noexcept {
-    std::swap(p, o.p);
-    return *this;
-  }
-  ~OwnedBstr() { SysFreeString(p); }
-};
-
-inline VARIANT StringVariant(std::u16string_view text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = Bstr(text);
-  return v;
-}
-
-inline VARIANT MissingVariant() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
+// Strings and values the bench owns for the life of a system.
+using OwnedBstr = ::automation::UniqueBstr;
+using OwnedVariant = ::automation::UniqueVariant;
 
 inline VARIANT ShortVariant(int value) {
   VARIANT v;
@@ -96,26 +67,20 @@ struct Data {
   explicit Data(const Dataset& d) {
     for (const auto& n : d.names) names.emplace_back(n);
     values.reserve(d.values.size());
-    for (const auto& v : d.values) values.push_back(StringVariant(v));
+    for (const auto& v : d.values) values.push_back(OwnedVariant::String(v));
     auto criterion = [](const Criterion& c) {
-      return std::pair<VARIANT, OwnedBstr>(StringVariant(c.value), OwnedBstr(c.name));
+      return std::pair<OwnedVariant, OwnedBstr>(OwnedVariant::String(c.value), OwnedBstr(c.name));
     };
     down = criterion(d.down);
     up = criterion(d.up);
     for (int i = 0; i < 3; ++i) three[i] = criterion(d.three[i]);
   }
-  ~Data() {
-    for (auto& v : values) VariantClear(&v);
-    VariantClear(&down.first);
-    VariantClear(&up.first);
-    for (auto& c : three) VariantClear(&c.first);
-  }
   Data(const Data&) = delete;
   Data& operator=(const Data&) = delete;
 
   std::vector<OwnedBstr> names;
-  std::vector<VARIANT> values;
-  std::pair<VARIANT, OwnedBstr> down, up, three[3];
+  std::vector<OwnedVariant> values;
+  std::pair<OwnedVariant, OwnedBstr> down, up, three[3];
   OwnedBstr word_up{u"Up"};
   OwnedBstr only_object{u"OnlyObjectIndex"};
 };
@@ -147,7 +112,7 @@ class TavelindVtable {
       automation::Ok(object->put_CurrentObjectPropertyCount(kProperties), "count");
       for (int p = 0; p < kProperties; ++p) {
         const auto position = static_cast<SHORT>(p + 1);
-        automation::Ok(object->SetPropertyName(a_.names[p].p, position), "SetPropertyName");
+        automation::Ok(object->SetPropertyName(a_.names[p].get(), position), "SetPropertyName");
         automation::Ok(object->SetPropertyValue(a_.values[static_cast<size_t>(o) * kProperties + p],
                                                 position),
                        "SetPropertyValue");
@@ -157,7 +122,7 @@ class TavelindVtable {
   }
 
   Hit SearchDown() { return Search(a_.down, nullptr, nullptr, nullptr); }
-  Hit SearchUp() { return Search(a_.up, a_.word_up.p, nullptr, nullptr); }
+  Hit SearchUp() { return Search(a_.up, a_.word_up.get(), nullptr, nullptr); }
   Hit SearchThree() { return Search(a_.three[0], nullptr, &a_.three[1], &a_.three[2]); }
 
   void CopyType() {
@@ -170,7 +135,7 @@ class TavelindVtable {
   }
   void MoveFrontToBack() {
     VARIANT_BOOL ok;
-    automation::Ok(store_->Move(1, 1, 0, 0, a_.only_object.p, &ok), "Move");
+    automation::Ok(store_->Move(1, 1, 0, 0, a_.only_object.get(), &ok), "Move");
   }
   void DeleteFront() {
     VARIANT_BOOL ok;
@@ -252,13 +217,13 @@ class TavelindVtable {
     return object;
   }
 
-  Hit Search(const std::pair<VARIANT, automation::OwnedBstr>& first, BSTR direction,
-             const std::pair<VARIANT, automation::OwnedBstr>* second,
-             const std::pair<VARIANT, automation::OwnedBstr>* third) {
+  Hit Search(const std::pair<automation::OwnedVariant, automation::OwnedBstr>& first, BSTR direction,
+             const std::pair<automation::OwnedVariant, automation::OwnedBstr>* second,
+             const std::pair<automation::OwnedVariant, automation::OwnedBstr>* third) {
     SHORT position = 0;
-    automation::Ok(store_->Search(first.first, first.second.p, 0, 0, 0, direction,
-                                  second ? second->first : missing_, second ? second->second.p : nullptr,
-                                  third ? third->first : missing_, third ? third->second.p : nullptr,
+    automation::Ok(store_->Search(first.first, first.second.get(), 0, 0, 0, direction,
+                                  second ? second->first.get() : missing_, second ? second->second.get() : nullptr,
+                                  third ? third->first.get() : missing_, third ? third->second.get() : nullptr,
                                   &position),
                    "Search");
     if (position == 0) return {};
@@ -271,7 +236,7 @@ class TavelindVtable {
   automation::Data a_;
   _clsKestrum* store_;
   _clsObject* held_ = nullptr;
-  VARIANT missing_ = automation::MissingVariant();
+  VARIANT missing_ = ::automation::Missing();
 };
 
 // Late-bound: every call IDispatch::Invoke by DISPID, with positional
@@ -301,7 +266,7 @@ class TavelindInvoke {
         VARIANT name;
         VariantInit(&name);
         name.vt = VT_BSTR;
-        name.bstrVal = a_.names[p].p;
+        name.bstrVal = a_.names[p].get();
         Call(object, kSetPropertyName, DISPATCH_METHOD, {name, automation::ShortVariant(p + 1)});
         Call(object, kSetPropertyValue, DISPATCH_METHOD,
              {a_.values[static_cast<size_t>(o) * kProperties + p], automation::ShortVariant(p + 1)});
@@ -310,18 +275,18 @@ class TavelindInvoke {
     }
   }
 
-  Hit SearchDown() { return Found(Call(store_, kSearch, DISPATCH_METHOD, {a_.down.first, Str(a_.down.second.p)})); }
+  Hit SearchDown() { return Found(Call(store_, kSearch, DISPATCH_METHOD, {a_.down.first, Str(a_.down.second.get())})); }
   Hit SearchUp() {
     return Found(Call(store_, kSearch, DISPATCH_METHOD,
-                      {a_.up.first, Str(a_.up.second.p), automation::ShortVariant(0),
-                       automation::ShortVariant(0), automation::ShortVariant(0), Str(a_.word_up.p)}));
+                      {a_.up.first, Str(a_.up.second.get()), automation::ShortVariant(0),
+                       automation::ShortVariant(0), automation::ShortVariant(0), Str(a_.word_up.get())}));
   }
   Hit SearchThree() {
     const VARIANT zero = automation::ShortVariant(0);
     return Found(Call(store_, kSearch, DISPATCH_METHOD,
-                      {a_.three[0].first, Str(a_.three[0].second.p), zero, zero, zero, Str(nullptr),
-                       a_.three[1].first, Str(a_.three[1].second.p), a_.three[2].first,
-                       Str(a_.three[2].second.p)}));
+                      {a_.three[0].first, Str(a_.three[0].second.get()), zero, zero, zero, Str(nullptr),
+                       a_.three[1].first, Str(a_.three[1].second.get()), a_.three[2].first,
+                       Str(a_.three[2].second.get())}));
   }
 
   void CopyType() { Call(store_, kCopy, DISPATCH_METHOD, {}); }
@@ -331,7 +296,7 @@ class TavelindInvoke {
   void MoveFrontToBack() {
     const VARIANT zero = automation::ShortVariant(0);
     Call(store_, kMove, DISPATCH_METHOD,
-         {automation::ShortVariant(1), automation::ShortVariant(1), zero, zero, Str(a_.only_object.p)});
+         {automation::ShortVariant(1), automation::ShortVariant(1), zero, zero, Str(a_.only_object.get())});
   }
   void DeleteFront() {
     Call(store_, kDelete, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});

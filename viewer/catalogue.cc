@@ -220,10 +220,10 @@ void FillCatalogue(Catalogue which, _clsKestrum* store) {
       Check(CurrentObject(store)->put_CurrentObjectPropertyCount(EntryPropertyCount(rows, i)),
             "clsObject.CurrentObjectPropertyCount");
     }
-    const Bstr name(row.name);
+    const automation::UniqueBstr name(row.name);
     Check(CurrentObject(store)->SetPropertyName(name.get(), row.property),
           "clsObject.SetPropertyName");
-    const Var value = Var::String(row.value);
+    const automation::UniqueVariant value = automation::UniqueVariant::String(row.value);
     Check(CurrentObject(store)->SetPropertyValue(value.get(), row.property),
           "clsObject.SetPropertyValue");
   }

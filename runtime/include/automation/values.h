@@ -1,0 +1,83 @@
+// Reading automation values in place, without a call into the runtime: the
+// length of a BSTR, the Missing marker of a left-out argument, and a
+// by-reference variant read as the value it refers to. The same on every
+// platform, since all share the layouts.
+#ifndef AUTOMATION_VALUES_H_
+#define AUTOMATION_VALUES_H_
+
+#include <cstdint>
+#include <cstring>
+
+#include "automation/runtime.h"
+
+namespace automation {
+
+// The length in code units of a BSTR, read from the byte count that
+// precedes it; 0 for a null BSTR.
+inline uint32_t BstrLength(const OLECHAR* text) noexcept {
+  if (text == nullptr) return 0;
+  uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
+  return bytes / 2;
+}
+
+// A left-out optional argument: VT_ERROR holding DISP_E_PARAMNOTFOUND.
+inline bool IsMissing(const VARIANT& v) noexcept {
+  return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
+inline VARIANT Missing() noexcept {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_ERROR;
+  v.scode = DISP_E_PARAMNOTFOUND;
+  return v;
+}
+
+// Reads one level of reference: a by-value variant is copied as it is; a
+// VT_BYREF one becomes the value it refers to (a VT_BYREF | VT_VARIANT the
+// variant it points at, which may itself be a reference: callers decide
+// whether to follow it). The result borrows: strings and objects are neither
+// duplicated nor counted. E_POINTER for a null reference, DISP_E_BADVARTYPE
+// for arrays and kinds that cannot be read through.
+inline HRESULT ReadThroughReference(const VARIANT& raw, VARIANT* out) noexcept {
+  if ((raw.vt & VT_BYREF) == 0) {
+    *out = raw;
+    return S_OK;
+  }
+  VariantInit(out);
+  if (raw.byref == nullptr) return E_POINTER;
+  const VARTYPE kind = raw.vt & ~VT_BYREF;
+  if (kind == VT_VARIANT) {
+    *out = *raw.pvarVal;
+    return S_OK;
+  }
+  switch (kind) {
+    case VT_I1: out->cVal = *raw.pcVal; break;
+    case VT_UI1: out->bVal = *raw.pbVal; break;
+    case VT_I2: out->iVal = *raw.piVal; break;
+    case VT_UI2: out->uiVal = *raw.puiVal; break;
+    case VT_I4: out->lVal = *raw.plVal; break;
+    case VT_UI4: out->ulVal = *raw.pulVal; break;
+    case VT_INT: out->intVal = *raw.pintVal; break;
+    case VT_UINT: out->uintVal = *raw.puintVal; break;
+    case VT_I8: out->llVal = *raw.pllVal; break;
+    case VT_UI8: out->ullVal = *raw.pullVal; break;
+    case VT_R4: out->fltVal = *raw.pfltVal; break;
+    case VT_R8: out->dblVal = *raw.pdblVal; break;
+    case VT_CY: out->cyVal = *raw.pcyVal; break;
+    case VT_DATE: out->date = *raw.pdate; break;
+    case VT_BOOL: out->boolVal = *raw.pboolVal; break;
+    case VT_ERROR: out->scode = *raw.pscode; break;
+    case VT_BSTR: out->bstrVal = *raw.pbstrVal; break;
+    case VT_UNKNOWN: out->punkVal = *raw.ppunkVal; break;
+    case VT_DISPATCH: out->pdispVal = *raw.ppdispVal; break;
+    case VT_DECIMAL: out->decVal = *raw.pdecVal; break;  // overlays vt: set below
+    default: return DISP_E_BADVARTYPE;  // arrays, records, unknown kinds
+  }
+  out->vt = kind;
+  return S_OK;
+}
+
+}  // namespace automation
+
+#endif  // AUTOMATION_VALUES_H_
