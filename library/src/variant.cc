@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "automation/values.h"
 #include "tavelind/errors.h"
-#include "variant_reference.h"
 
 namespace tavelind {
 namespace {
@@ -19,7 +19,7 @@ void ThrowFor(HRESULT hr) {
 // rather than through the general VariantCopy. Throws before anything changed.
 static BSTR CopyString(BSTR text) {
   if (text == nullptr) return nullptr;
-  BSTR copy = SysAllocStringLen(text, port::StringLength(text));
+  BSTR copy = SysAllocStringLen(text, ::automation::BstrLength(text));
   if (copy == nullptr) throw std::bad_alloc();
   return copy;
 }
@@ -122,7 +122,7 @@ AUTOMATION_CALLS_FOREIGN Variant Variant::Object(IDispatch* object) noexcept {
 Variant Variant::FromRaw(const VARIANT& raw) {
   // One level only: a reference to a reference is refused.
   VARIANT borrowed;
-  if (FAILED(internal::ReadThroughReference(raw, &borrowed)) || (borrowed.vt & VT_BYREF))
+  if (FAILED(::automation::ReadThroughReference(raw, &borrowed)) || (borrowed.vt & VT_BYREF))
     ThrowFor(DISP_E_BADVARTYPE);
   Variant v;
   const HRESULT hr = VariantCopy(&v.v_, &borrowed);

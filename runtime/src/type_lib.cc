@@ -64,17 +64,6 @@ bool IsValidDescription(const AutomationLibraryDesc& library) {
 
 }  // namespace
 
-bool EqualsAsciiNoCase(const OLECHAR* a, const OLECHAR* b) {
-  if (a == nullptr || b == nullptr) return false;
-  for (;; ++a, ++b) {
-    OLECHAR x = *a, y = *b;
-    if (x >= u'A' && x <= u'Z') x = static_cast<OLECHAR>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<OLECHAR>(y - u'A' + u'a');
-    if (x != y) return false;
-    if (x == u'\0') return true;
-  }
-}
-
 TypeLib::TypeLib(std::u16string name, GUID libid, WORD major, WORD minor, LCID lcid, bool immortal)
     : immortal_(immortal), name_(std::move(name)), libid_(libid), major_(major), minor_(minor),
       lcid_(lcid) {}

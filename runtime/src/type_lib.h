@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/text.h"
 #include "automation/server.h"
 
 namespace automation::internal {
@@ -136,8 +137,6 @@ inline constexpr UINT kStdIDispatch = 1;
 
 // Checks a description and builds a library over it (refcount 1).
 HRESULT BuildTypeLib(const AutomationLibraryDesc* library, TypeLib** out);
-
-bool EqualsAsciiNoCase(const OLECHAR* a, const OLECHAR* b);
 
 }  // namespace automation::internal
 

@@ -42,16 +42,6 @@ inline const char16_t* FromOle(const OLECHAR* text) {
   return reinterpret_cast<const char16_t*>(text);
 }
 
-// The length in code units of a BSTR, read from the byte count that precedes
-// it (the layout every automation platform shares), without a call into the
-// platform: hot loops compare many strings.
-inline uint32_t StringLength(const OLECHAR* text) noexcept {
-  if (text == nullptr) return 0;
-  uint32_t bytes;
-  std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
-  return bytes / 2;
-}
-
 // Shows the modal warning box titled "错误" with an OK button and the
 // exclamation icon; returns the button that closed it, or 0 when no box
 // could be shown. Allocates nothing, so a fault can be reported while memory

@@ -1,13 +1,11 @@
 #include "arguments.h"
 
+#include "automation/values.h"
 #include "tavelind/interfaces.h"
 
 namespace tavelind::automation {
-namespace {
 
-bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
-
-}  // namespace
+using ::automation::IsMissing;
 
 HRESULT ArgToShort(const VARIANT& arg, SHORT* out) {
   *out = 0;

@@ -5,31 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "../variant_reference.h"
+#include "automation/text.h"
+#include "automation/values.h"
 #include "description.h"
 #include "tavelind/errors.h"
 
 namespace tavelind::automation {
 namespace {
-
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
-
-bool SameName(const OLECHAR* a, const OLECHAR* b) {
-  if (a == nullptr || b == nullptr) return false;
-  for (; *a != 0 && *b != 0; ++a, ++b)
-    if (AsciiLower(*a) != AsciiLower(*b)) return false;
-  return *a == *b;
-}
-
-bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
-
-VARIANT Missing() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
 
 // The parameters a caller passes: all but the result.
 int InputCount(const AutomationMemberDesc& m) {
@@ -72,7 +54,7 @@ HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
   for (int depth = 0; (out->vt & VT_BYREF) != 0; ++depth) {
     if (depth == 2) return DISP_E_BADVARTYPE;
     VARIANT value;
-    const HRESULT hr = internal::ReadThroughReference(*out, &value);
+    const HRESULT hr = ::automation::ReadThroughReference(*out, &value);
     if (hr == E_POINTER) return DISP_E_TYPEMISMATCH;
     if (FAILED(hr)) return hr;
     *out = value;
@@ -159,7 +141,7 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   // The member by its name; of a get and a put the first described names the parameters.
   const AutomationMemberDesc* member = nullptr;
   for (int i = 0; i < type.member_count && member == nullptr; ++i)
-    if (SameName(type.members[i].name, names[0])) member = &type.members[i];
+    if (::automation::EqualsAsciiNoCase(type.members[i].name, names[0])) member = &type.members[i];
   if (member == nullptr) return DISP_E_UNKNOWNNAME;
   ids[0] = member->dispid;
 
@@ -167,7 +149,7 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   const int inputs = InputCount(*member);
   for (UINT i = 1; i < count; ++i) {
     for (int p = 0; p < inputs; ++p)
-      if (SameName(member->params[p].name, names[i])) ids[i] = p;
+      if (::automation::EqualsAsciiNoCase(member->params[p].name, names[i])) ids[i] = p;
     if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
   }
   return hr;
@@ -222,7 +204,7 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
     const bool optional = (param.flags & PARAMFLAG_FOPT) != 0;
     if (source[p] < 0) {
       if (!optional) return DISP_E_PARAMNOTOPTIONAL;
-      args[p] = Missing();
+      args[p] = ::automation::Missing();
       continue;
     }
     const HRESULT hr = Dereference(params->rgvarg[source[p]], &args[p]);
@@ -231,7 +213,7 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
       return hr;
     }
     // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
-    if (IsMissing(args[p]) && param.vt != VT_VARIANT && !optional) return DISP_E_PARAMNOTOPTIONAL;
+    if (::automation::IsMissing(args[p]) && param.vt != VT_VARIANT && !optional) return DISP_E_PARAMNOTOPTIONAL;
   }
 
   int bad_param = -1;

@@ -12,14 +12,15 @@
 
 namespace automation {
 
-// The length in code units of a BSTR, read from the byte count that
-// precedes it; 0 for a null BSTR.
-inline uint32_t BstrLength(const OLECHAR* text) noexcept {
+// The length of a BSTR in bytes, read from the count that precedes it, and
+// in code units; 0 for a null BSTR.
+inline uint32_t BstrByteLength(const OLECHAR* text) noexcept {
   if (text == nullptr) return 0;
   uint32_t bytes;
   std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
-  return bytes / 2;
+  return bytes;
 }
+inline uint32_t BstrLength(const OLECHAR* text) noexcept { return BstrByteLength(text) / 2; }
 
 // A left-out optional argument: VT_ERROR holding DISP_E_PARAMNOTFOUND.
 inline bool IsMissing(const VARIANT& v) noexcept {
