@@ -31,7 +31,7 @@ Variant::Variant(const Variant& other) {
     v_.vt = VT_BSTR;
     return;
   }
-  const HRESULT hr = VariantCopy(&v_, &other.v_);
+  const HRESULT hr = port::CopyVariant(&v_, other.v_);
   if (FAILED(hr)) ThrowFor(hr);
 }
 
@@ -44,16 +44,8 @@ Variant& Variant::operator=(const Variant& other) {
     v_.bstrVal = copy;
     return *this;
   }
-#if defined(_WIN32)
-  // The system's VariantCopy clears the destination before it copies, so a
-  // failure would lose the old value: copy aside first.
-  Variant copy(other);
-  *this = std::move(copy);
-#else
-  // The runtime's VariantCopy leaves the destination as it was on failure.
-  const HRESULT hr = VariantCopy(&v_, &other.v_);
+  const HRESULT hr = port::CopyVariantOver(&v_, other.v_);
   if (FAILED(hr)) ThrowFor(hr);
-#endif
   return *this;
 }
 
@@ -125,7 +117,7 @@ Variant Variant::FromRaw(const VARIANT& raw) {
   if (FAILED(::automation::ReadThroughReference(raw, &borrowed)) || (borrowed.vt & VT_BYREF))
     ThrowFor(DISP_E_BADVARTYPE);
   Variant v;
-  const HRESULT hr = VariantCopy(&v.v_, &borrowed);
+  const HRESULT hr = port::CopyVariant(&v.v_, borrowed);
   if (FAILED(hr)) ThrowFor(hr);
   return v;
 }

@@ -69,6 +69,7 @@ TypeLib::TypeLib(std::u16string name, GUID libid, WORD major, WORD minor, LCID l
       lcid_(lcid) {}
 
 TypeLib::~TypeLib() {
+  if (forget_ != nullptr) forget_(this);
   // The type infos point into the description, which lives in the module.
   refs_table_.clear();
   infos_.clear();
@@ -89,6 +90,14 @@ HRESULT TypeLib::QueryInterface(REFIID iid, void** out) {
 ULONG TypeLib::AddRef() {
   if (immortal_) return 1;
   return ++refs_;
+}
+
+bool TypeLib::TryAddRef() {
+  if (immortal_) return true;
+  ULONG refs = refs_.load();
+  while (refs != 0 && !refs_.compare_exchange_weak(refs, refs + 1)) {
+  }
+  return refs != 0;
 }
 
 ULONG TypeLib::Release() {

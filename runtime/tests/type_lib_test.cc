@@ -503,6 +503,52 @@ TEST(LoadTypeLibTest, Failures) {
   EXPECT_EQ(lib, nullptr);
 }
 
+// The library of the module holding an address: one while it is held, and
+// the module goes with the last reference.
+TEST(ModuleTypeLibTest, OneLibraryWhileHeldAndTheModuleGoesWithIt) {
+  ASSERT_FALSE(IsLoaded(FAKE_SERVER_PATH));
+  Ref<ITypeLib> first, second;
+  {
+    ServerModule server(FAKE_SERVER_PATH);
+    auto* describe = server.Get<const AutomationLibraryDesc*()>(kAutomationTypeLibDescExport);
+    ASSERT_NE(describe, nullptr);
+    const void* inside = reinterpret_cast<const void*>(describe);
+    ASSERT_EQ(AutomationLoadModuleTypeLib(inside, nullptr, first.put()), S_OK);
+    ASSERT_EQ(AutomationLoadModuleTypeLib(inside, nullptr, second.put()), S_OK);
+    EXPECT_EQ(first.get(), second.get());
+  }
+  // The library keeps the module loaded after the test's own handle closed.
+  EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
+  UniqueBstr name;
+  EXPECT_EQ(first->GetDocumentation(-1, name.put(), nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), u"Testlib");
+  first.reset();
+  EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
+  second.reset();
+  EXPECT_FALSE(IsLoaded(FAKE_SERVER_PATH));
+
+  // Loaded again once it went.
+  ServerModule server(FAKE_SERVER_PATH);
+  auto* describe = server.Get<const AutomationLibraryDesc*()>(kAutomationTypeLibDescExport);
+  ASSERT_NE(describe, nullptr);
+  Ref<ITypeLib> again;
+  ASSERT_EQ(AutomationLoadModuleTypeLib(reinterpret_cast<const void*>(describe), nullptr,
+                                        again.put()), S_OK);
+  EXPECT_EQ(again->GetTypeInfoCount(), kTestLibrary.type_count);
+}
+
+TEST(ModuleTypeLibTest, WithoutAModuleFileTheDescriptionServes) {
+  ITypeLib* lib = reinterpret_cast<ITypeLib*>(&lib);
+  EXPECT_EQ(AutomationLoadModuleTypeLib(nullptr, &kTestLibrary, nullptr), E_POINTER);
+  EXPECT_EQ(AutomationLoadModuleTypeLib(nullptr, nullptr, &lib), E_INVALIDARG);
+  EXPECT_EQ(lib, nullptr);
+  Ref<ITypeLib> built;
+  ASSERT_EQ(AutomationLoadModuleTypeLib(nullptr, &kTestLibrary, built.put()), S_OK);
+  UniqueBstr name;
+  EXPECT_EQ(built->GetDocumentation(-1, name.put(), nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), u"Testlib");
+}
+
 TEST(LoadRegTypeLibTest, ThroughTheRegistry) {
   ScopedDataHome home;
   ITypeLib* lib = nullptr;

@@ -1,7 +1,5 @@
 #include "late_binding.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 
@@ -72,59 +70,16 @@ HRESULT Exception(HRESULT hr, EXCEPINFO* excep) {
   return DISP_E_EXCEPTION;
 }
 
-// A file name as the runtime takes it; false when it is not UTF-8.
-bool Utf8ToUtf16(const char* text, std::u16string* out) {
-  const auto* c = reinterpret_cast<const unsigned char*>(text);
-  while (*c != 0) {
-    char32_t cp = 0;
-    int more = 0;
-    if (*c < 0x80)
-      cp = *c;
-    else if ((*c & 0xE0) == 0xC0)
-      cp = *c & 0x1F, more = 1;
-    else if ((*c & 0xF0) == 0xE0)
-      cp = *c & 0x0F, more = 2;
-    else if ((*c & 0xF8) == 0xF0)
-      cp = *c & 0x07, more = 3;
-    else
-      return false;
-    ++c;
-    for (; more > 0; --more, ++c) {
-      if ((*c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (*c & 0x3F);
-    }
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      *out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *out += static_cast<char16_t>(cp);
-    }
-  }
-  return true;
-}
-
-// The type library, loaded from this library's own file so that it keeps
-// the file loaded for as long as a caller holds type information from it.
-HRESULT LoadOwnTypeLib(ITypeLib** out) {
-  Dl_info self{};
-  if (dladdr(&kLibrary, &self) != 0 && self.dli_fname != nullptr) {
-    std::u16string path;
-    if (Utf8ToUtf16(self.dli_fname, &path) && SUCCEEDED(LoadTypeLib(path.c_str(), out)))
-      return S_OK;
-  }
-  return AutomationCreateTypeLib(&kLibrary, out);  // over the description alone
-}
-
 }  // namespace
 
 HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInfo** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
+  // This library's own, so that a caller holding type information from it
+  // keeps the library loaded.
   ITypeLib* library = nullptr;
-  const HRESULT hr = LoadOwnTypeLib(&library);
+  const HRESULT hr = AutomationLoadModuleTypeLib(&kLibrary, &kLibrary, &library);
   if (FAILED(hr)) return hr;
   const HRESULT found = library->GetTypeInfoOfGuid(type.guid, out);
   library->Release();
