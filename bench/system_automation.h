@@ -91,10 +91,6 @@ struct Data {
 class TavelindVtable {
  public:
   explicit TavelindVtable(const Dataset& d) : d_(d), a_(d), store_(automation::CreateStore()) {}
-  ~TavelindVtable() {
-    if (held_ != nullptr) held_->Release();
-    store_->Release();
-  }
   TavelindVtable(const TavelindVtable&) = delete;
   TavelindVtable& operator=(const TavelindVtable&) = delete;
 
@@ -182,8 +178,7 @@ class TavelindVtable {
   void Hold() {
     VARIANT_BOOL ok;
     automation::Ok(store_->Choose(1, 1, missing_, &ok), "Choose");
-    if (held_ != nullptr) held_->Release();
-    held_ = Current();
+    held_.reset(Current());
   }
 
   int ObjectCount() {
@@ -234,8 +229,8 @@ class TavelindVtable {
 
   const Dataset& d_;
   automation::Data a_;
-  _clsKestrum* store_;
-  _clsObject* held_ = nullptr;
+  ::automation::ComPtr<_clsKestrum> store_;
+  ::automation::ComPtr<_clsObject> held_;
   VARIANT missing_ = ::automation::Missing();
 };
 
@@ -245,21 +240,17 @@ class TavelindInvoke {
  public:
   explicit TavelindInvoke(const Dataset& d)
       : d_(d), a_(d), store_(automation::CreateStore()) {}
-  ~TavelindInvoke() {
-    if (held_ != nullptr) held_->Release();
-    store_->Release();
-  }
   TavelindInvoke(const TavelindInvoke&) = delete;
   TavelindInvoke& operator=(const TavelindInvoke&) = delete;
 
   void Build() {
-    Call(store_, kAddNew, DISPATCH_METHOD, {});
+    Call(store_.get(), kAddNew, DISPATCH_METHOD, {});
     Append(d_.objects);
   }
 
   void Append(int count) {
     for (int o = 0; o < count; ++o) {
-      Call(store_, kAddNew, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(-1)});
+      Call(store_.get(), kAddNew, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(-1)});
       IDispatch* object = Current();
       Put(object, kCount, automation::ShortVariant(kProperties));
       for (int p = 0; p < kProperties; ++p) {
@@ -275,38 +266,38 @@ class TavelindInvoke {
     }
   }
 
-  Hit SearchDown() { return Found(Call(store_, kSearch, DISPATCH_METHOD, {a_.down.first, Str(a_.down.second.get())})); }
+  Hit SearchDown() { return Found(Call(store_.get(), kSearch, DISPATCH_METHOD, {a_.down.first, Str(a_.down.second.get())})); }
   Hit SearchUp() {
-    return Found(Call(store_, kSearch, DISPATCH_METHOD,
+    return Found(Call(store_.get(), kSearch, DISPATCH_METHOD,
                       {a_.up.first, Str(a_.up.second.get()), automation::ShortVariant(0),
                        automation::ShortVariant(0), automation::ShortVariant(0), Str(a_.word_up.get())}));
   }
   Hit SearchThree() {
     const VARIANT zero = automation::ShortVariant(0);
-    return Found(Call(store_, kSearch, DISPATCH_METHOD,
+    return Found(Call(store_.get(), kSearch, DISPATCH_METHOD,
                       {a_.three[0].first, Str(a_.three[0].second.get()), zero, zero, zero, Str(nullptr),
                        a_.three[1].first, Str(a_.three[1].second.get()), a_.three[2].first,
                        Str(a_.three[2].second.get())}));
   }
 
-  void CopyType() { Call(store_, kCopy, DISPATCH_METHOD, {}); }
+  void CopyType() { Call(store_.get(), kCopy, DISPATCH_METHOD, {}); }
   void DropCopy() {
-    Call(store_, kDelete, DISPATCH_METHOD, {automation::ShortVariant(2), automation::ShortVariant(0)});
+    Call(store_.get(), kDelete, DISPATCH_METHOD, {automation::ShortVariant(2), automation::ShortVariant(0)});
   }
   void MoveFrontToBack() {
     const VARIANT zero = automation::ShortVariant(0);
-    Call(store_, kMove, DISPATCH_METHOD,
+    Call(store_.get(), kMove, DISPATCH_METHOD,
          {automation::ShortVariant(1), automation::ShortVariant(1), zero, zero, Str(a_.only_object.get())});
   }
   void DeleteFront() {
-    Call(store_, kDelete, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+    Call(store_.get(), kDelete, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
   }
 
   uint64_t ReadAll() {
     uint64_t sum = 0;
     const int m = ObjectCount();
     for (int o = 1; o <= m; ++o) {
-      Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(o)});
+      Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(o)});
       IDispatch* object = Current();
       const int count = Call(object, kCount, DISPATCH_PROPERTYGET, {}).iVal;
       for (int p = 1; p <= count; ++p) {
@@ -322,28 +313,27 @@ class TavelindInvoke {
   }
 
   uint64_t ReadValue() {
-    VARIANT value = Call(held_, kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(5)});
+    VARIANT value = Call(held_.get(), kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(5)});
     const uint64_t n = SysStringLen(value.bstrVal);
     VariantClear(&value);
     return n;
   }
   uint64_t ReadCount() {
-    return static_cast<uint64_t>(Call(held_, kCount, DISPATCH_PROPERTYGET, {}).iVal);
+    return static_cast<uint64_t>(Call(held_.get(), kCount, DISPATCH_PROPERTYGET, {}).iVal);
   }
   void Hold() {
-    Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
-    if (held_ != nullptr) held_->Release();
-    held_ = Current();
+    Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+    held_.reset(Current());
   }
 
   int ObjectCount() {
-    VARIANT ok = Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1)});
+    VARIANT ok = Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1)});
     if (ok.boolVal == 0) return 0;
-    return Call(store_, kCurrentTypeObjectsCount, DISPATCH_PROPERTYGET, {}).iVal;
+    return Call(store_.get(), kCurrentTypeObjectsCount, DISPATCH_PROPERTYGET, {}).iVal;
   }
-  int TypeCount() { return Call(store_, kTypeCount, DISPATCH_PROPERTYGET, {}).iVal; }
+  int TypeCount() { return Call(store_.get(), kTypeCount, DISPATCH_PROPERTYGET, {}).iVal; }
   std::u16string FrontValue() {
-    Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+    Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
     IDispatch* object = Current();
     VARIANT value = Call(object, kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(1)});
     std::u16string text(automation::View(value.bstrVal));
@@ -390,19 +380,19 @@ class TavelindInvoke {
   }
 
   IDispatch* Current() {
-    VARIANT v = Call(store_, kClsObject, DISPATCH_PROPERTYGET, {});
+    VARIANT v = Call(store_.get(), kClsObject, DISPATCH_PROPERTYGET, {});
     return v.pdispVal;  // the reference the result carried
   }
 
   Hit Found(VARIANT position) {
     if (position.iVal == 0) return {};
-    return {Call(store_, kCurrentObjectIndex, DISPATCH_PROPERTYGET, {}).iVal - 1, position.iVal};
+    return {Call(store_.get(), kCurrentObjectIndex, DISPATCH_PROPERTYGET, {}).iVal - 1, position.iVal};
   }
 
   const Dataset& d_;
   automation::Data a_;
-  _clsKestrum* store_;
-  IDispatch* held_ = nullptr;
+  ::automation::ComPtr<_clsKestrum> store_;
+  ::automation::ComPtr<IDispatch> held_;
 };
 
 }  // namespace bench
