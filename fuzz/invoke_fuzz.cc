@@ -217,10 +217,61 @@ class Run {
         break;
       }
       case 29: v.vt = VT_BYREF | (in_.Byte() % 24); v.byref = nullptr; break;  // a null reference
-      case 30: v.vt = VT_ARRAY | (in_.Byte() % 24); v.parray = nullptr; break;
+      case 30: {
+        // An array by value or by reference; without elements behind it at times.
+        const uint8_t how = in_.Byte();
+        SAFEARRAY* psa = how & 1 ? Array(depth) : nullptr;
+        VARTYPE kind = VARTYPE(in_.Byte() % 24);
+        if (psa != nullptr) SafeArrayGetVartype(psa, &kind);
+        if (how & 2) {
+          VARIANT& slot = Slot();
+          slot.parray = psa;
+          v.vt = VARTYPE(VT_BYREF | VT_ARRAY | kind);
+          v.pparray = &slot.parray;
+        } else {
+          v.vt = VARTYPE(VT_ARRAY | kind);
+          v.parray = psa;
+        }
+        break;
+      }
       default: v.vt = in_.U16() & ~(VT_BYREF | VT_ARRAY); v.llVal = 0; break;  // any code, no payload
     }
     return v;
+  }
+
+  // An array the run owns until the end of the step: a vector or two
+  // dimensions of variants, strings, integers or objects.
+  SAFEARRAY* Array(int depth) {
+    static const VARTYPE kKinds[] = {VT_VARIANT, VT_BSTR, VT_I2, VT_DISPATCH};
+    const VARTYPE kind = kKinds[in_.Byte() % std::size(kKinds)];
+    SAFEARRAYBOUND bounds[2] = {{ULONG(in_.Byte() % 4), LONG(int8_t(in_.Byte()) % 3)},
+                                {ULONG(in_.Byte() % 3), 0}};
+    const UINT dims = in_.Byte() & 1 ? 2 : 1;
+    SAFEARRAY* psa = SafeArrayCreate(kind, dims, bounds);
+    CHECK(psa != nullptr);
+    arrays_.push_back(psa);
+    const size_t count = size_t(bounds[0].cElements) * (dims == 2 ? bounds[1].cElements : 1);
+    for (size_t cell = 0; cell < count; ++cell) {
+      LONG index[2] = {LONG(bounds[0].lLbound + LONG(cell % bounds[0].cElements)),
+                       LONG(cell / bounds[0].cElements)};
+      HRESULT hr = S_OK;
+      if (kind == VT_VARIANT) {
+        VARIANT element = depth < 1 ? Argument(depth + 1) : VARIANT{};
+        // Elements by reference would point into this run's arena.
+        if (element.vt & VT_BYREF) element.vt = VT_EMPTY;
+        hr = SafeArrayPutElement(psa, index, &element);
+        if (hr == DISP_E_BADVARTYPE) hr = S_OK;  // a kind no variant holds
+      } else if (kind == VT_BSTR) {
+        hr = SafeArrayPutElement(psa, index, Text());
+      } else if (kind == VT_DISPATCH) {
+        hr = SafeArrayPutElement(psa, index, in_.Byte() & 1 ? ObjectArgument() : nullptr);
+      } else {
+        SHORT value = SHORT(in_.U16());
+        hr = SafeArrayPutElement(psa, index, &value);
+      }
+      CHECK(hr == S_OK);
+    }
+    return psa;
   }
 
   VARIANT& Slot() {
@@ -335,6 +386,9 @@ class Run {
     }
     for (BSTR s : strings_) SysFreeString(s);
     strings_.clear();
+    // The caller's arrays come back unlocked: the call held no lock on them.
+    for (SAFEARRAY* psa : arrays_) CHECK(SafeArrayDestroy(psa) == S_OK);
+    arrays_.clear();
   }
 
   Reader in_;
@@ -343,6 +397,7 @@ class Run {
   std::vector<IDispatch*> handles_;
   std::vector<VARIANT> arena_;
   std::vector<BSTR> strings_;
+  std::vector<SAFEARRAY*> arrays_;
   int locks_ = 0;
   bool storing_ = false;
 };

@@ -1,6 +1,6 @@
 // libFuzzer target: operation sequences on the store through its C++ API.
 // The bytes choose the operations, their positions, counts, option strings
-// and values of every kind (object references included). Beyond the
+// and values of every kind (object references and arrays included). Beyond the
 // sanitizers it checks that the cursor a store operation leaves is
 // consistent with the content, and that every reference it lent to the
 // store comes back.
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,10 +90,65 @@ struct Run {
     return text;
   }
 
-  Variant Value() {
+  // An array as a caller builds one: any element kind that needs a deep
+  // copy or none, up to three dimensions, bounds around zero, elements set
+  // or left zero; variant elements are values of every kind, arrays too.
+  Variant Array(int depth) {
+    static const VARTYPE kKinds[] = {VT_VARIANT, VT_BSTR,    VT_I4,   VT_R8,     VT_UI1,
+                                     VT_BOOL,    VT_DISPATCH, VT_UNKNOWN, VT_DECIMAL};
+    const VARTYPE kind = kKinds[in.ConsumeIntegralInRange<size_t>(0, std::size(kKinds) - 1)];
+    SAFEARRAYBOUND bounds[3];
+    const UINT dims = in.ConsumeIntegralInRange<UINT>(1, 3);
+    size_t count = 1;
+    for (UINT d = 0; d < dims; ++d) {
+      bounds[d] = {in.ConsumeIntegralInRange<ULONG>(0, 3), in.ConsumeIntegralInRange<LONG>(-2, 2)};
+      count *= bounds[d].cElements;
+    }
     VARIANT raw;
     VariantInit(&raw);
-    switch (in.ConsumeIntegralInRange<int>(0, 22)) {
+    raw.parray = SafeArrayCreate(kind, dims, bounds);
+    CHECK(raw.parray != nullptr);
+    raw.vt = VT_ARRAY | kind;
+    Variant array = Variant::Adopt(raw);
+    for (size_t cell = 0; cell < count && in.ConsumeBool(); ++cell) {
+      LONG index[3];
+      size_t rest = cell;  // the first index varies fastest
+      for (UINT d = 0; d < dims; ++d) {
+        index[d] = bounds[d].lLbound + LONG(rest % bounds[d].cElements);
+        rest /= bounds[d].cElements;
+      }
+      SAFEARRAY* psa = array.raw().parray;
+      HRESULT hr = S_OK;
+      switch (kind) {
+        case VT_VARIANT: {
+          const Variant element = Value(depth + 1);
+          hr = SafeArrayPutElement(psa, index, const_cast<VARIANT*>(&element.raw()));
+          break;
+        }
+        case VT_BSTR: {
+          const Variant text{std::u16string_view(Text())};
+          hr = SafeArrayPutElement(psa, index, text.raw().bstrVal);
+          break;
+        }
+        case VT_DISPATCH: case VT_UNKNOWN:
+          hr = SafeArrayPutElement(psa, index, in.ConsumeBool() ? static_cast<IDispatch*>(&caller) : nullptr);
+          break;
+        default: {
+          unsigned char bytes[sizeof(DECIMAL)] = {};
+          for (unsigned char& b : bytes) b = in.ConsumeIntegral<uint8_t>();
+          hr = SafeArrayPutElement(psa, index, bytes);
+          break;
+        }
+      }
+      CHECK(hr == S_OK);
+    }
+    return array;
+  }
+
+  Variant Value(int depth = 0) {
+    VARIANT raw;
+    VariantInit(&raw);
+    switch (in.ConsumeIntegralInRange<int>(0, 24)) {
       case 0: return Variant();
       case 1: return Variant::Null();
       case 2: return Variant::Missing();
@@ -132,6 +188,18 @@ struct Run {
             (raw.vt & VT_ARRAY)) {
           raw.llVal = 0;  // null pointers only
         }
+        return Variant::FromRaw(raw);
+      }
+      case 22:
+        if (depth >= 2) return Variant();
+        return Array(depth);
+      case 23: {
+        // An array by reference, read through.
+        if (depth >= 2) return Variant();
+        const Variant array = Array(depth);
+        SAFEARRAY* target = array.raw().parray;
+        raw.vt = VT_BYREF | array.vt();
+        raw.pparray = &target;
         return Variant::FromRaw(raw);
       }
       default: {

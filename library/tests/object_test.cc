@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "counting_unknown.h"
 
 namespace tavelind {
 namespace {
@@ -235,16 +236,7 @@ TEST_F(ObjectTest, LargestCountBuilds32767Properties) {
 }
 
 TEST(ObjectLifetime, AnObjectLivesWhileReferencedAndReleasesItsValues) {
-  class CountingUnknown : public IUnknown {
-   public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    ULONG refs = 1;
-  } held;
+  testing::CountingUnknown held;
 
   Ref<clsObject> object = clsObject::Create();
   EXPECT_EQ(object->ref_count(), 1u);

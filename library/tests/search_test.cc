@@ -10,6 +10,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
     void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
 #endif
 
+#include "array_values.h"
 #include "box_recorder.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
@@ -50,6 +51,12 @@ int16_t SearchWith(clsKestrum& store, const Query& q) {
 }
 
 Variant S(const char16_t* text) { return Variant(text); }
+
+// What a script's Array(1, "b") gives.
+Variant ScriptArray() {
+  VARIANT raw = testing::MakeVector<Variant>(VT_VARIANT, {Variant(int16_t{1}), S(u"b")});
+  return Variant::Adopt(raw);
+}
 
 // The label of the current object after a hit, "-" after a miss.
 std::string Found(const clsKestrum& store) {
@@ -429,6 +436,9 @@ TEST(SearchValues, TypeMismatchFailsTheCallAndResetsTheCursor) {
       {"an error value as the first item", Query{Variant::Error(5)}},
       {"an error value as the second item", Q(S(u"b"), u"", Variant::Error(7), u"")},
       {"a mismatch under a name that differs", Query{Variant::Missing(), u"no such name"}},
+      {"an array as the first item", Query{ScriptArray()}},
+      {"an array as the second item", Q(S(u"b"), u"", ScriptArray(), u"")},
+      {"an array under a name that differs", Query{ScriptArray(), u"no such name"}},
   };
   for (const Case& c : cases) {
     BoxRecorder boxes;
@@ -447,14 +457,53 @@ TEST(SearchValues, TypeMismatchFailsTheCallAndResetsTheCursor) {
 }
 
 TEST(SearchValues, NothingComparedNothingFails) {
-  BoxRecorder boxes;
-  // No property is examined, so no comparison is made: a plain miss.
-  Ref<clsKestrum> store = BuildStore({{{}, {{u"a", S(u"a")}}}});
-  Query q{Variant::Missing()};
-  q.start_property = 2;
-  EXPECT_EQ(SearchWith(*store, q), 0);
-  EXPECT_EQ(CursorOf(*store), (Cursor{1, 0, 0, 0}));
-  EXPECT_TRUE(IsDetached(*store));
+  for (const Variant& item : {Variant::Missing(), ScriptArray()}) {
+    SCOPED_TRACE(item.vt());
+    BoxRecorder boxes;
+    // No property is examined, so no comparison is made: a plain miss.
+    Ref<clsKestrum> store = BuildStore({{{}, {{u"a", S(u"a")}}}});
+    Query q{item};
+    q.start_property = 2;
+    EXPECT_EQ(SearchWith(*store, q), 0);
+    EXPECT_EQ(CursorOf(*store), (Cursor{1, 0, 0, 0}));
+    EXPECT_TRUE(IsDetached(*store));
+    Ref<clsKestrum> empty = clsKestrum::Create();
+    EXPECT_EQ(SearchWith(*empty, Query{item}), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+  }
+}
+
+// A stored array fails the comparisons that reach it; a hit before it, or an
+// item of Null, never meets the fault.
+TEST(SearchValues, AStoredArrayIsUncomparable) {
+  struct Case {
+    const char* label;
+    Query query;
+    int16_t expected;  // -1: the type mismatch
+  } cases[] = {
+      {"a string that reaches it", Query{S(u"zzz")}, -1},
+      {"a number that reaches it", Query{Variant(int32_t{1})}, -1},
+      {"Empty that reaches it", Query{Variant()}, -1},
+      {"an array against it", Query{ScriptArray()}, -1},
+      {"reached under another name", Query{S(u"zzz"), u"a"}, -1},
+      {"a hit before it", Query{S(u"a")}, 1},
+      {"a hit after it, walking up", [] { Query q{S(u"c")}; q.direction = u"Up"; return q; }(), 3},
+      {"Null", Query{Variant::Null()}, 0},
+      {"no property reached", [] { Query q{S(u"zzz")}; q.start_property = 4; return q; }(), 0},
+  };
+  for (const Case& c : cases) {
+    BoxRecorder boxes;
+    Ref<clsKestrum> store = BuildStore({{{{u"a", S(u"a")}, {u"b", ScriptArray()}, {u"c", S(u"c")}}}});
+    const std::string before = Dump(*store);
+    if (c.expected < 0) {
+      EXPECT_THROW(SearchWith(*store, c.query), TypeMismatchError) << c.label;
+      EXPECT_TRUE(IsDetached(*store)) << c.label;
+    } else {
+      EXPECT_EQ(SearchWith(*store, c.query), c.expected) << c.label;
+    }
+    EXPECT_EQ(Dump(*store), before) << c.label;
+    EXPECT_TRUE(boxes.boxes().empty()) << c.label;
+  }
 }
 
 // Both walks cover lists of the largest size to their ends.

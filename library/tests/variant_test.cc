@@ -8,22 +8,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "array_values.h"
+#include "counting_unknown.h"
 #include "tavelind/errors.h"
 
 namespace tavelind {
 namespace {
 
-// An object reference that counts its references and is never deleted by them.
-class CountingUnknown : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  ULONG refs = 1;
-};
+using testing::CountingUnknown;
 
 // Overwrites a string value's code units in place, as a caller holding the
 // raw BSTR could.
@@ -320,6 +312,7 @@ TEST(VariantRaw, FromRawRefusesWhatItCannotHold) {
   VariantInit(&chained);
   chained.vt = VT_BYREF | VT_I4;
   chained.plVal = &value;
+  SAFEARRAY* no_array = nullptr;
 
   struct Case {
     const char* name;
@@ -327,11 +320,12 @@ TEST(VariantRaw, FromRawRefusesWhatItCannotHold) {
     void* byref;
   };
   const Case cases[] = {
-      {"array", VT_ARRAY | VT_I4, nullptr},
+      {"array of Empty elements", VT_ARRAY | VT_EMPTY, nullptr},
       {"unknown type code", 99, nullptr},
       {"by-reference with no target", VT_BYREF | VT_I4, nullptr},
       {"by-reference to a by-reference", VT_BYREF | VT_VARIANT, &chained},
-      {"by-reference array", VT_BYREF | VT_ARRAY | VT_I4, &value},
+      {"by-reference array of an unknown kind", VT_BYREF | VT_ARRAY | 99, &no_array},
+      {"by-reference array with no target", VT_BYREF | VT_ARRAY | VT_I4, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,6 +340,31 @@ TEST(VariantRaw, FromRawRefusesWhatItCannotHold) {
       EXPECT_EQ(e.code(), DISP_E_BADVARTYPE);
     }
   }
+}
+
+// By value, by an array reference and by a variant reference: the copy
+// owns its own array, elements included.
+TEST(VariantRaw, FromRawCopiesArraysWhicheverWayTheyArrive) {
+  VARIANT source = testing::MakeVector<Variant>(VT_VARIANT, {Variant(u"text"), Variant(int16_t{2})}, 1);
+  SAFEARRAY* target = source.parray;
+  VARIANT by_array_ref;
+  VariantInit(&by_array_ref);
+  by_array_ref.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+  by_array_ref.pparray = &target;
+  VARIANT by_variant_ref;
+  VariantInit(&by_variant_ref);
+  by_variant_ref.vt = VT_BYREF | VT_VARIANT;
+  by_variant_ref.pvarVal = &source;
+  for (const VARIANT* raw : {&source, &by_array_ref, &by_variant_ref}) {
+    SCOPED_TRACE(raw->vt);
+    const Variant copy = Variant::FromRaw(*raw);
+    EXPECT_EQ(copy.vt(), VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(testing::DescribeValue(copy.raw()), testing::DescribeValue(source));
+    EXPECT_FALSE(testing::SharesStorage(copy.raw(), source));
+    const Variant again = copy;  // and a copy of the copy
+    EXPECT_FALSE(testing::SharesStorage(again.raw(), copy.raw()));
+  }
+  VariantClear(&source);
 }
 
 TEST(VariantRaw, AdoptAndDetachHandOwnershipOver) {

@@ -33,7 +33,6 @@ HRESULT Dereference(const VARIANT& src, VARIANT* out, int depth = 0) {
     *out = src;
     return S_OK;
   }
-  if (src.vt & VT_ARRAY) return DISP_E_BADVARTYPE;
   if (src.byref == nullptr) return E_INVALIDARG;
   const bool to_variant = src.vt == (VT_BYREF | VT_VARIANT);
   if (to_variant && depth > 0) return DISP_E_BADVARTYPE;

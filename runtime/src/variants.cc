@@ -15,6 +15,16 @@ bool IsKnownScalar(VARTYPE vt) {
   }
 }
 
+// The element kinds an array may have: the scalars but Empty and Null, and variants.
+bool IsArrayKind(VARTYPE vt) {
+  if ((vt & VT_ARRAY) == 0) return false;
+  const VARTYPE element = vt & ~VT_ARRAY;
+  return element == VT_VARIANT ||
+         (IsKnownScalar(element) && element != VT_EMPTY && element != VT_NULL);
+}
+
+bool IsHeldKind(VARTYPE vt) { return (vt & VT_ARRAY) ? IsArrayKind(vt) : IsKnownScalar(vt); }
+
 }  // namespace
 
 extern "C" {
@@ -31,9 +41,11 @@ AUTOMATION_CALLS_FOREIGN HRESULT VariantClear(VARIANT* v) {
   if (v == nullptr) return E_INVALIDARG;
   const VARTYPE vt = v->vt;
   if ((vt & VT_BYREF) == 0) {
-    if (vt & VT_ARRAY) return DISP_E_BADVARTYPE;  // this runtime has no SAFEARRAY
-    if (!IsKnownScalar(vt)) return DISP_E_BADVARTYPE;
-    if (vt == VT_BSTR) {
+    if (!IsHeldKind(vt)) return DISP_E_BADVARTYPE;
+    if (vt & VT_ARRAY) {
+      const HRESULT hr = SafeArrayDestroy(v->parray);  // a locked array stays as it was
+      if (FAILED(hr)) return hr;
+    } else if (vt == VT_BSTR) {
       SysFreeString(v->bstrVal);
     } else if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
       if (v->punkVal != nullptr) v->punkVal->Release();
@@ -47,10 +59,12 @@ AUTOMATION_CALLS_FOREIGN HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) 
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
   if (dest == src) return S_OK;
   const VARTYPE vt = src->vt;
-  if ((vt & VT_BYREF) == 0 && ((vt & VT_ARRAY) != 0 || !IsKnownScalar(vt)))
-    return DISP_E_BADVARTYPE;
+  if ((vt & VT_BYREF) == 0 && !IsHeldKind(vt)) return DISP_E_BADVARTYPE;
   VARIANT copy = *src;
-  if (vt == VT_BSTR && src->bstrVal != nullptr) {
+  if ((vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) {
+    const HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
+    if (FAILED(hr)) return hr;
+  } else if (vt == VT_BSTR && src->bstrVal != nullptr) {
     copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
     if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
   } else if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && src->punkVal != nullptr) {

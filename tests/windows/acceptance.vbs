@@ -1,7 +1,7 @@
 ' Drives Tavelind late-bound, as a script client does: CreateObject by
 ' program identifier, arguments left out at the front, in the middle and at
 ' the end, Null and Empty as PointToNothing, every operation, Set of
-' clsObject, and every fault with its box (from the log that
+' clsObject, array values, and every fault with its box (from the log that
 ' box_dismisser.exe writes) and ErrorCode. Ends with "N passed, M failed".
 '
 '   cscript //nologo acceptance.vbs BOXLOG
@@ -251,6 +251,62 @@ e = Err.Number
 On Error GoTo 0
 Check e <> 0, "Choose(40000) fails"
 Boxes "", "the overflow shows no box"
+
+' Arrays: Array() and Split() values stored and read back as copies,
+' copied with their object, refused as PointToNothing, uncomparable in Search.
+Dim a, arr, words, back, copied
+Set a = CreateObject("Tavelind.clsKestrum")
+Check a.Search(Array(1)) = 0, "Search with an array in an empty store misses"
+Boxes "", "an array searched in an empty store"
+Check a.AddNew() = True And a.AddNew(1, 1) = True, "a store for arrays"
+Set o = a.clsObject
+o.CurrentObjectPropertyCount = 3
+arr = Array(1, "two", 3.5)
+o.SetPropertyValue arr, 1
+words = Split("alpha,beta,gamma,delta", ",")
+o.SetPropertyValue words, 2
+o.SetPropertyValue Array(), 3
+arr(1) = "changed"
+back = o.GetPropertyValue(1)
+Check IsArray(back) And VarType(back) = vbArray + vbVariant, "an Array() value reads back: " & VarType(back)
+Check LBound(back) = 0 And UBound(back) = 2, "its bounds"
+Check back(0) = 1 And back(1) = "two" And back(2) = 3.5, "its elements as stored, not as changed since"
+back(0) = "scribbled"
+back = o.GetPropertyValue(2)
+Check IsArray(back) And UBound(back) = 3, "a Split() value reads back"
+Check back(0) = "alpha" And back(3) = "delta", "its elements"
+back = o.GetPropertyValue(1)
+Check back(0) = 1, "what was read is a copy"
+back = o.GetPropertyValue(3)
+Check IsArray(back) And UBound(back) = -1, "Array() reads back empty"
+Check a.Copy(1, 1, , , "OnlyObjectIndex") = True, "Copy of an object holding arrays"
+Check a.Choose(1, 2) = True, "the copy"
+Set o2 = a.clsObject
+o.SetPropertyValue "replaced", 2
+copied = o2.GetPropertyValue(2)
+Check IsArray(copied) And copied(1) = "beta", "the copy keeps its own array"
+Boxes "", "storing and copying arrays"
+r = a.Choose(1, 1, Array(1))
+Check r = False, "Choose with an array as PointToNothing"
+Boxes kBadPointToNothing, "an array as PointToNothing"
+Check a.ErrorCode = 10 And Cursor(a) = "1 0 0 0", "code 10 and a reset cursor"
+Check a.Choose(1, 1) = True, "Choose(1, 1) again"
+Check a.Search(Array(1), , , , 9) = 0, "an array compared with nothing misses"
+Check a.Choose(1, 1) = True, "Choose(1, 1) once more"
+On Error Resume Next
+r = a.Search(Array(1))
+e = Err.Number
+On Error GoTo 0
+Check e = 13, "an array compared is the type mismatch: " & e
+Check a.ErrorCode = 10 And Cursor(a) = "1 0 0 0", "the cursor reset and ErrorCode kept"
+Check a.Choose(1, 1) = True, "Choose(1, 1) for a search by reference"
+On Error Resume Next
+r = a.Search(words)
+e = Err.Number
+On Error GoTo 0
+Check e = 13, "an array variable, passed by reference: " & e
+Check Cursor(a) = "1 0 0 0", "the cursor reset"
+Boxes "", "searches with arrays"
 
 ' Two stores are independent.
 Dim s2

@@ -1,7 +1,7 @@
 // Variant: the automation variant as a C++ value type. It is exactly one
 // 24-byte VARIANT, its strings are BSTRs, so the automation layer hands it
-// across without converting. Copies are deep: a string is duplicated, an
-// object reference gains a reference.
+// across without converting. Copies are deep: a string or an array is
+// duplicated, an object reference gains a reference.
 #ifndef TAVELIND_VARIANT_H_
 #define TAVELIND_VARIANT_H_
 
@@ -56,9 +56,9 @@ class TAVELIND_API Variant {
   static Variant Object(IDispatch* object) noexcept;
 
   // A deep copy of a raw VARIANT. A VT_BYREF value is read through its
-  // reference, so the copy never points into the caller's memory. Kinds that
-  // cannot be held (arrays, records, unknown type codes) fail with
-  // AutomationError(DISP_E_BADVARTYPE).
+  // reference, so the copy never points into the caller's memory; an array
+  // is copied with its elements. Kinds that cannot be held (records, unknown
+  // type codes) fail with AutomationError(DISP_E_BADVARTYPE).
   static Variant FromRaw(const VARIANT& raw);
   // Takes ownership of a raw VARIANT and leaves the source Empty.
   static Variant Adopt(VARIANT& raw) noexcept;

@@ -7,6 +7,18 @@ namespace tavelind::automation {
 
 using ::automation::IsMissing;
 
+namespace {
+
+// An array of a kind no array has: Empty, Null or unknown elements, or flags
+// besides VT_ARRAY.
+bool IsImpossibleArray(VARTYPE vt) {
+  if ((vt & VT_ARRAY) == 0) return false;
+  const VARTYPE element = vt & ~VT_ARRAY;
+  return element < VT_I2 || element > VT_UINT || element == 15;
+}
+
+}  // namespace
+
 HRESULT ArgToShort(const VARIANT& arg, SHORT* out) {
   *out = 0;
   if (IsMissing(arg)) return S_OK;
@@ -35,7 +47,7 @@ HRESULT ArgToString(const VARIANT& arg, BSTR* out, BSTR* owned) {
 }
 
 HRESULT ArgToVariant(const VARIANT& arg, VARIANT* out) {
-  if (arg.vt & (VT_ARRAY | VT_BYREF)) return DISP_E_BADVARTYPE;
+  if ((arg.vt & VT_BYREF) || IsImpossibleArray(arg.vt)) return DISP_E_BADVARTYPE;
   *out = arg;
   return S_OK;
 }

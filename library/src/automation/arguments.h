@@ -16,7 +16,8 @@ namespace tavelind::automation {
 HRESULT ArgToShort(const VARIANT& arg, SHORT* out);
 // `*out` borrows the caller's string or, after a conversion, `*owned`.
 HRESULT ArgToString(const VARIANT& arg, BSTR* out, BSTR* owned);
-// A borrowed copy of the value; arrays are refused (DISP_E_BADVARTYPE).
+// A borrowed copy of the value (read through its references already); an
+// array of a kind no array has is refused (DISP_E_BADVARTYPE).
 HRESULT ArgToVariant(const VARIANT& arg, VARIANT* out);
 // An object reference (VT_DISPATCH or VT_UNKNOWN, null allowed) as a
 // _clsObject that the caller releases.

@@ -34,9 +34,9 @@ HRESULT Operation(VARIANT_BOOL* ok, F&& operation) {
   });
 }
 
-// A search item that no Variant can hold (an array) can be compared with
-// nothing: like any comparison that cannot be made, the call fails with the
-// type mismatch and leaves the cursor reset.
+// A search item that no Variant can hold (a record, an unknown kind) can be
+// compared with nothing: like any comparison that cannot be made, the call
+// fails with the type mismatch and leaves the cursor reset.
 Variant SearchItem(clsKestrum& store, const VARIANT& raw) {
   try {
     return Variant::FromRaw(raw);

@@ -117,6 +117,12 @@ class Var {
     if (p != nullptr) AddRef(p);
     return v;
   }
+  // Takes ownership of a raw VARIANT.
+  static Var Adopt(VARIANT raw) {
+    Var v;
+    v.v_ = automation::UniqueVariant::Adopt(raw);
+    return v;
+  }
   // A reference to a VARIANT or to a value that the caller keeps alive.
   static Var ByRef(VARTYPE vt, void* at) {
     Var v = Of(static_cast<VARTYPE>(vt | VT_BYREF));

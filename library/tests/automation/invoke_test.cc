@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "../array_values.h"
 #include "../box_recorder.h"
 #include "foreign_object.h"
 #include "server.h"
@@ -220,7 +221,7 @@ TEST_F(InvokeTest, FailuresNameTheArgumentAndChangeNothing) {
       dangling = Var::ByRef(VT_I2, nullptr), empty;
   VARIANT array;
   VariantInit(&array);
-  array.vt = VT_ARRAY | VT_VARIANT;
+  array.vt = VT_ARRAY | VT_EMPTY;  // no array has Empty elements
   struct Case {
     const char* name;
     bool on_object;
@@ -353,7 +354,7 @@ TEST_F(InvokeTest, FailuresNameTheArgumentAndChangeNothing) {
     EXPECT_EQ(StateOf(store_.get()), before);
     EXPECT_EQ(Current(store_.get()).get(), object.get());
   }
-  // An array for a Variant.
+  // An array that cannot be held, for a Variant.
   DISPPARAMS params{&array, nullptr, 1, 0};
   UINT arg_err = kUnset;
   EXPECT_EQ(Call(object.get(), kInvoke, kIdSetPropertyValue, &IID_NULL, LCID{0}, kMethod, &params,
@@ -544,6 +545,61 @@ TEST_F(InvokeTest, FailuresOfTheCallAreExceptions) {
   EXPECT_EQ(mismatch.hr, DISP_E_EXCEPTION);
   EXPECT_EQ(mismatch.excep.scode, static_cast<SCODE>(0x800A000D));
   EXPECT_TRUE(boxes_.boxes().empty());
+}
+
+// A script passes an array by value, as an array reference, or as a
+// reference to a variant holding it; each arrives as the same array.
+TEST_F(InvokeTest, ArraysByValueAndByReference) {
+  const Var source = Var::Adopt(tavelind::testing::MakeVector<Var>(
+      VT_VARIANT, {Var::I2(1), Var::Str(u"two")}, 0));
+  SAFEARRAY* target = source->parray;
+  VARIANT held = *source;  // borrowed by the variant reference
+  const Var by_value = source;
+  const Var by_array_ref = Var::ByRef(VT_ARRAY | VT_VARIANT, &target);
+  const Var by_variant_ref = Var::ByRef(VT_VARIANT, &held);
+  const std::string expected = tavelind::testing::DescribeValue(*source);
+  constexpr SCODE kTypeMismatch = static_cast<SCODE>(0x800A000D);
+  for (const Var* array : {&by_value, &by_array_ref, &by_variant_ref}) {
+    SCOPED_TRACE((*array)->vt);
+    Ptr store = NewStore();
+    // Nothing to compare in an empty store: a plain miss.
+    Outcome miss;
+    Invoke(store.get(), kIdSearch, kMethod, {array}, &miss);
+    EXPECT_EQ(miss.hr, S_OK);
+    EXPECT_EQ(miss.result->vt, VT_I2);
+    EXPECT_EQ(miss.result->iVal, 0);
+
+    Fill(store.get());
+    Ptr object = Current(store.get());
+    const Var one = Var::I2(1);
+    Outcome put, get;
+    Invoke(object.get(), kIdSetPropertyValue, kMethod, {array, &one}, &put);
+    EXPECT_EQ(put.hr, S_OK);
+    Invoke(object.get(), kIdGetPropertyValue, kMethod, {&one}, &get);
+    ASSERT_EQ(get.hr, S_OK);
+    EXPECT_EQ(tavelind::testing::DescribeValue(*get.result), expected);
+    EXPECT_FALSE(tavelind::testing::SharesStorage(*get.result, *source));
+
+    // Any other value for PointToNothing: False, box 10.
+    const Var two = Var::I2(2);
+    Outcome choose;
+    Invoke(store.get(), kIdChoose, kMethod, {&two, &one, array}, &choose);
+    EXPECT_EQ(choose.hr, S_OK);
+    EXPECT_EQ(choose.result->boolVal, VARIANT_FALSE);
+    EXPECT_EQ(boxes_.Take(), std::vector<std::u16string>{u"非法的参数，该参数值仅能缺省或为NULL！"});
+    EXPECT_EQ(StateOf(store.get()), (State{10, 2, 0, 0, 0}));
+
+    // Compared with the stored texts: the type mismatch, the cursor reset, the code kept.
+    VARIANT_BOOL chosen = VARIANT_FALSE;
+    ASSERT_EQ(Call(store.get(), kChoose, SHORT{2}, SHORT{3}, *Var::Missing(), &chosen), S_OK);
+    ASSERT_EQ(chosen, VARIANT_TRUE);
+    Outcome mismatch;
+    Invoke(store.get(), kIdSearch, kMethod, {array}, &mismatch);
+    EXPECT_EQ(mismatch.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(mismatch.excep.scode, kTypeMismatch);
+    EXPECT_EQ(StateOf(store.get()), (State{10, 2, 0, 0, 0}));
+    EXPECT_TRUE(boxes_.boxes().empty());
+  }
 }
 
 TEST_F(InvokeTest, NullResultExcepinfoAndArgumentErrorPointers) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "../array_values.h"
 #include "../box_recorder.h"
 #include "foreign_object.h"
 #include "server.h"
@@ -200,14 +201,36 @@ TEST_F(SlotsTest, ValuesAreCopiedInAndOut) {
   EXPECT_EQ(value->vt, VT_I4);
   EXPECT_EQ(value->lVal, 41);
 
-  // An array cannot be held: the call fails and stores nothing.
+  // An array of a kind no array has cannot be held: the call fails and stores nothing.
   VARIANT array;
   VariantInit(&array);
-  array.vt = VT_ARRAY | VT_I4;
+  array.vt = VT_ARRAY | VT_EMPTY;
   EXPECT_LT(Call(object.get(), kSetPropertyValue, array, SHORT{1}), 0);
   Var again;
   ASSERT_EQ(Call(object.get(), kGetPropertyValue, SHORT{1}, again.get()), S_OK);
   EXPECT_EQ(again->lVal, 41);
+}
+
+// An array by value or as an array reference is stored as a copy of its
+// own and read back as another.
+TEST_F(SlotsTest, ArraysAreHeldByValueAndByReference) {
+  ASSERT_EQ(AddNew(store_.get(), 0, 0), VARIANT_TRUE);
+  ASSERT_EQ(AddNew(store_.get(), 1, 1), VARIANT_TRUE);
+  Ptr object = Current(store_.get());
+  ASSERT_EQ(Call(object.get(), kPutCount, SHORT{1}), S_OK);
+  const Var source = Var::Adopt(tavelind::testing::MakeArray<Var>(
+      VT_BSTR, {{2, 1}, {1, -3}}, {Var::Str(u"一"), Var::Str(u"two")}));
+  SAFEARRAY* target = source->parray;
+  const Var by_ref = Var::ByRef(VT_ARRAY | VT_BSTR, &target);
+  for (const Var* array : {&source, &by_ref}) {
+    SCOPED_TRACE((*array)->vt);
+    ASSERT_EQ(Call(object.get(), kSetPropertyValue, **array, SHORT{1}), S_OK);
+    Var value;
+    ASSERT_EQ(Call(object.get(), kGetPropertyValue, SHORT{1}, value.get()), S_OK);
+    EXPECT_EQ(tavelind::testing::DescribeValue(*value), tavelind::testing::DescribeValue(*source));
+    EXPECT_FALSE(tavelind::testing::SharesStorage(*value, *source));
+  }
+  EXPECT_TRUE(boxes_.boxes().empty());
 }
 
 TEST_F(SlotsTest, ObjectFaultsReturnSuccessWithTheirBox) {
@@ -250,27 +273,55 @@ TEST_F(SlotsTest, ComparisonThatCannotBeMadeIsATypeMismatch) {
   EXPECT_EQ(position, 0);
 }
 
-TEST_F(SlotsTest, ArrayItemIsATypeMismatchThatResetsTheCursor) {
-  ASSERT_EQ(AddNew(store_.get(), 0, 0), VARIANT_TRUE);
-  ASSERT_EQ(AddNew(store_.get(), 1, 1), VARIANT_TRUE);
-  ASSERT_EQ(Read(store_.get(), kCurrentObjectIndex), 1);
-  VARIANT array{};
-  array.vt = VT_ARRAY | VT_I4;  // no runtime array behind it: it is never read
+// An array item fails a search that compares it (the type mismatch, the
+// cursor reset, ErrorCode kept) and misses one that compares nothing.
+TEST_F(SlotsTest, ArrayItemIsATypeMismatchOnlyWhereItIsCompared) {
+  const Var array = Var::Adopt(tavelind::testing::MakeVector<Var>(VT_VARIANT, {Var::I2(1)}));
   Var missing = Var::Missing();
   BSTR none = nullptr;
-  for (int criterion = 0; criterion < 2; ++criterion) {
-    SHORT position = -1;
-    const VARIANT& first = criterion == 0 ? array : *missing;
-    const VARIANT& second = criterion == 0 ? *missing : array;
-    EXPECT_EQ(Call(store_.get(), kSearch, first, none, SHORT{0}, SHORT{0}, SHORT{0}, none, second,
-                   none, *missing, none, &position),
-              static_cast<HRESULT>(0x800A000D));
-    EXPECT_EQ(position, 0);
-    EXPECT_EQ(Read(store_.get(), kCurrentObjectIndex), 0);
-    EXPECT_EQ(Read(store_.get(), kTypeCount), 1);
-    ASSERT_EQ(AddNew(store_.get(), 1, 1), VARIANT_TRUE);
+  struct Case {
+    const char* label;
+    SHORT properties;  // of the one object
+    HRESULT hr;
+  };
+  const Case cases[] = {
+      {"a property to compare with", 1, static_cast<HRESULT>(0x800A000D)},
+      {"no property", 0, S_OK},
+  };
+  for (const Case& c : cases) {
+    for (int criterion = 0; criterion < 2; ++criterion) {
+      SCOPED_TRACE(std::string(c.label) + (criterion == 0 ? ", first item" : ", second item"));
+      Ptr store = NewStore();
+      ASSERT_EQ(AddNew(store.get(), 0, 0), VARIANT_TRUE);
+      ASSERT_EQ(AddNew(store.get(), 1, 1), VARIANT_TRUE);
+      Ptr object = Current(store.get());
+      if (c.properties > 0) ASSERT_EQ(Call(object.get(), kPutCount, c.properties), S_OK);
+      VARIANT_BOOL ok;
+      const Var bad = Var::Str(u"x");
+      ASSERT_EQ(Call(store.get(), kChoose, SHORT{1}, SHORT{1}, *bad, &ok), S_OK);  // code 10, to keep
+      BYTE code_before = 0;
+      ASSERT_EQ(Call(store.get(), kErrorCode, &code_before), S_OK);
+      ASSERT_NE(code_before, 0);
+      ASSERT_EQ(Call(store.get(), kChoose, SHORT{1}, SHORT{1}, *missing, &ok), S_OK);
+      ASSERT_EQ(Read(store.get(), kCurrentObjectIndex), 1);
+      boxes_.Take();
+      // The second criterion is reached only past a hit of the first: "" equals a never-set value.
+      const Var first_item = Var::Str(u"");
+      const VARIANT& first = criterion == 0 ? *array : *first_item;
+      const VARIANT& second = criterion == 0 ? *missing : *array;
+      SHORT position = -1;
+      EXPECT_EQ(Call(store.get(), kSearch, first, none, SHORT{0}, SHORT{0}, SHORT{0}, none, second,
+                     none, *missing, none, &position),
+                c.hr);
+      EXPECT_EQ(position, 0);
+      EXPECT_EQ(Read(store.get(), kCurrentObjectIndex), 0);
+      EXPECT_EQ(Read(store.get(), kTypeCount), 1);
+      BYTE code = 0;
+      ASSERT_EQ(Call(store.get(), kErrorCode, &code), S_OK);
+      EXPECT_EQ(code, code_before);
+      EXPECT_TRUE(boxes_.boxes().empty());
+    }
   }
-  EXPECT_TRUE(boxes_.boxes().empty());
 }
 
 TEST_F(SlotsTest, PutRefTakesNullOwnAndCallersObjects) {

@@ -1,7 +1,8 @@
 // Drives the library as a late-bound caller does: every call is an
 // IDispatch::Invoke by DISPID on the store's or the object's interface, with
-// the arguments in a DISPPARAMS, last first. A failed status or a result of
-// the wrong kind throws, so that the runner reports it.
+// the arguments in a DISPPARAMS, last first. The type mismatch throws
+// TypeMismatchError, as the C++ API does; any other failed status or a result
+// of the wrong kind throws, so that the runner reports it.
 #ifndef TAVELIND_TESTS_MODEL_MODEL_INVOKE_DRIVER_H_
 #define TAVELIND_TESTS_MODEL_MODEL_INVOKE_DRIVER_H_
 
@@ -144,6 +145,10 @@ class InvokeDriver : public Driver {
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);
+    if (hr == DISP_E_EXCEPTION && excep.scode == CTL_E_TYPEMISMATCH) {
+      VariantClear(&result);
+      throw TypeMismatchError();  // as the C++ API reports it
+    }
     if (hr != S_OK) {
       VariantClear(&result);
       char text[64];

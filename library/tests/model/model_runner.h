@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../array_values.h"
 #include "../box_recorder.h"
 #include "model_driver.h"
 #include "model_store.h"
@@ -77,6 +78,11 @@ inline std::string Show(const Value& v) {
     case Value::kDouble: out << "double " << v.number; break;
     case Value::kBool: return v.number ? "True" : "False";
     case Value::kString: return Utf8(v.text);
+    case Value::kArray:
+      out << "Array from " << v.number << " (";
+      for (size_t i = 0; i < v.elements.size(); ++i) out << (i ? ", " : "") << Show(v.elements[i]);
+      out << ")";
+      break;
   }
   return out.str();
 }
@@ -137,6 +143,12 @@ inline Variant ToVariant(const Value& v) {
     case Value::kDouble: return Variant(double(v.number));
     case Value::kBool: return Variant::Boolean(v.number != 0);
     case Value::kString: return Variant(std::u16string_view(v.text));
+    case Value::kArray: {
+      std::vector<Variant> elements;
+      for (const Value& e : v.elements) elements.push_back(ToVariant(e));
+      VARIANT raw = tavelind::testing::MakeVector(VT_VARIANT, elements, LONG(v.number));
+      return Variant::Adopt(raw);
+    }
   }
   return Variant();
 }
@@ -162,6 +174,22 @@ inline std::optional<Value> FromVariant(const Variant& v) {
       if (raw.boolVal != 0 && raw.boolVal != VARIANT_TRUE) return std::nullopt;
       return Value::Bool(raw.boolVal != 0);
     case VT_BSTR: return Value::String(std::u16string(v.string()));
+    case VT_ARRAY | VT_VARIANT: {
+      SAFEARRAY* psa = raw.parray;
+      LONG lower = 0, upper = 0;
+      if (SafeArrayGetDim(psa) != 1 || FAILED(SafeArrayGetLBound(psa, 1, &lower)) ||
+          FAILED(SafeArrayGetUBound(psa, 1, &upper)))
+        return std::nullopt;
+      std::vector<Value> elements;
+      for (LONG i = lower; i <= upper; ++i) {
+        VARIANT element;
+        if (FAILED(SafeArrayGetElement(psa, &i, &element))) return std::nullopt;
+        std::optional<Value> value = FromVariant(Variant::Adopt(element));
+        if (!value) return std::nullopt;
+        elements.push_back(std::move(*value));
+      }
+      return Value::Array(int(lower), std::move(elements));
+    }
     default:
       if (v.is_missing()) return Value::Missing();
       return std::nullopt;
@@ -318,9 +346,21 @@ class Generator {
       case 4: return Value::Double(Pick<double>({0.0, 1.0, -1.0, 2.5, 2.0}, 50));
       case 5: return Value::Bool(Chance(50));
       case 6: return OtherNumber(Pick<double>({0.0, 1.0, 2.0, 2.5, -1.0}, 60));
+      case 7:
+        if (Chance(60)) return ArrayValue();
+        [[fallthrough]];
       default:
         return Value::String(Pick<std::u16string>({u"x", u"y", u"", u"1", u"X", u"值", u"x "}, 70));
     }
+  }
+  // What a script's Array() gives: a few values, from 0 mostly.
+  Value ArrayValue() {
+    std::vector<Value> elements(size_t(Uniform(0, 3)));
+    for (Value& e : elements) {
+      e = StoredValue();
+      if (e.kind == Value::kArray) e = Value::Empty();  // one level
+    }
+    return Value::Array(Chance(80) ? 0 : Uniform(-1, 1), std::move(elements));
   }
   // The number in one of the less common kinds that holds it exactly.
   Value OtherNumber(double v) {
@@ -443,8 +483,13 @@ class Runner {
         break;
       case Step::kSearch: {
         const model::Store::Criterion c[3] = {{s.v[0], s.s[0]}, {s.v[1], s.s[1]}, {s.v[2], s.s[2]}};
-        const int16_t got = driver_->Search(*store_, ToVariant(s.v[0]), s.s[0], s.a[0], s.a[1], s.a[2], s.s[3],
-                                            ToVariant(s.v[1]), s.s[1], ToVariant(s.v[2]), s.s[2]);
+        int got;
+        try {
+          got = driver_->Search(*store_, ToVariant(s.v[0]), s.s[0], s.a[0], s.a[1], s.a[2], s.s[3],
+                                ToVariant(s.v[1]), s.s[1], ToVariant(s.v[2]), s.s[2]);
+        } catch (const tavelind::TypeMismatchError&) {
+          got = -1;  // as the model answers it
+        }
         Expect(diff, "Search result", got, model_.Search(c, s.a[0], s.a[1], s.a[2], s.s[3]));
         break;
       }

@@ -16,23 +16,30 @@ struct Value {
   enum Kind {
     kEmpty, kNull, kMissing, kInt16, kInt32, kDouble, kBool, kString,
     kInt8, kByte, kUInt16, kUInt32, kSingle, kCurrency,  // numbers of the other kinds
+    kArray,  // a vector of variants: its lower bound in `number`, its elements
   };
   Kind kind = kEmpty;
   double number = 0;  // integers, doubles, and Booleans as -1 / 0
   std::u16string text;
+  std::vector<Value> elements;
 
   static Value Empty() { return {}; }
-  static Value Null() { return {kNull, 0, {}}; }
-  static Value Missing() { return {kMissing, 0, {}}; }
-  static Value Int16(int16_t v) { return {kInt16, double(v), {}}; }
-  static Value Int32(int32_t v) { return {kInt32, double(v), {}}; }
-  static Value Double(double v) { return {kDouble, v, {}}; }
-  static Value Bool(bool v) { return {kBool, v ? -1.0 : 0.0, {}}; }
-  static Value String(std::u16string v) { return {kString, 0, std::move(v)}; }
+  static Value Null() { return {kNull, 0, {}, {}}; }
+  static Value Missing() { return {kMissing, 0, {}, {}}; }
+  static Value Int16(int16_t v) { return {kInt16, double(v), {}, {}}; }
+  static Value Int32(int32_t v) { return {kInt32, double(v), {}, {}}; }
+  static Value Double(double v) { return {kDouble, v, {}, {}}; }
+  static Value Bool(bool v) { return {kBool, v ? -1.0 : 0.0, {}, {}}; }
+  static Value String(std::u16string v) { return {kString, 0, std::move(v), {}}; }
   // Any number kind, for a value that it holds exactly.
-  static Value Number(Kind kind, double v) { return {kind, v, {}}; }
+  static Value Number(Kind kind, double v) { return {kind, v, {}, {}}; }
+  static Value Array(int lower, std::vector<Value> elements) {
+    return {kArray, double(lower), {}, std::move(elements)};
+  }
 
-  bool is_number() const { return kind != kEmpty && kind != kNull && kind != kMissing && kind != kString; }
+  bool is_number() const {
+    return kind != kEmpty && kind != kNull && kind != kMissing && kind != kString && kind != kArray;
+  }
   // Whether a number kind holds v exactly (Booleans hold -1 and 0).
   static bool Holds(Kind kind, double v) {
     switch (kind) {
@@ -44,9 +51,20 @@ struct Value {
   }
   // Stored and returned unchanged: same kind, same payload.
   bool Identical(const Value& o) const {
-    return kind == o.kind && number == o.number && text == o.text;
+    if (kind != o.kind || number != o.number || text != o.text || elements.size() != o.elements.size())
+      return false;
+    for (size_t i = 0; i < elements.size(); ++i)
+      if (!elements[i].Identical(o.elements[i])) return false;
+    return true;
   }
 };
+
+// Whether comparing the two fails with the type mismatch: an array against
+// anything but Null (Null is never equal, and never a fault).
+inline bool Uncomparable(const Value& a, const Value& b) {
+  return (a.kind == Value::kArray || b.kind == Value::kArray) && a.kind != Value::kNull &&
+         b.kind != Value::kNull;
+}
 
 // Equality as the search sees it.
 inline bool Equal(const Value& a, const Value& b) {
@@ -217,7 +235,21 @@ class Store {
     std::u16string name;
   };
 
+  // The position of the hit, 0 for a miss, -1 for the type mismatch (the
+  // cursor reset, no box, the code kept).
   int Search(const Criterion (&c)[3], int st, int so, int sp, const std::u16string& direction) {
+    try {
+      return Walk(c, st, so, sp, direction);
+    } catch (const Mismatch&) {
+      Reset();
+      return -1;
+    }
+  }
+
+ private:
+  struct Mismatch {};
+
+  int Walk(const Criterion (&c)[3], int st, int so, int sp, const std::u16string& direction) {
     bool up;
     if (direction == u"Up") {
       up = true;
@@ -239,6 +271,8 @@ class Store {
         bool met = false;
         for (int p = first; step > 0 ? p <= last : p >= last; p += step) {
           const Property& prop = obj.props[size_t(p - 1)];
+          // Compared whatever the name, as the store compares what may fail.
+          if (Uncomparable(prop.value, c[k].item)) throw Mismatch{};
           if ((c[k].name.empty() || prop.name == c[k].name) && Equal(prop.value, c[k].item)) {
             pos = p;
             met = true;
@@ -283,6 +317,7 @@ class Store {
     return 0;
   }
 
+ public:
   bool Copy(int st, int so, int tt, int to, const std::u16string& option) {
     bool object_mode;
     if (!Start(option, &object_mode)) return false;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../array_values.h"
 #include "allocation_failure.h"
 #include "tavelind/tavelind.h"
 
@@ -67,7 +68,9 @@ inline std::string DumpValue(const Variant& v) {
     case VT_I4: out << raw.lVal; break;
     case VT_R8: out << raw.dblVal; break;
     case VT_BOOL: out << raw.boolVal; break;
-    default: break;
+    default:
+      if (v.vt() & VT_ARRAY) out << tavelind::testing::DescribeValue(raw);
+      break;
   }
   return out.str();
 }

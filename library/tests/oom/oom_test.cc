@@ -23,6 +23,26 @@ Call Cxx(F body) {
 
 std::string B(bool value) { return value ? "True" : "False"; }
 
+// An array as a script builds one: strings, a number and a nested array,
+// made before any allocation is failed.
+const Variant& ScriptArray() {
+  static const Variant array = [] {
+    VARIANT nested = tavelind::testing::MakeVector<Variant>(VT_BSTR, {Variant(u"inner text"), Variant(u"")});
+    VARIANT outer = tavelind::testing::MakeVector<Variant>(
+        VT_VARIANT, {Variant(u"a string in an array"), Variant(int16_t{3}), Variant::Adopt(nested)}, 1);
+    return Variant::Adopt(outer);
+  }();
+  return array;
+}
+
+std::string Searched(clsKestrum& s, const Variant& item) {
+  try {
+    return std::to_string(s.Search(item));
+  } catch (const tavelind::TypeMismatchError&) {
+    return "type mismatch";
+  }
+}
+
 const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> all = {
       {"Build", Empty,
@@ -67,6 +87,18 @@ const std::vector<Scenario>& Scenarios() {
       {"ChooseNothing", Fixture, {Cxx([](clsKestrum& s) { return B(s.Choose(0, 0, Variant::Null())); })}},
       {"ChooseBadPointToNothing", Fixture, {Cxx([](clsKestrum& s) { return B(s.Choose(1, 1, Variant(u"no"))); })}},
       {"ChooseEmptyType", Fixture, {Cxx([](clsKestrum& s) { return B(s.Choose(2, 1)); })}},
+      {"ArrayValues", Fixture,
+       {Cxx([](clsKestrum& s) { s.clsObject()->SetPropertyValue(ScriptArray(), 2); return std::string(); }),
+        Cxx([](clsKestrum& s) {
+          const Variant read = s.clsObject()->GetPropertyValue(2);
+          Suspend quiet;  // a stream swallows a failed allocation: describe outside the count
+          return DumpValue(read);
+        }),
+        Cxx([](clsKestrum& s) { return B(s.Copy(1, 2, 0, 0, u"OnlyObjectIndex")); }),
+        Cxx([](clsKestrum& s) { return B(s.Copy(1, 0, 0, 0, u"OnlyTypeIndex")); }),
+        Cxx([](clsKestrum& s) { return Searched(s, Variant(u"nowhere")); }),
+        Cxx([](clsKestrum& s) { return Searched(s, ScriptArray()); }),
+        Cxx([](clsKestrum& s) { return B(s.Choose(1, 1, ScriptArray())); })}},
       {"MoveType", Fixture, {Cxx([](clsKestrum& s) { return B(s.Move(1, 0, 3, 1, u"")); })}},
       {"MoveObject", Fixture, {Cxx([](clsKestrum& s) { return B(s.Move(1, 1, 0, 3, u"OnlyObjectIndex")); })}},
   };
@@ -84,7 +116,7 @@ TEST_P(OutOfMemory, FailsCleanlyAtEveryAllocation) {
   EXPECT_TRUE(problems.empty()) << report;
 }
 
-// The harness itself: allocations made inside the runtime (VariantCopy) and
+// The harness itself: allocations made inside the runtime (VariantCopy, arrays) and
 // inside the library (a Variant's string) fail as well as operator new.
 TEST(AllocationFailure, ReachesTheRuntimeAndTheLibrary) {
   const Variant text(u"a string");
@@ -99,6 +131,9 @@ TEST(AllocationFailure, ReachesTheRuntimeAndTheLibrary) {
   oom::Disarm();
   oom::Arm(1, false);
   EXPECT_THROW(clsObject::Create(), std::bad_alloc);
+  oom::Disarm();
+  oom::Arm(1, false);
+  EXPECT_EQ(SafeArrayCreateVector(VT_I4, 0, 1), nullptr);
   oom::Disarm();
   EXPECT_TRUE(oom::Injected());
   VariantClear(&copy);

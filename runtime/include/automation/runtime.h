@@ -22,10 +22,37 @@ AUTOMATION_API void SysFreeString(BSTR text);
 AUTOMATION_API UINT SysStringLen(BSTR text);
 AUTOMATION_API UINT SysStringByteLen(BSTR text);
 
-// Variants.
+// Variants. Clearing an array destroys it (DISP_E_ARRAYISLOCKED while it is
+// locked, the variant unchanged); copying one copies it deeply.
 AUTOMATION_API void VariantInit(VARIANT* v);
 AUTOMATION_API HRESULT VariantClear(VARIANT* v);
 AUTOMATION_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+
+// Safe arrays. Bounds given to SafeArrayCreate and indices given to
+// SafeArrayGetElement/PutElement run from the first dimension to the last;
+// dimension numbers (nDim) count from 1, the first dimension. Element kinds:
+// every scalar kind but VT_EMPTY and VT_NULL, and VT_VARIANT. Elements start
+// zeroed (Empty, null strings and references); strings, objects and variants
+// are copied deeply, and a locked array cannot be destroyed.
+AUTOMATION_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound);
+AUTOMATION_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
+AUTOMATION_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
+AUTOMATION_API UINT SafeArrayGetDim(SAFEARRAY* psa);
+AUTOMATION_API UINT SafeArrayGetElemsize(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
+AUTOMATION_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
+// pv receives the element: a BSTR* for strings, an IUnknown** for objects, a
+// VARIANT* (whose old content is ignored) for variants.
+AUTOMATION_API HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+// pv is the value itself for strings and objects (a BSTR, an IUnknown*), else
+// a pointer to it.
+AUTOMATION_API HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+AUTOMATION_API HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
+AUTOMATION_API HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayLock(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayUnlock(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
 
 // Flags of VariantChangeType. Booleans always become "True" or "False" as
 // text; the flags are accepted for callers written against the classic API.
@@ -35,7 +62,8 @@ constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x4;
 constexpr USHORT VARIANT_LOCALBOOL = 0x10;
 
 // Converts src (by value or VT_BYREF) to vt: VT_BSTR, VT_I2, VT_I4, VT_UI1,
-// VT_BOOL or VT_R8, or a copy when src already has that kind. Text uses the
+// VT_BOOL or VT_R8, or a copy (of an array, a deep one) when src already has
+// that kind; an array has no other form. Text uses the
 // invariant (0x409) forms. dest may be src; on failure dest is unchanged.
 // DISP_E_TYPEMISMATCH when the value has no such form, DISP_E_OVERFLOW when
 // it is out of range, DISP_E_BADVARTYPE for a target this runtime lacks.

@@ -78,7 +78,37 @@ constexpr uint8_t DECIMAL_NEG = 0x80;
 
 struct IUnknown;
 struct IDispatch;
-struct SAFEARRAY;
+
+// One dimension of a SAFEARRAY.
+struct SAFEARRAYBOUND {
+  ULONG cElements;
+  LONG lLbound;
+};
+
+// A SAFEARRAY descriptor. rgsabound holds cDims bounds, the last dimension
+// first; the element kind sits in the 4 bytes before the descriptor when
+// FADF_HAVEVARTYPE is set.
+struct SAFEARRAY {
+  USHORT cDims;
+  USHORT fFeatures;
+  ULONG cbElements;
+  ULONG cLocks;
+  void* pvData;
+  SAFEARRAYBOUND rgsabound[1];
+};
+static_assert(offsetof(SAFEARRAY, pvData) == 16 && offsetof(SAFEARRAY, rgsabound) == 24);
+
+constexpr USHORT FADF_AUTO = 0x1;
+constexpr USHORT FADF_STATIC = 0x2;
+constexpr USHORT FADF_EMBEDDED = 0x4;
+constexpr USHORT FADF_FIXEDSIZE = 0x10;
+constexpr USHORT FADF_RECORD = 0x20;
+constexpr USHORT FADF_HAVEIID = 0x40;
+constexpr USHORT FADF_HAVEVARTYPE = 0x80;
+constexpr USHORT FADF_BSTR = 0x100;
+constexpr USHORT FADF_UNKNOWN = 0x200;
+constexpr USHORT FADF_DISPATCH = 0x400;
+constexpr USHORT FADF_VARIANT = 0x800;
 
 enum VARENUM : VARTYPE {
   VT_EMPTY = 0,

@@ -38,8 +38,9 @@ inline VARIANT Missing() noexcept {
 // VT_BYREF one becomes the value it refers to (a VT_BYREF | VT_VARIANT the
 // variant it points at, which may itself be a reference: callers decide
 // whether to follow it). The result borrows: strings and objects are neither
-// duplicated nor counted. E_POINTER for a null reference, DISP_E_BADVARTYPE
-// for arrays and kinds that cannot be read through.
+// duplicated nor counted; an array reference gives the array it points at.
+// E_POINTER for a null reference, DISP_E_BADVARTYPE for kinds that cannot be
+// read through.
 inline HRESULT ReadThroughReference(const VARIANT& raw, VARIANT* out) noexcept {
   if ((raw.vt & VT_BYREF) == 0) {
     *out = raw;
@@ -50,6 +51,11 @@ inline HRESULT ReadThroughReference(const VARIANT& raw, VARIANT* out) noexcept {
   const VARTYPE kind = raw.vt & ~VT_BYREF;
   if (kind == VT_VARIANT) {
     *out = *raw.pvarVal;
+    return S_OK;
+  }
+  if (kind & VT_ARRAY) {
+    out->parray = *raw.pparray;
+    out->vt = kind;
     return S_OK;
   }
   switch (kind) {
@@ -73,7 +79,7 @@ inline HRESULT ReadThroughReference(const VARIANT& raw, VARIANT* out) noexcept {
     case VT_UNKNOWN: out->punkVal = *raw.ppunkVal; break;
     case VT_DISPATCH: out->pdispVal = *raw.ppdispVal; break;
     case VT_DECIMAL: out->decVal = *raw.pdecVal; break;  // overlays vt: set below
-    default: return DISP_E_BADVARTYPE;  // arrays, records, unknown kinds
+    default: return DISP_E_BADVARTYPE;  // records, unknown kinds
   }
   out->vt = kind;
   return S_OK;
