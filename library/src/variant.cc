@@ -111,14 +111,53 @@ AUTOMATION_CALLS_FOREIGN Variant Variant::Object(IDispatch* object) noexcept {
   return v;
 }
 
+// A copied array of variants still holds its by-reference elements as the
+// caller's pointers: each becomes its own copy of what it points at, nested
+// arrays included, so nothing held points into the caller's memory. Works on
+// an array this side owns; a failure leaves it safe to clear.
+static HRESULT ResolveReferencesIn(SAFEARRAY* array) noexcept {
+  if (array == nullptr) return S_OK;
+  VARTYPE kind = VT_EMPTY;
+  if (FAILED(SafeArrayGetVartype(array, &kind)) || kind != VT_VARIANT) return S_OK;
+  size_t count = 1;
+  for (USHORT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
+  void* data = nullptr;
+  HRESULT hr = SafeArrayAccessData(array, &data);
+  if (FAILED(hr)) return hr;
+  auto* elements = static_cast<VARIANT*>(data);
+  for (size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
+    VARIANT& element = elements[i];
+    if (element.vt & VT_BYREF) {
+      VARIANT borrowed;
+      hr = ::automation::ReadThroughReference(element, &borrowed);
+      if (SUCCEEDED(hr) && (borrowed.vt & VT_BYREF)) hr = DISP_E_BADVARTYPE;
+      VARIANT owned;
+      VariantInit(&owned);
+      if (SUCCEEDED(hr)) hr = VariantCopy(&owned, &borrowed);
+      if (FAILED(hr)) {
+        VariantInit(&element);  // a reference owns nothing: forgetting it is safe
+        break;
+      }
+      element = owned;
+    }
+    if (element.vt == (VT_ARRAY | VT_VARIANT)) hr = ResolveReferencesIn(element.parray);
+  }
+  SafeArrayUnaccessData(array);
+  return hr;
+}
+
 Variant Variant::FromRaw(const VARIANT& raw) {
   // One level only: a reference to a reference is refused.
   VARIANT borrowed;
   if (FAILED(::automation::ReadThroughReference(raw, &borrowed)) || (borrowed.vt & VT_BYREF))
     ThrowFor(DISP_E_BADVARTYPE);
   Variant v;
-  const HRESULT hr = port::CopyVariant(&v.v_, borrowed);
+  HRESULT hr = port::CopyVariant(&v.v_, borrowed);
   if (FAILED(hr)) ThrowFor(hr);
+  if (v.v_.vt == (VT_ARRAY | VT_VARIANT)) {
+    hr = ResolveReferencesIn(v.v_.parray);
+    if (FAILED(hr)) ThrowFor(hr == E_OUTOFMEMORY ? hr : DISP_E_BADVARTYPE);
+  }
   return v;
 }
 

@@ -367,6 +367,61 @@ TEST(VariantRaw, FromRawCopiesArraysWhicheverWayTheyArrive) {
   VariantClear(&source);
 }
 
+// A caller's array of variants may hold references into the caller's
+// memory, at any depth; what is held afterwards is values, read at the call.
+TEST(VariantRaw, FromRawReadsReferencesInsideArraysThrough) {
+  int32_t number = 7;
+  BSTR text = SysAllocString(u"by reference");
+  VARIANT number_ref;
+  VariantInit(&number_ref);
+  number_ref.vt = VT_BYREF | VT_I4;
+  number_ref.plVal = &number;
+  VARIANT text_ref;
+  VariantInit(&text_ref);
+  text_ref.vt = VT_BYREF | VT_BSTR;
+  text_ref.pbstrVal = &text;
+  VARIANT inner = testing::MakeVector<VARIANT>(VT_VARIANT, {text_ref});
+  VARIANT outer = testing::MakeVector<VARIANT>(VT_VARIANT, {number_ref, inner});
+
+  const Variant copy = Variant::FromRaw(outer);
+  number = 8;
+  text[0] = u'X';
+  VARIANT* cells = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(copy.raw().parray, reinterpret_cast<void**>(&cells)), S_OK);
+  EXPECT_EQ(cells[0].vt, VT_I4);
+  EXPECT_EQ(cells[0].lVal, 7);
+  ASSERT_EQ(cells[1].vt, VT_ARRAY | VT_VARIANT);
+  VARIANT* nested = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(cells[1].parray, reinterpret_cast<void**>(&nested)), S_OK);
+  EXPECT_EQ(nested[0].vt, VT_BSTR);
+  EXPECT_EQ(std::u16string(nested[0].bstrVal), u"by reference");
+  EXPECT_NE(nested[0].bstrVal, text);
+  SafeArrayUnaccessData(cells[1].parray);
+  SafeArrayUnaccessData(copy.raw().parray);
+
+  // A reference to a reference, or to nothing, inside an array is refused.
+  VARIANT chained;
+  VariantInit(&chained);
+  chained.vt = VT_BYREF | VT_VARIANT;
+  chained.pvarVal = &number_ref;
+  VARIANT dangling;
+  VariantInit(&dangling);
+  dangling.vt = VT_BYREF | VT_I4;
+  for (const VARIANT& bad : {chained, dangling}) {
+    VARIANT holder = testing::MakeVector<VARIANT>(VT_VARIANT, {number_ref, bad});
+    try {
+      (void)Variant::FromRaw(holder);
+      ADD_FAILURE() << "accepted";
+    } catch (const AutomationError& e) {
+      EXPECT_EQ(e.code(), DISP_E_BADVARTYPE);
+    }
+    VariantClear(&holder);
+  }
+  VariantClear(&outer);
+  VariantClear(&inner);
+  SysFreeString(text);
+}
+
 TEST(VariantRaw, AdoptAndDetachHandOwnershipOver) {
   VARIANT raw;
   VariantInit(&raw);

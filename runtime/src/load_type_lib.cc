@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "registry_file.h"
@@ -108,24 +109,26 @@ extern "C" HRESULT AutomationLoadModuleTypeLib(const void* address_in_module,
 extern "C" HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  RegistryDocument registry;
-  HRESULT hr = ReadRegistry(&registry);
-  if (FAILED(hr)) return hr;
-  const std::string* best_path = nullptr;
-  int best_minor = -1;
-  for (const RegistrySection& record : registry.sections) {
-    GUID id;
-    WORD record_major, record_minor;
-    if (record.kind != "typelib" || !ParseTypeLibId(record.id, &id, &record_major, &record_minor))
-      continue;
-    const std::string* path = record.Find("Path");
-    if (id != libid || record_major != major || record_minor < minor || path == nullptr) continue;
-    if (record_minor > best_minor) {
-      best_minor = record_minor;
-      best_path = path;
+  // The first file with a fitting record answers, so a user's records win.
+  std::optional<std::string> best_path;
+  HRESULT hr = LookUpRegistry([&](const RegistryDocument& registry) {
+    int best_minor = -1;
+    for (const RegistrySection& record : registry.sections) {
+      GUID id;
+      WORD record_major, record_minor;
+      if (record.kind != "typelib" || !ParseTypeLibId(record.id, &id, &record_major, &record_minor))
+        continue;
+      const std::string* path = record.Find("Path");
+      if (id != libid || record_major != major || record_minor < minor || path == nullptr) continue;
+      if (record_minor > best_minor) {
+        best_minor = record_minor;
+        best_path = *path;
+      }
     }
-  }
-  if (best_path == nullptr) return TYPE_E_LIBNOTREGISTERED;
+    return best_minor >= 0;
+  });
+  if (FAILED(hr)) return hr;
+  if (!best_path) return TYPE_E_LIBNOTREGISTERED;
   ITypeLib* lib = nullptr;
   const std::u16string path = Utf8ToUtf16(*best_path);
   hr = LoadTypeLib(path.c_str(), &lib);

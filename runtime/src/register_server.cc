@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,13 @@ bool ModulePath(const void* address, std::string* out) {
   if (realpath(info.dli_fname, resolved) == nullptr) return false;
   *out = resolved;
   return true;
+}
+
+std::atomic<AutomationRegistrationScope> g_scope{AUTOMATION_REGISTER_USER};
+
+RegistryScope Scope() {
+  return g_scope.load() == AUTOMATION_REGISTER_MACHINE ? RegistryScope::kMachine
+                                                         : RegistryScope::kUser;
 }
 
 std::string Version(const AutomationLibraryDesc* library) {
@@ -60,7 +68,7 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
       return E_INVALIDARG;
   }
 
-  return ChangeRegistry([&](RegistryDocument& document) {
+  return ChangeRegistry(Scope(), [&](RegistryDocument& document) {
     for (uint16_t i = 0; i < library->type_count; ++i) {
       const AutomationTypeDesc& type = library->types[i];
       if (type.kind != TKIND_COCLASS) continue;
@@ -97,7 +105,7 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
 extern "C" HRESULT AutomationUnregisterServer(const AutomationLibraryDesc* library) {
   if (library == nullptr) return E_POINTER;
   if (!IsValidLibrary(library)) return E_INVALIDARG;
-  return ChangeRegistry([&](RegistryDocument& document) {
+  return ChangeRegistry(Scope(), [&](RegistryDocument& document) {
     bool erased = false;
     for (uint16_t i = 0; i < library->type_count; ++i)
       if (library->types[i].kind == TKIND_COCLASS)
@@ -106,4 +114,10 @@ extern "C" HRESULT AutomationUnregisterServer(const AutomationLibraryDesc* libra
         "typelib", TypeLibId(library->libid, library->major_version, library->minor_version));
     return erased ? S_OK : S_FALSE;
   });
+}
+
+extern "C" AutomationRegistrationScope AutomationSetRegistrationScope(
+    AutomationRegistrationScope scope) {
+  if (scope != AUTOMATION_REGISTER_MACHINE) scope = AUTOMATION_REGISTER_USER;
+  return g_scope.exchange(scope);
 }

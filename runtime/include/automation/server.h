@@ -79,6 +79,19 @@ AUTOMATION_API HRESULT AutomationLoadModuleTypeLib(const void* address_in_module
                                                    const AutomationLibraryDesc* library,
                                                    ITypeLib** out);
 
+// Where AutomationRegisterServer and AutomationUnregisterServer write, for the
+// whole process: the user's registry ($XDG_DATA_HOME/automation/registry.ini,
+// the default) or the machine-wide one that every user reads, in the first
+// folder of $XDG_DATA_DIRS (DIR/automation/registry.ini). Lookups always read
+// the user's file first, then each machine-wide one; a user's record wins.
+// Returns the previous scope.
+enum AutomationRegistrationScope : int {
+  AUTOMATION_REGISTER_USER = 0,
+  AUTOMATION_REGISTER_MACHINE = 1,
+};
+AUTOMATION_API AutomationRegistrationScope
+AutomationSetRegistrationScope(AutomationRegistrationScope scope);
+
 // Exported by a server library file, so that LoadTypeLib(path) finds its type library.
 using AutomationGetTypeLibDescFn = const AutomationLibraryDesc* (*)();
 inline constexpr const char kAutomationTypeLibDescExport[] = "DllGetTypeLibDescription";
