@@ -7,6 +7,7 @@
 
 #include "../variant_reference.h"
 #include "description.h"
+#include "exception_text.h"
 
 namespace tavelind::automation {
 namespace {
@@ -94,12 +95,15 @@ const OLECHAR* DescriptionOf(HRESULT hr) {
   }
 }
 
-HRESULT Exception(HRESULT hr, EXCEPINFO* excep) {
+// `text`, when the slot left one, says more than the status's own description.
+HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
   if (excep != nullptr) {
     std::memset(excep, 0, sizeof(*excep));
     excep->scode = hr;
     excep->bstrSource = SysAllocString(kLibrary.name);
-    excep->bstrDescription = SysAllocString(DescriptionOf(hr));
+    excep->bstrDescription =
+        text.empty() ? SysAllocString(DescriptionOf(hr))
+                     : SysAllocStringLen(port::ToOle(text.c_str()), static_cast<UINT>(text.size()));
   }
   return DISP_E_EXCEPTION;
 }
@@ -249,13 +253,15 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
   }
 
   int bad_param = -1;
+  ClearExceptionText();
   const HRESULT hr = table.thunks[index](self, args, &bad_param, result);
+  const std::u16string text = TakeExceptionText();
   if (bad_param >= 0) {
     if (arg_err != nullptr && source[bad_param] >= 0)
       *arg_err = static_cast<UINT>(source[bad_param]);
     return hr;
   }
-  if (FAILED(hr)) return Exception(hr, excep);
+  if (FAILED(hr)) return Exception(hr, text, excep);
   return S_OK;
 }
 
