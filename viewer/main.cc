@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
+#include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,9 +42,15 @@ int main(int argc, char** argv) {
                      QApplication::exit(EXIT_FAILURE);
                    });
   window.ShowCentred();
-  // Where nobody sees the dialog, a store that cannot be opened ends the run.
-  for (const QString& file : command_line.positionalArguments())
-    if (kestrum::OpenStoreOrReport(file, &window, dialogs) == nullptr && !dialogs)
-      return EXIT_FAILURE;
+  // The stores open once the window is up; where nobody sees the dialog, a
+  // store that cannot be opened ends the run.
+  const QStringList files = command_line.positionalArguments();
+  QTimer::singleShot(0, &window, [&window, files, dialogs] {
+    for (const QString& file : files)
+      if (kestrum::OpenStoreOrReport(file, &window, dialogs) == nullptr && !dialogs) {
+        QApplication::exit(EXIT_FAILURE);
+        return;
+      }
+  });
   return QApplication::exec();
 }

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ constexpr int kPropertyRole = Qt::UserRole + 2;
 // Past this many rows only the types are expanded at first.
 constexpr int kExpandedRows = 5000;
 constexpr int kLargestPosition = 32767;
+constexpr int kWidestValue = 320;
 
 enum SearchKindIndex { kString, kNumber, kBoolean };
 
@@ -218,7 +220,9 @@ void StoreBrowser::Fill() {
   }
   if (rows <= kExpandedRows) Tree->expandAll();
   if (detached_item_ != nullptr) detached_item_->setExpanded(true);
-  for (int column : {kPosition, kName, kKind}) Tree->resizeColumnToContents(column);
+  for (int column : {kPosition, kName, kValue, kKind}) Tree->resizeColumnToContents(column);
+  // A long value is cut rather than pushing the kinds out of sight.
+  Tree->setColumnWidth(kValue, std::min(Tree->columnWidth(kValue), kWidestValue));
 
   QString where;
   switch (cursor.where) {
