@@ -35,7 +35,7 @@ first.SetPropertyValue "first", 1
 first.SetPropertyName "size", 2
 first.SetPropertyValue CInt(-7), 2
 
-s.AddNew , 1
+s.AddNew 1, 2
 Set o = s.clsObject
 o.CurrentObjectPropertyCount = 10
 o.SetPropertyValue "text", 1
@@ -63,14 +63,15 @@ n = Err.Number : d = Err.Description : Err.Clear
 Check n = &H80030003, "Save into a missing folder: " & Hex(n)
 Check InStr(d, "store.tvs") > 0, "the description names the file: " & d
 
-' The store itself cannot be saved as a value: a type mismatch, nothing written.
+' The store itself cannot be saved as a value: a type mismatch (0x800A000D,
+' which the script host reports as its own error 13), nothing written.
 o.SetPropertyValue s, 6
 s.Save folder & "\never.tvs"
 n = Err.Number : Err.Clear
-Check n = &H800A000D, "Save of the store as a value: " & Hex(n)
+Check n = 13, "Save of the store as a value: " & Hex(n)
 j = s.ExportJson
 n = Err.Number : Err.Clear
-Check n = &H800A000D, "ExportJson of the store as a value: " & Hex(n)
+Check n = 13, "ExportJson of the store as a value: " & Hex(n)
 Check Not CreateObject("Scripting.FileSystemObject").FileExists(folder & "\never.tvs"), _
   "nothing written"
 o.SetPropertyValue Empty, 6

@@ -54,6 +54,10 @@ class TAVELIND_API clsObject : public RefCounted {
   std::u16string_view PropertyNameAt(int16_t position) const noexcept {
     return CurrentObjectProperty_[static_cast<size_t>(position - 1)].PropertyName;
   }
+  // Changes whenever the count is written (the list rebuilt or made
+  // unreachable): a walk that called callers' code compares it to see
+  // whether the positions it holds still stand.
+  uint32_t revision() const noexcept { return revision_; }
 
  protected:
   clsObject() = default;
@@ -67,6 +71,7 @@ class TAVELIND_API clsObject : public RefCounted {
   int16_t ResolveIndex(int16_t PropertyIndex) const;
 
   int16_t count_ = 0;
+  uint32_t revision_ = 0;
   std::vector<clsObjectProperty> CurrentObjectProperty_;
 };
 

@@ -15,7 +15,9 @@
 //   signed and unsigned integers, single and double (NaN payloads and -0
 //   included), currency, date, decimal, Boolean (its 16 bits as they are),
 //   error values, strings (any UTF-16 code units, embedded NULs and lone
-//   surrogates included; a null string stays null). A value that refers to
+//   surrogates included; a null string stays null), and arrays of any of
+//   these or of variants (element kind, bounds, every element; arrays of
+//   variants nested up to 16 deep). A value that refers to
 //   an object standing in a type of the same store is kept as that
 //   reference: after a load it refers to the loaded object at the same
 //   position, so two values naming one object still name one object.
@@ -23,8 +25,8 @@
 // What cannot be saved
 //
 //   A value that refers to anything else (the store itself, a detached
-//   object, an object of another store, a caller's object), an array, or a
-//   current object that a caller implemented: SaveStore and SaveStoreToBytes
+//   object, an object of another store, a caller's object), arrays nested
+//   deeper than 16, or a current object that a caller implemented: SaveStore and SaveStoreToBytes
 //   throw UnsavableValueError naming where it stands, and nothing is
 //   written.
 //

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "arrays.h"
 #include "bytes.h"
 #include "checksum.h"
 #include "format.h"
@@ -94,16 +96,23 @@ class BinaryParser {
         const size_t at = in_.offset();
         in_.TakeUnits(at, in_.Get<uint32_t>("a property name"), "a property name");
       }
-      ReadValue(object, position);
+      VARIANT raw;
+      VariantInit(&raw);
+      ReadValue(&raw, Slot{object, position}, 1);
+      if (object != nullptr) {
+        StoreAccess::Property(*object, position).PropertyValue = Variant::Adopt(raw);
+      }
     }
   }
 
-  void ReadValue(clsObject* object, int16_t position) {
+  // Reads a value into `*out` (Empty); a reference is left Empty and
+  // filled in at `slot` once everything is read. Returns the kind read.
+  Kind ReadValue(VARIANT* out, const Slot& slot, int depth) {
     const size_t start = in_.offset();
     const uint8_t code = in_.Get<uint8_t>("a value kind");
     const char* kValue = "a value";
-    VARIANT raw;
-    VariantInit(&raw);
+    const bool build = builder_.building();
+    VARIANT& raw = *out;
     switch (static_cast<Kind>(code)) {
       case Kind::kEmpty: break;
       case Kind::kNull: raw.vt = VT_NULL; break;
@@ -182,7 +191,7 @@ class BinaryParser {
         const size_t at = in_.offset();
         const uint32_t length = in_.Get<uint32_t>("a string");
         const uint8_t* units = in_.TakeUnits(at, length, "a string");
-        if (object == nullptr) break;
+        if (!build) break;
         BSTR text = SysAllocStringLen(nullptr, length);
         if (text == nullptr) throw std::bad_alloc();
         ByteReader::CopyUnits(units, length, reinterpret_cast<char16_t*>(text));
@@ -198,18 +207,78 @@ class BinaryParser {
         Position target;
         target.type = in_.Get<uint16_t>("a reference");
         target.object = in_.Get<uint16_t>("a reference");
-        builder_.AddReference(object, position, static_cast<Kind>(code), target, start);
-        return;
+        builder_.AddReference(slot, static_cast<Kind>(code), target, start);
+        break;
       }
-      case Kind::kArray:
-        ByteReader::FailAt(start, "array values are not read by format version " +
-                                      std::to_string(kStoreFormatVersion));
+      case Kind::kArray: ReadArray(out, start, depth); break;
       default:
         ByteReader::FailAt(start, "unknown value kind " + std::to_string(code));
     }
-    if (object != nullptr) {
-      StoreAccess::Property(*object, position).PropertyValue = Variant::Adopt(raw);
+    return static_cast<Kind>(code);
+  }
+
+  void ReadArray(VARIANT* out, size_t start, int depth) {
+    if (depth > kMaxArrayDepth) {
+      ByteReader::FailAt(start, "arrays nested deeper than " + std::to_string(kMaxArrayDepth));
     }
+    const size_t kind_at = in_.offset();
+    const uint8_t element_kind = in_.Get<uint8_t>("an array");
+    VARTYPE vt;
+    if (!ElementVartype(element_kind, &vt)) {
+      ByteReader::FailAt(kind_at, "unknown array element kind " + std::to_string(element_kind));
+    }
+    const size_t dims_at = in_.offset();
+    const uint16_t dims = in_.Get<uint16_t>("an array");
+    if (dims == 0) {  // a null array
+      out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+      return;
+    }
+    if (dims > kMaxDimensions) {
+      ByteReader::FailAt(dims_at, std::to_string(dims) + " dimensions are more than " +
+                                      std::to_string(kMaxDimensions));
+    }
+    std::vector<SAFEARRAYBOUND> bounds(dims);
+    uint64_t count = 1;
+    for (SAFEARRAYBOUND& bound : bounds) {
+      const size_t at = in_.offset();
+      bound.lLbound = static_cast<int32_t>(in_.Get<uint32_t>("an array's bounds"));
+      bound.cElements = in_.Get<uint32_t>("an array's bounds");
+      if (static_cast<int64_t>(bound.lLbound) + bound.cElements - 1 > INT32_MAX) {
+        ByteReader::FailAt(at, "an array's upper bound is past 2147483647");
+      }
+      count *= bound.cElements;
+      // Each element takes at least its kind's byte.
+      if (count > in_.remaining()) ByteReader::FailAt(at, "an array's elements run past the end");
+    }
+    SAFEARRAY* array = nullptr;
+    if (builder_.building()) {
+      array = SafeArrayCreate(vt, dims, bounds.data());
+      if (array == nullptr) throw std::bad_alloc();
+    }
+    ArrayGuard guard(array);
+    auto* data = array ? static_cast<unsigned char*>(array->pvData) : nullptr;
+    const size_t size = array ? array->cbElements : 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      const size_t at = in_.offset();
+      unsigned char* element = data ? data + i * size : nullptr;
+      VARIANT value;
+      VariantInit(&value);
+      VARIANT* into = vt == VT_VARIANT && element ? reinterpret_cast<VARIANT*>(element) : &value;
+      Slot slot;
+      if (vt == VT_VARIANT) slot.variant = into;
+      else slot.pointer = reinterpret_cast<void**>(element);
+      const Kind kind = ReadValue(into, slot, depth + 1);
+      if (!ElementAccepts(vt, kind)) {
+        VariantClear(&value);
+        ByteReader::FailAt(at, std::string("a value of kind ") + kKindNames[uint8_t(kind)] +
+                                   " in an array of " +
+                                   (vt == VT_VARIANT ? kVariantElementName : kKindNames[element_kind]));
+      }
+      if (element != nullptr && vt != VT_VARIANT) StoreElement(element, vt, size, value);
+      VariantClear(&value);
+    }
+    out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+    out->parray = guard.Release();
   }
 
   void ReadCursor() {

@@ -1,6 +1,7 @@
 // SaveStoreToBytes: the binary form of docs/store-format.md.
 #include <cstring>
 
+#include "arrays.h"
 #include "bytes.h"
 #include "checksum.h"
 #include "format.h"
@@ -11,7 +12,50 @@ namespace tavelind {
 namespace persist {
 namespace {
 
-void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved) {
+// Where a value stands, for the error that names it.
+struct Where {
+  ReferenceFinder& finder;
+  int type_index, object_index, property_index;
+};
+
+void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved, const Where& where,
+              int depth);
+
+void PutArray(ByteWriter& out, const VARIANT& raw, const Where& where, int depth) {
+  const VARTYPE vt = raw.vt & VT_TYPEMASK;
+  uint8_t element_kind;
+  if (!ElementKindOf(vt, &element_kind) || depth > kMaxArrayDepth) {
+    throw UnsavableValueError(where.type_index, where.object_index, where.property_index,
+                              depth > kMaxArrayDepth
+                                  ? "arrays are nested deeper than " + std::to_string(kMaxArrayDepth)
+                                  : "arrays of kind " + std::to_string(vt) + " cannot be saved");
+  }
+  out.Put(element_kind);
+  SAFEARRAY* array = raw.parray;
+  if (array == nullptr) {
+    out.Put(uint16_t{0});  // no array at all
+    return;
+  }
+  const ArrayShape shape = ShapeOf(array);
+  out.Put(static_cast<uint16_t>(shape.bounds.size()));
+  for (const SAFEARRAYBOUND& bound : shape.bounds) {
+    out.Put(static_cast<uint32_t>(bound.lLbound));
+    out.Put(static_cast<uint32_t>(bound.cElements));
+  }
+  const auto* data = static_cast<const unsigned char*>(array->pvData);
+  const size_t size = array->cbElements;
+  for (size_t i = 0; i < shape.count; ++i) {
+    const unsigned char* at = data + i * size;
+    const VARIANT element =
+        vt == VT_VARIANT ? *reinterpret_cast<const VARIANT*>(at) : ElementView(at, vt, size);
+    const SavedValue saved = ClassifyValue(element, where.finder, where.type_index,
+                                           where.object_index, where.property_index);
+    PutValue(out, element, saved, where, depth + 1);
+  }
+}
+
+void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved, const Where& where,
+              int depth) {
   out.Put(static_cast<uint8_t>(saved.kind));
   switch (saved.kind) {
     case Kind::kEmpty:
@@ -19,8 +63,8 @@ void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved) {
     case Kind::kNullString:
     case Kind::kNullDispatch:
     case Kind::kNullUnknown:
-    case Kind::kArray:
       break;
+    case Kind::kArray: PutArray(out, raw, where, depth); break;
     case Kind::kI1: out.Put(static_cast<uint8_t>(raw.cVal)); break;
     case Kind::kUI1: out.Put(static_cast<uint8_t>(raw.bVal)); break;
     case Kind::kI2: out.Put(static_cast<uint16_t>(raw.iVal)); break;
@@ -64,9 +108,9 @@ class BinarySink {
     out_.Put(static_cast<uint16_t>(StoreAccess::Count(object)));
     ForEachProperty(object, finder_, type_index, object_index,
                     [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved,
-                        int) {
+                        int p) {
                       out_.PutText(name);
-                      PutValue(out_, raw, saved);
+                      PutValue(out_, raw, saved, Where{finder_, type_index, object_index, p}, 1);
                     });
   }
   void Cursor(const persist::Cursor& cursor, const SavedCurrent& current) {

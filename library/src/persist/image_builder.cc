@@ -45,9 +45,8 @@ void ImageBuilder::SetCurrentInType(Position position, uint64_t offset) {
   current_offset_ = offset;
 }
 
-void ImageBuilder::AddReference(clsObject* object, int16_t position, Kind kind, Position target,
-                                uint64_t offset) {
-  fixups_.push_back({object, position, kind, target, offset});
+void ImageBuilder::AddReference(const Slot& slot, Kind kind, Position target, uint64_t offset) {
+  fixups_.push_back({slot, kind, target, offset});
 }
 
 bool ImageBuilder::Exists(Position position) const noexcept {
@@ -86,17 +85,19 @@ StoreImage ImageBuilder::Finish() {
   // a failure leaves no cycle of references behind.
   for (const Fixup& fixup : fixups_) automation::HandOut(At(fixup.target))->Release();
   for (const Fixup& fixup : fixups_) {
-    _clsObject* face = automation::HandOut(At(fixup.target));
+    // One pointer serves as IDispatch and IUnknown alike.
+    IDispatch* face = automation::HandOut(At(fixup.target));
+    const Slot& slot = fixup.slot;
+    if (slot.pointer != nullptr) {
+      *slot.pointer = face;
+      continue;
+    }
     VARIANT raw;
     VariantInit(&raw);
-    if (fixup.kind == Kind::kDispatch) {
-      raw.vt = VT_DISPATCH;
-      raw.pdispVal = face;
-    } else {
-      raw.vt = VT_UNKNOWN;
-      raw.punkVal = face;
-    }
-    StoreAccess::Property(*fixup.object, fixup.position).PropertyValue = Variant::Adopt(raw);
+    raw.vt = fixup.kind == Kind::kDispatch ? VT_DISPATCH : VT_UNKNOWN;
+    raw.pdispVal = face;
+    if (slot.variant != nullptr) *slot.variant = raw;
+    else StoreAccess::Property(*slot.object, slot.position).PropertyValue = Variant::Adopt(raw);
   }
   return std::move(image_);
 }

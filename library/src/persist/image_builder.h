@@ -13,6 +13,15 @@
 
 namespace tavelind::persist {
 
+// Where a reference is to be filled in: a property's value, an element of
+// an array of variants, or an element of an array of references.
+struct Slot {
+  clsObject* object = nullptr;
+  int16_t position = 0;
+  VARIANT* variant = nullptr;
+  void** pointer = nullptr;
+};
+
 class ImageBuilder {
  public:
   // Set `build` false to check only: objects are counted, not made.
@@ -27,11 +36,12 @@ class ImageBuilder {
   void SetCurrentInType(Position position, uint64_t offset);
   void SetCursor(const Cursor& cursor) noexcept { image_.cursor = cursor; }
 
-  // Property `position` of `object` (from AddObject or SetCurrentDetached)
-  // will refer to the object at `target` once everything is read; `offset`
-  // is where the reference stood, for the error when there is no such object.
-  void AddReference(clsObject* object, int16_t position, Kind kind, Position target,
-                    uint64_t offset);
+  // The slot (in an object from AddObject or SetCurrentDetached) will refer
+  // to the object at `target` once everything is read; `offset` is where the
+  // reference stood, for the error when there is no such object.
+  void AddReference(const Slot& slot, Kind kind, Position target, uint64_t offset);
+
+  bool building() const noexcept { return build_; }
 
   // Checks every position named and makes the references: throws
   // StoreFormatError (or std::bad_alloc) before any value refers to anything.
@@ -43,8 +53,7 @@ class ImageBuilder {
 
  private:
   struct Fixup {
-    clsObject* object;
-    int16_t position;
+    Slot slot;
     Kind kind;
     Position target;
     uint64_t offset;

@@ -1,11 +1,14 @@
 // ExportStoreJson: the store as the JSON document of docs/store-format.md.
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "arrays.h"
 #include "format.h"
 #include "json_allocator.h"
 #include "json_text.h"
@@ -37,12 +40,12 @@ class JsonSink {
     out_.StartArray();
     ForEachProperty(object, finder_, type_index, object_index,
                     [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved,
-                        int) {
+                        int p) {
                       out_.StartObject();
                       out_.Key("name");
                       Text(name);
                       out_.Key("value");
-                      Value(raw, saved);
+                      Value(raw, saved, type_index, object_index, p, 1);
                       out_.EndObject();
                     });
     out_.EndArray();
@@ -98,17 +101,66 @@ class JsonSink {
     out_.String(hex);
   }
 
-  // A finite number as its shortest exact decimal; anything else by its bits.
-  void Floating(double value, uint64_t bits, int digits) {
-    if (std::isfinite(value)) {
-      out_.Key("value");
-      out_.Double(value);
-    } else {
+  // A finite number as the shortest decimal that reads back to its bits
+  // (always with a point or an exponent, so "-0.0" stays a floating -0);
+  // anything else by its bits.
+  template <class T>
+  void Floating(T value, uint64_t bits, int digits) {
+    if (!std::isfinite(value)) {
       Bits(bits, digits);
+      return;
     }
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text - 2, value);
+    char* end = result.ptr;
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+      *end++ = '.';
+      *end++ = '0';
+    }
+    out_.Key("value");
+    out_.RawValue(text, static_cast<size_t>(end - text), rapidjson::kNumberType);
   }
 
-  void Value(const VARIANT& raw, const SavedValue& saved) {
+  void Array(const VARIANT& raw, int t, int o, int p, int depth) {
+    const VARTYPE vt = raw.vt & VT_TYPEMASK;
+    uint8_t element_kind;
+    if (!ElementKindOf(vt, &element_kind) || depth > kMaxArrayDepth) {
+      throw UnsavableValueError(t, o, p,
+                                depth > kMaxArrayDepth
+                                    ? "arrays are nested deeper than " + std::to_string(kMaxArrayDepth)
+                                    : "arrays of kind " + std::to_string(vt) + " cannot be saved");
+    }
+    out_.Key("element");
+    out_.String(vt == VT_VARIANT ? kVariantElementName : kKindNames[element_kind]);
+    out_.Key("bounds");
+    SAFEARRAY* array = raw.parray;
+    if (array == nullptr) {
+      out_.Null();
+      return;
+    }
+    const ArrayShape shape = ShapeOf(array);
+    out_.StartArray();
+    for (const SAFEARRAYBOUND& bound : shape.bounds) {
+      out_.StartArray();
+      out_.Int(bound.lLbound);
+      out_.Uint(bound.cElements);
+      out_.EndArray();
+    }
+    out_.EndArray();
+    out_.Key("elements");
+    out_.StartArray();
+    const auto* data = static_cast<const unsigned char*>(array->pvData);
+    const size_t size = array->cbElements;
+    for (size_t i = 0; i < shape.count; ++i) {
+      const unsigned char* at = data + i * size;
+      const VARIANT element =
+          vt == VT_VARIANT ? *reinterpret_cast<const VARIANT*>(at) : ElementView(at, vt, size);
+      Value(element, ClassifyValue(element, finder_, t, o, p), t, o, p, depth + 1);
+    }
+    out_.EndArray();
+  }
+
+  void Value(const VARIANT& raw, const SavedValue& saved, int t, int o, int p, int depth) {
     out_.StartObject();
     out_.Key("kind");
     out_.String(kKindNames[static_cast<int>(saved.kind)]);
@@ -118,8 +170,8 @@ class JsonSink {
       case Kind::kNullString:
       case Kind::kNullDispatch:
       case Kind::kNullUnknown:
-      case Kind::kArray:
         break;
+      case Kind::kArray: Array(raw, t, o, p, depth); break;
       case Kind::kI1: out_.Key("value"), out_.Int(static_cast<signed char>(raw.cVal)); break;
       case Kind::kUI1: out_.Key("value"), out_.Uint(raw.bVal); break;
       case Kind::kI2: out_.Key("value"), out_.Int(raw.iVal); break;

@@ -2,7 +2,7 @@
 // text into tokens, each with its offset; a descent over the tokens checks
 // the document's shape and every limit and builds the store aside.
 #include <bit>
-#include <cmath>
+#include <charconv>
 #include <limits>
 #include <cstring>
 #include <string>
@@ -11,6 +11,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "arrays.h"
 #include "format.h"
 #include "image_builder.h"
 #include "json_allocator.h"
@@ -23,20 +24,17 @@ namespace {
 
 struct Token {
   enum Type : uint8_t {
-    kNull, kFalse, kTrue, kSigned, kUnsigned, kDouble, kString, kKey,
+    kNull, kFalse, kTrue, kNumber, kString, kKey,
     kStartObject, kEndObject, kStartArray, kEndArray, kEnd
   };
   Type type;
-  size_t offset;  // where the token ends in the text
-  union {
-    int64_t i;
-    uint64_t u;
-    double d;
-  };
-  size_t text_begin = 0, text_size = 0;  // in Tokens::texts
+  size_t offset;  // just after the token in the text
+  size_t text_begin = 0, text_size = 0;  // in Tokens::texts: strings, keys, numbers as written
 };
 
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag |
+// Numbers come as their text and are read with std::from_chars, exactly
+// (RapidJSON's own reading of "0e42" and the like is undefined behaviour).
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag |
                                  rapidjson::kParseIterativeFlag;
 
@@ -45,21 +43,36 @@ struct Tokens {
   std::string texts;
 };
 
+// The text as RapidJSON reads it: the end reads as NUL, and reading never
+// passes it (RapidJSON's UTF-8 check takes a sequence's continuation bytes
+// without looking for the end first).
+class BoundedStream {
+ public:
+  using Ch = char;
+  explicit BoundedStream(std::string_view text) noexcept : text_(text) {}
+  Ch Peek() const noexcept { return at_ < text_.size() ? text_[at_] : '\0'; }
+  Ch Take() noexcept { return at_ < text_.size() ? text_[at_++] : '\0'; }
+  size_t Tell() const noexcept { return at_; }
+  // Writing is not used by the parser without kParseInsituFlag.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
 class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokenizer> {
  public:
-  Tokenizer(Tokens& tokens, const rapidjson::StringStream& stream) noexcept
+  Tokenizer(Tokens& tokens, const BoundedStream& stream) noexcept
       : tokens_(tokens), stream_(stream) {}
 
   bool Null() { return Add(Token::kNull); }
   bool Bool(bool b) { return Add(b ? Token::kTrue : Token::kFalse); }
-  bool Int(int i) { return Signed(i); }
-  bool Int64(int64_t i) { return Signed(i); }
-  bool Uint(unsigned u) { return Unsigned(u); }
-  bool Uint64(uint64_t u) { return Unsigned(u); }
-  bool Double(double d) {
-    Token& t = Push(Token::kDouble);
-    t.d = d;
-    return true;
+  bool RawNumber(const char* text, rapidjson::SizeType size, bool) {
+    return Text(Token::kNumber, text, size);
   }
   bool String(const char* text, rapidjson::SizeType size, bool) {
     return Text(Token::kString, text, size);
@@ -72,20 +85,11 @@ class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokeniz
 
  private:
   Token& Push(Token::Type type) {
-    tokens_.list.push_back(Token{type, stream_.Tell(), {0}});
+    tokens_.list.push_back(Token{type, stream_.Tell()});
     return tokens_.list.back();
   }
   bool Add(Token::Type type) {
     Push(type);
-    return true;
-  }
-  bool Signed(int64_t i) {
-    if (i >= 0) return Unsigned(static_cast<uint64_t>(i));
-    Push(Token::kSigned).i = i;
-    return true;
-  }
-  bool Unsigned(uint64_t u) {
-    Push(Token::kUnsigned).u = u;
     return true;
   }
   bool Text(Token::Type type, const char* text, size_t size) {
@@ -97,7 +101,7 @@ class Tokenizer : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Tokeniz
   }
 
   Tokens& tokens_;
-  const rapidjson::StringStream& stream_;
+  const BoundedStream& stream_;
 };
 
 class JsonParser {
@@ -116,10 +120,11 @@ class JsonParser {
           Fail(t, "\"format\" is not \"tavelind-store\"");
         format = true;
       } else if (key == "version" && !version) {
-        const Token& t = Take();
-        if (t.type != Token::kUnsigned || t.u == 0) Fail(t, "\"version\" is not a format version");
-        if (t.u > kStoreFormatVersion) {
-          Fail(t, "format version " + std::to_string(t.u) +
+        const Token& at = Peek();
+        const uint64_t number = Unsigned64("\"version\"");
+        if (number == 0) Fail(at, "\"version\" is not a format version");
+        if (number > kStoreFormatVersion) {
+          Fail(at, "format version " + std::to_string(number) +
                       " is newer than this reader, which reads up to version " +
                       std::to_string(kStoreFormatVersion));
         }
@@ -176,29 +181,36 @@ class JsonParser {
     return true;
   }
 
+  // The number's text must be read whole as a T.
+  template <class T>
+  bool ReadNumber(const Token& t, T* value) const {
+    if (t.type != Token::kNumber) return false;
+    const std::string_view text = TextOf(t);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return error == std::errc() && end == text.data() + text.size();
+  }
+
   int64_t Integer(const char* what, int64_t min, int64_t max) {
     const Token& t = Take();
     int64_t value;
-    if (t.type == Token::kSigned) value = t.i;
-    else if (t.type == Token::kUnsigned && t.u <= static_cast<uint64_t>(INT64_MAX)) value = static_cast<int64_t>(t.u);
-    else Fail(t, std::string(what) + " is not an integer in its range");
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not an integer in its range");
     if (value < min || value > max)
       Fail(t, std::string(what) + " " + std::to_string(value) + " is out of its range");
     return value;
   }
   uint64_t Unsigned64(const char* what) {
     const Token& t = Take();
-    if (t.type != Token::kUnsigned) Fail(t, std::string(what) + " is not an unsigned integer");
-    return t.u;
+    uint64_t value;
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not an unsigned integer");
+    return value;
   }
-  double Number(const char* what) {
+  // The nearest double or single to the decimal written.
+  template <class T>
+  T Floating(const char* what) {
     const Token& t = Take();
-    switch (t.type) {
-      case Token::kDouble: return t.d;
-      case Token::kSigned: return static_cast<double>(t.i);
-      case Token::kUnsigned: return static_cast<double>(t.u);
-      default: Fail(t, std::string(what) + " is not a number");
-    }
+    T value;
+    if (!ReadNumber(t, &value)) Fail(t, std::string(what) + " is not a number in its range");
+    return value;
   }
   uint64_t Bits(const char* what, size_t digits) {
     const Token& t = Take();
@@ -289,7 +301,10 @@ class JsonParser {
     if (!NextKey() || KeyText() != "name") Fail(start, "a property does not start with \"name\"");
     ReadText("a property name", property ? &property->PropertyName : &scratch);
     if (!NextKey() || KeyText() != "value") Fail(start, "a property lacks \"value\"");
-    ReadValue(object, position);
+    VARIANT raw;
+    VariantInit(&raw);
+    ReadValue(&raw, Slot{object, position}, 1);
+    if (property != nullptr) property->PropertyValue = Variant::Adopt(raw);
     if (NextKey()) Fail(*key_, "unexpected member \"" + std::string(KeyText()) + "\" of a property");
   }
 
@@ -306,27 +321,31 @@ class JsonParser {
       Fail(start, std::string("a value of this kind needs \"") + key + "\" next");
   }
 
-  void ReadValue(clsObject* object, int16_t position) {
+  // Reads a value into `*out` (Empty); a reference is left Empty and
+  // filled in at `slot` once everything is read. Returns the kind read.
+  Kind ReadValue(VARIANT* out, const Slot& slot, int depth) {
+    try {
+      return ReadValueOrThrow(out, slot, depth);
+    } catch (...) {
+      VariantClear(out);
+      throw;
+    }
+  }
+
+  Kind ReadValueOrThrow(VARIANT* out, const Slot& slot, int depth) {
     const Token& start = Peek();
     ExpectStart(Token::kStartObject, "a value");
     if (!NextKey() || KeyText() != "kind") Fail(start, "a value does not start with \"kind\"");
     const Token& kind_token = Take();
     if (kind_token.type != Token::kString) Fail(kind_token, "\"kind\" is not a string");
     const Kind kind = KindNamed(kind_token);
-    VARIANT raw;
-    VariantInit(&raw);
+    const bool build = builder_.building();
+    VARIANT& raw = *out;
     const auto floating = [&](double* value, float* single) {
       if (!NextKey()) Fail(start, "a number value lacks \"value\" or \"bits\"");
       if (KeyText() == "value") {
-        const Token& at = Peek();
-        const double number = Number("a value");
-        if (single == nullptr) {
-          *value = number;
-        } else {
-          if (std::fabs(number) > std::numeric_limits<float>::max())
-            Fail(at, "a single " + std::to_string(number) + " is out of its range");
-          *single = static_cast<float>(number);
-        }
+        if (single == nullptr) *value = Floating<double>("a value");
+        else *single = Floating<float>("a single");
       } else if (KeyText() == "bits") {
         if (single) *single = std::bit_cast<float>(static_cast<uint32_t>(Bits("\"bits\"", 8)));
         else *value = std::bit_cast<double>(Bits("\"bits\"", 16));
@@ -431,7 +450,7 @@ class JsonParser {
       case Kind::kString: {
         ExpectKey(start, "text");
         ReadText("a string", &text_);
-        if (object == nullptr) break;
+        if (!build) break;
         BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(text_.size()));
         if (text == nullptr) throw std::bad_alloc();
         if (!text_.empty()) std::memcpy(text, text_.data(), text_.size() * 2);
@@ -446,17 +465,90 @@ class JsonParser {
         target.type = static_cast<uint16_t>(Integer("a reference's type", 1, kMaxCount));
         ExpectKey(start, "object");
         target.object = static_cast<uint16_t>(Integer("a reference's object", 1, kMaxCount));
-        builder_.AddReference(object, position, kind, target, start.offset);
+        builder_.AddReference(slot, kind, target, start.offset);
         break;
       }
-      case Kind::kArray:
-        Fail(kind_token, "array values are not read by format version " +
-                             std::to_string(kStoreFormatVersion));
+      case Kind::kArray: ReadArray(out, start, depth); break;
     }
-    Variant value = Variant::Adopt(raw);
     if (NextKey()) Fail(*key_, "unexpected member \"" + std::string(KeyText()) + "\" of a value");
-    if (object != nullptr && kind != Kind::kDispatch && kind != Kind::kUnknown)
-      StoreAccess::Property(*object, position).PropertyValue = std::move(value);
+    return kind;
+  }
+
+  void ReadArray(VARIANT* out, const Token& start, int depth) {
+    if (depth > kMaxArrayDepth)
+      Fail(start, "arrays nested deeper than " + std::to_string(kMaxArrayDepth));
+    ExpectKey(start, "element");
+    const Token& element_token = Take();
+    VARTYPE vt = VT_EMPTY;
+    bool known = false;
+    if (element_token.type == Token::kString) {
+      const std::string_view name = TextOf(element_token);
+      for (uint8_t code = 0; code <= kVariantElement && !known; ++code) {
+        const char* candidate = code == kVariantElement ? kVariantElementName : kKindNames[code];
+        known = name == candidate && ElementVartype(code, &vt);
+      }
+    }
+    if (!known) Fail(element_token, "unknown array element kind");
+    ExpectKey(start, "bounds");
+    if (Peek().type == Token::kNull) {  // a null array
+      Take();
+      out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+      return;
+    }
+    const Token& bounds_token = Peek();
+    ExpectStart(Token::kStartArray, "\"bounds\"");
+    std::vector<SAFEARRAYBOUND> bounds;
+    uint64_t count = 1;
+    while (MoreElements()) {
+      const Token& at = Peek();
+      ExpectStart(Token::kStartArray, "a bound");
+      SAFEARRAYBOUND bound;
+      bound.lLbound = static_cast<LONG>(Integer("a lower bound", INT32_MIN, INT32_MAX));
+      bound.cElements = static_cast<ULONG>(Integer("an element count", 0, UINT32_MAX));
+      if (MoreElements()) Fail(at, "a bound is not [lower bound, element count]");
+      if (static_cast<int64_t>(bound.lLbound) + bound.cElements - 1 > INT32_MAX)
+        Fail(at, "an array's upper bound is past 2147483647");
+      if (bounds.size() == static_cast<size_t>(kMaxDimensions))
+        Fail(at, "more than " + std::to_string(kMaxDimensions) + " dimensions");
+      bounds.push_back(bound);
+      count *= bound.cElements;
+      // Each element takes at least three tokens.
+      if (count > tokens_.list.size() - next_) Fail(at, "more elements than the text holds");
+    }
+    if (bounds.empty()) Fail(bounds_token, "an array without dimensions");
+    ExpectKey(start, "elements");
+    const Token& list = Peek();
+    ExpectStart(Token::kStartArray, "\"elements\"");
+    SAFEARRAY* array = nullptr;
+    if (builder_.building()) {
+      array = SafeArrayCreate(vt, static_cast<UINT>(bounds.size()), bounds.data());
+      if (array == nullptr) throw std::bad_alloc();
+    }
+    ArrayGuard guard(array);
+    auto* data = array ? static_cast<unsigned char*>(array->pvData) : nullptr;
+    const size_t size = array ? array->cbElements : 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      if (!MoreElements()) Fail(list, "fewer elements than the bounds give");
+      const Token& at = Peek();
+      unsigned char* element = data ? data + i * size : nullptr;
+      VARIANT value;
+      VariantInit(&value);
+      VARIANT* into = vt == VT_VARIANT && element ? reinterpret_cast<VARIANT*>(element) : &value;
+      Slot slot;
+      if (vt == VT_VARIANT) slot.variant = into;
+      else slot.pointer = reinterpret_cast<void**>(element);
+      const Kind kind = ReadValue(into, slot, depth + 1);
+      if (!ElementAccepts(vt, kind)) {
+        VariantClear(&value);
+        Fail(at, std::string("a value of kind ") + kKindNames[uint8_t(kind)] +
+                     " in an array of " + std::string(TextOf(element_token)));
+      }
+      if (element != nullptr && vt != VT_VARIANT) StoreElement(element, vt, size, value);
+      VariantClear(&value);
+    }
+    if (MoreElements()) Fail(list, "more elements than the bounds give");
+    out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+    out->parray = guard.Release();
   }
 
   void ReadCursor() {
@@ -511,10 +603,7 @@ class JsonParser {
 void ImportStoreJson(clsKestrum& store, std::string_view json) {
   using namespace persist;
   Tokens tokens;
-  // RapidJSON reads up to a NUL: a text with one inside is cut there, and
-  // the parser then finds the document incomplete or followed by more.
-  const std::string text(json);
-  rapidjson::StringStream stream(text.c_str());
+  BoundedStream stream(json);
   Tokenizer tokenizer(tokens, stream);
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator> reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, tokenizer);
@@ -522,10 +611,9 @@ void ImportStoreJson(clsKestrum& store, std::string_view json) {
     throw StoreFormatError(result.Offset(), std::string("not JSON: ") +
                                                 rapidjson::GetParseError_En(result.Code()));
   }
-  if (text.size() != std::strlen(text.c_str())) {
-    throw StoreFormatError(std::strlen(text.c_str()), "a NUL byte in the text");
-  }
-  tokens.list.push_back(Token{Token::kEnd, text.size(), {0}});
+  // RapidJSON takes a NUL for the end of the text.
+  if (stream.Tell() != json.size()) throw StoreFormatError(stream.Tell(), "a NUL byte in the text");
+  tokens.list.push_back(Token{Token::kEnd, json.size()});
   ImageBuilder builder;
   JsonParser(tokens, builder).Parse();
   StoreImage image = builder.Finish();

@@ -65,13 +65,12 @@ SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type
       return {dispatch ? Kind::kDispatch : Kind::kUnknown, position};
     }
     default:
+      // Arrays' elements are classified as they are written.
+      if ((value.vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) return {Kind::kArray, {}};
       break;
   }
   throw UnsavableValueError(type_index, object_index, property_index,
-                            (value.vt & VT_ARRAY) != 0
-                                ? "arrays cannot be saved"
-                                : "the value's kind " + std::to_string(value.vt) +
-                                      " cannot be saved");
+                            "the value's kind " + std::to_string(value.vt) + " cannot be saved");
 }
 
 SavedCurrent ClassifyCurrent(const clsKestrum& store) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "../array_values.h"
 #include "../box_recorder.h"
@@ -367,6 +368,102 @@ TEST_F(SlotsTest, PutRefTakesNullOwnAndCallersObjects) {
   other.reset();
   store_.reset();
   EXPECT_EQ(foreign.refs, 1u);
+}
+
+TEST_F(SlotsTest, PutRefTakesAnObjectThatAnswersEveryInterfaceAsTheCallers) {
+  ASSERT_EQ(AddNew(store_.get(), 0, 0), VARIANT_TRUE);
+  ForeignObject foreign;
+  foreign.any_interface = true;
+  foreign.count = 4;
+  void* theirs = &foreign;
+  ASSERT_EQ(Call(store_.get(), kPutRefClsObject, &theirs), S_OK);
+  {
+    Ptr back = Current(store_.get());
+    EXPECT_EQ(back.get(), &foreign) << "handed back as the caller's own";
+    EXPECT_EQ(Read(back.get(), kGetCount), 4);
+  }
+  ASSERT_EQ(Call(store_.get(), kPutRefClsObject, &theirs), S_OK);
+  store_.reset();
+  EXPECT_EQ(foreign.refs, 1u);
+}
+
+// A caller's object whose first AddRef drops another reference of the
+// caller's, the only one to the object whose slot is running.
+struct Dropper : IUnknown {
+  HRESULT QueryInterface(const GUID& iid, void** out) override {
+    if (iid != IID_IUnknown) return *out = nullptr, E_NOINTERFACE;
+    ++refs;
+    *out = static_cast<IUnknown*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override {
+    ++refs;
+    if (Ptr* target = std::exchange(drop, nullptr)) target->reset();
+    return refs;
+  }
+  ULONG Release() override { return --refs; }
+  ULONG refs = 1;
+  Ptr* drop = nullptr;
+};
+
+TEST_F(SlotsTest, ASlotSurvivesItsArgumentDroppingTheLastReference) {
+  struct Case {
+    const char* slot;
+    std::function<HRESULT(void* target, Dropper* dropper)> call;
+    bool on_store;
+  };
+  const Case cases[] = {
+      {"Search",
+       [](void* store, Dropper* d) {
+         Var item = Var::Of(VT_UNKNOWN), missing = Var::Missing();
+         item.get()->punkVal = d;
+         d->refs++;
+         SHORT position = -1;
+         BSTR none = nullptr;
+         const HRESULT hr = Call(store, kSearch, *item, none, SHORT{0}, SHORT{0}, SHORT{0}, none,
+                                 *missing, none, *missing, none, &position);
+         EXPECT_EQ(position, 0);
+         return hr;
+       },
+       true},
+      {"Choose",
+       [](void* store, Dropper* d) {
+         Var nothing = Var::Of(VT_UNKNOWN);
+         nothing.get()->punkVal = d;
+         d->refs++;
+         VARIANT_BOOL ok = -7;
+         const HRESULT hr = Call(store, kChoose, SHORT{0}, SHORT{0}, *nothing, &ok);
+         EXPECT_EQ(ok, VARIANT_FALSE);  // neither Missing nor Null
+         return hr;
+       },
+       true},
+      {"clsObject putref",
+       [](void* store, Dropper* d) {
+         void* given = d;
+         return Call(store, kPutRefClsObject, &given);
+       },
+       true},
+      {"SetPropertyValue",
+       [](void* object, Dropper* d) {
+         Var value = Var::Of(VT_UNKNOWN);
+         value.get()->punkVal = d;
+         d->refs++;
+         return Call(object, kSetPropertyValue, *value, SHORT{1});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    Dropper dropper;
+    Ptr target = c.on_store ? NewStore() : NewObject();
+    if (!c.on_store) {
+      ASSERT_EQ(Call(target.get(), kPutCount, SHORT{1}), S_OK);
+    }
+    dropper.drop = &target;
+    EXPECT_EQ(c.call(target.get(), &dropper), S_OK);
+    EXPECT_FALSE(target) << "the argument dropped it";
+    EXPECT_EQ(dropper.refs, 1u) << "released with the object it went into";
+  }
 }
 
 TEST_F(SlotsTest, StoresObjectOutlivesTheStore) {

@@ -24,30 +24,13 @@ Call Cxx(F body) {
 
 std::string B(bool value) { return value ? "True" : "False"; }
 
-// An array as a script builds one: strings, a number and a nested array,
-// made before any allocation is failed.
-const Variant& ScriptArray() {
-  static const Variant array = [] {
-    VARIANT nested = tavelind::testing::MakeVector<Variant>(VT_BSTR, {Variant(u"inner text"), Variant(u"")});
-    VARIANT outer = tavelind::testing::MakeVector<Variant>(
-        VT_VARIANT, {Variant(u"a string in an array"), Variant(int16_t{3}), Variant::Adopt(nested)}, 1);
-    return Variant::Adopt(outer);
-  }();
-  return array;
-}
-
-std::string Searched(clsKestrum& s, const Variant& item) {
-  try {
-    return std::to_string(s.Search(item));
-  } catch (const tavelind::TypeMismatchError&) {
-    return "type mismatch";
-  }
-}
+const Variant& ScriptArray();
 
 // What the load scenarios load: another store, saved before any failure.
 const std::vector<uint8_t>& SavedOther() {
   static const std::vector<uint8_t> bytes = [] {
     Ref<clsKestrum> other = Fixture();
+    other->types().Item(1)->objects.Item(2)->SetPropertyValue(ScriptArray(), 2);
     other->Delete(1, 1);
     other->Choose(0, 0, Variant::Null());
     other->clsObject()->CurrentObjectPropertyCount(2);
@@ -69,6 +52,33 @@ const std::string& ExportedOther() {
 // A file of the saved store, and one the save scenario replaces.
 std::string StoreFile(const char* name) {
   return std::string(testing::TempDir()) + "oom-" + name + ".tvs";
+}
+
+// An array as a script builds one: strings, a number and a nested array,
+// made before any allocation is failed.
+const Variant& ScriptArray() {
+  static const Variant array = [] {
+    VARIANT nested = tavelind::testing::MakeVector<Variant>(VT_BSTR, {Variant(u"inner text"), Variant(u"")});
+    VARIANT outer = tavelind::testing::MakeVector<Variant>(
+        VT_VARIANT, {Variant(u"a string in an array"), Variant(int16_t{3}), Variant::Adopt(nested)}, 1);
+    return Variant::Adopt(outer);
+  }();
+  return array;
+}
+
+std::string Searched(clsKestrum& s, const Variant& item) {
+  try {
+    return std::to_string(s.Search(item));
+  } catch (const tavelind::TypeMismatchError&) {
+    return "type mismatch";
+  }
+}
+
+// The fixture with an array value.
+Ref<clsKestrum> FixtureWithArray() {
+  Ref<clsKestrum> store = Fixture();
+  store->clsObject()->SetPropertyValue(ScriptArray(), 2);
+  return store;
 }
 
 const std::vector<Scenario>& Scenarios() {
@@ -132,6 +142,9 @@ const std::vector<Scenario>& Scenarios() {
       {"SaveToBytes", Fixture,
        {Cxx([](clsKestrum& s) { return std::to_string(tavelind::SaveStoreToBytes(s).size()); })}},
       {"ExportJson", Fixture, {Cxx([](clsKestrum& s) { return tavelind::ExportStoreJson(s); })}},
+      {"SaveArrays", FixtureWithArray,
+       {Cxx([](clsKestrum& s) { return std::to_string(tavelind::SaveStoreToBytes(s).size()); }),
+        Cxx([](clsKestrum& s) { return tavelind::ExportStoreJson(s); })}},
       {"LoadFromBytes", Fixture,
        {Cxx([](clsKestrum& s) { tavelind::LoadStoreFromBytes(s, SavedOther()); return std::string(); })}},
       {"ImportJson", Fixture,

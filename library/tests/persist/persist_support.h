@@ -59,8 +59,46 @@ inline std::string Whose(const clsKestrum& store, const void* pointer) {
   return "something else";
 }
 
+std::string ObserveValue(const clsKestrum& store, const VARIANT& v);
+
+// Bounds (first dimension first) and every element, observed as values.
+inline std::string ObserveArray(const clsKestrum& store, const VARIANT& v) {
+  SAFEARRAY* array = v.parray;
+  if (array == nullptr) return "no array";
+  VARTYPE kind = VT_EMPTY;
+  SafeArrayGetVartype(array, &kind);
+  std::string out = "of " + std::to_string(kind) + " (";
+  size_t count = 1;
+  for (UINT d = 1; d <= SafeArrayGetDim(array); ++d) {
+    LONG lower = 0, upper = 0;
+    SafeArrayGetLBound(array, d, &lower);
+    SafeArrayGetUBound(array, d, &upper);
+    out += std::to_string(lower) + ".." + std::to_string(upper) + " ";
+    count *= static_cast<size_t>(int64_t{upper} - lower + 1);
+  }
+  out += ") {";
+  const auto* data = static_cast<const unsigned char*>(array->pvData);
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* at = data + i * array->cbElements;
+    VARIANT element;
+    VariantInit(&element);
+    if (kind == VT_VARIANT) {
+      std::memcpy(&element, at, sizeof element);
+    } else if (kind == VT_DECIMAL) {
+      std::memcpy(&element.decVal, at, sizeof(DECIMAL));
+      element.vt = VT_DECIMAL;
+    } else {
+      element.vt = kind;
+      std::memcpy(&element.llVal, at, array->cbElements);
+    }
+    out += " " + ObserveValue(store, element) + ";";  // borrows: nothing is released
+  }
+  return out + " }";
+}
+
 inline std::string ObserveValue(const clsKestrum& store, const VARIANT& v) {
   std::string out = "vt " + std::to_string(v.vt) + ": ";
+  if (v.vt & VT_ARRAY) return out + ObserveArray(store, v);
   char buffer[8];
   switch (v.vt) {
     case VT_BSTR:
@@ -136,7 +174,7 @@ inline Ref<clsKestrum> StoreOf(const std::vector<Variant>& values) {
 inline void DropReferences(clsObject& object) {
   for (int p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
     const VARTYPE vt = object.PropertyValueAt(static_cast<int16_t>(p)).vt();
-    if (vt == VT_DISPATCH || vt == VT_UNKNOWN)
+    if (vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY))
       object.SetPropertyValue(Variant(), static_cast<int16_t>(p));
   }
 }

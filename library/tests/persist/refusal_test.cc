@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../array_values.h"
 #include "automation/kestrum_face.h"
 #include "caller_object.h"
 #include "persist_support.h"
@@ -75,6 +76,13 @@ const UnsavableCase kUnsavable[] = {
        s.clsObject()->SetPropertyValue(Variant::Object(static_cast<IUnknown*>(&caller)), 3);
      },
      0, 0, 3},
+    {"a caller's object in an array of variants",
+     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject& caller) {
+       VARIANT array = tavelind::testing::MakeVector<Variant>(
+           VT_VARIANT, {Variant(u"fine"), Variant::Object(static_cast<IDispatch*>(&caller))});
+       SetValue(s, 1, 2, 2, Variant::Adopt(array));
+     },
+     1, 2, 2},
     {"a current object of the caller's own making",
      [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) { s.clsObject(CallersOwnObject::Create()); },
      0, 0, 0},
@@ -239,7 +247,16 @@ std::vector<BadFile> BadFiles() {
       {"more properties than the data holds",
        Framed(Body().u16(1).u16(1).u16(32767).no_cursor().bytes), 28, "runs past the end"},
       {"an unknown kind", Framed(one_value(99).no_cursor().bytes), 36, "unknown value kind 99"},
-      {"an array", Framed(one_value(25).no_cursor().bytes), 36, "array values"},
+      {"an array of an unknown element kind", Framed(one_value(25).u8(99).u16(1).no_cursor().bytes), 37,
+       "unknown array element kind 99"},
+      {"an array whose elements run past the end",
+       Framed(one_value(25).u8(6).u16(1).u32(0).u32(1000).no_cursor().bytes), 40,
+       "elements run past the end"},
+      {"an array with more dimensions than allowed",
+       Framed(one_value(25).u8(6).u16(65).no_cursor().bytes), 38, "65 dimensions"},
+      {"a string in an array of i4",
+       Framed(one_value(25).u8(6).u16(1).u32(0).u32(1).u8(19).text(u"x").no_cursor().bytes), 48,
+       "a value of kind string in an array of i4"},
       {"a string longer than the data",
        Framed(one_value(19).u32(0x7FFFFFFF).no_cursor().bytes), 37, "runs past the end"},
       {"a reference to a type that does not exist",
@@ -292,7 +309,7 @@ TEST(Refusal, CheckCountsWhatAValidFileHolds) {
 struct BadJson {
   const char* label;
   std::string json;
-  size_t offset;  // where the token at fault starts (just after a bracket); 0: not checked
+  size_t offset;  // just after the token at fault; 0: not checked
   const char* problem;
 };
 
@@ -315,8 +332,8 @@ std::vector<BadJson> BadJsons() {
       {"not JSON", "{\"format\":", 10, "not JSON"},
       {"a NUL inside", good + std::string(1, '\0') + "x", good.size(), "NUL"},
       {"invalid UTF-8", OneValue("{\"kind\":\"string\",\"text\":\"\xC0\x80\"}"), 0, "not JSON"},
-      {"a newer version", R"({"format":"tavelind-store","version":2})", 37, "is newer than"},
-      {"another format", R"({"format":"other"})", 10, "tavelind-store"},
+      {"a newer version", R"({"format":"tavelind-store","version":2})", 38, "is newer than"},
+      {"another format", R"({"format":"other"})", 17, "tavelind-store"},
       {"32 768 types", Document(many_types), 47, "more than 32767 types"},
       {"an unknown kind", OneValue(R"({"kind":"quaternion"})"), 0, "unknown value kind"},
       {"an i1 out of range", OneValue(R"({"kind":"i1","value":128})"), 0, "out of its range"},
@@ -327,7 +344,14 @@ std::vector<BadJson> BadJsons() {
        OneValue(R"({"kind":"string","text":{"utf16":[65536]}})"), 0, "out of its range"},
       {"a reference to nothing", OneValue(R"({"kind":"dispatch","type":1,"object":2})"), 0,
        "type 1, object 2"},
-      {"an array", OneValue(R"({"kind":"array"})"), 0, "array values"},
+      {"an array of an unknown element kind",
+       OneValue(R"({"kind":"array","element":"quaternion","bounds":null})"), 0, "unknown array element kind"},
+      {"an array with fewer elements than its bounds",
+       OneValue(R"({"kind":"array","element":"i4","bounds":[[0,2]],"elements":[{"kind":"i4","value":1}]})"), 0,
+       "fewer elements"},
+      {"a string in an array of i4",
+       OneValue(R"({"kind":"array","element":"i4","bounds":[[0,1]],"elements":[{"kind":"string","text":"x"}]})"), 0,
+       "a value of kind string in an array of i4"},
       {"an unknown member", OneValue(R"({"kind":"i2","value":1,"extra":2})"), 0, "\"extra\""},
       {"fewer properties than the count", Document(R"([[{"count":2,"properties":[]}]])"), 0,
        "fewer properties"},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../array_values.h"
 #include "../box_recorder.h"
 #include "persist_support.h"
 
@@ -54,6 +55,18 @@ Variant Raw(VARTYPE vt, int32_t bits) {
   VariantInit(&raw);
   raw.vt = vt;
   raw.lVal = bits;
+  return Variant::Adopt(raw);
+}
+
+Variant Array(VARTYPE element, std::vector<SAFEARRAYBOUND> bounds, const std::vector<Variant>& cells) {
+  VARIANT raw = tavelind::testing::MakeArray<Variant>(element, std::move(bounds), cells);
+  return Variant::Adopt(raw);
+}
+
+Variant NullArray(VARTYPE element) {
+  VARIANT raw;
+  VariantInit(&raw);
+  raw.vt = static_cast<VARTYPE>(VT_ARRAY | element);
   return Variant::Adopt(raw);
 }
 
@@ -114,6 +127,26 @@ std::vector<ValueCase> EveryKind() {
       {"control characters", Variant(u"\x01\x1F\"\\/\x7F")},
       {"nothing (dispatch)", Variant::Object(static_cast<IDispatch*>(nullptr))},
       {"nothing (unknown)", Variant::Object(static_cast<IUnknown*>(nullptr))},
+      {"array of i4, lower bound -3", Array(VT_I4, {{3, -3}}, {Variant(int32_t{-1}), Variant(int32_t{7}), Variant(int32_t{0})})},
+      {"array of doubles with NaN payload and -0", Array(VT_R8, {{2, 0}}, {Variant(nan_payload), Variant(-0.0)})},
+      {"array of singles", Array(VT_R4, {{1, 1}}, {Variant(single_nan)})},
+      {"array of strings with a null one and a lone surrogate",
+       Array(VT_BSTR, {{3, 0}}, {Variant(u"a"), Raw(VT_BSTR, 0), Variant(u"\xD800")})},
+      {"array of decimals", Array(VT_DECIMAL, {{1, 0}}, {Variant::Decimal(MakeDecimal(3, 0, 9, 99))})},
+      {"array of booleans, currencies, errors",
+       Array(VT_VARIANT, {{3, 0}}, {Array(VT_BOOL, {{2, 0}}, {Variant::Boolean(true), Raw(VT_BOOL, 5)}),
+                                    Array(VT_CY, {{1, 0}}, {Variant::Currency(-15000)}),
+                                    Array(VT_ERROR, {{1, 0}}, {Variant::Error(5)})})},
+      {"two-dimensional array of ui2", Array(VT_UI2, {{2, 1}, {3, -1}},
+                                             {Variant(uint16_t{1}), Variant(uint16_t{2}), Variant(uint16_t{3}),
+                                              Variant(uint16_t{4}), Variant(uint16_t{5}), Variant(uint16_t{6})})},
+      {"empty array", Array(VT_VARIANT, {{0, 0}}, {})},
+      {"array of variants, nested three deep",
+       Array(VT_VARIANT, {{3, 0}},
+             {Variant(u"x"), Variant(), Array(VT_VARIANT, {{1, 0}}, {Array(VT_I1, {{1, 0}}, {Variant(int8_t{-1})})})})},
+      {"array of nothing references", Array(VT_DISPATCH, {{2, 0}}, {Variant::Object(static_cast<IDispatch*>(nullptr)),
+                                                                     Variant::Object(static_cast<IDispatch*>(nullptr))})},
+      {"no array at all", NullArray(VT_I4)},
   };
 }
 
@@ -183,8 +216,11 @@ Ref<clsKestrum> StoreWithReferences() {
   object(1, 1)->SetPropertyValue(ReferenceTo(*store, 2, 1), 1);        // forward
   object(1, 1)->SetPropertyValue(ReferenceTo(*store, 2, 1, true), 2);  // the same, as IUnknown
   object(1, 1)->SetPropertyValue(ReferenceTo(*store, 1, 1), 3);        // itself
-  object(2, 1)->CurrentObjectPropertyCount(1);
+  object(2, 1)->CurrentObjectPropertyCount(3);
   object(2, 1)->SetPropertyValue(ReferenceTo(*store, 1, 2), 1);        // backward
+  // In arrays: of references, and of variants holding them.
+  object(2, 1)->SetPropertyValue(Array(VT_UNKNOWN, {{2, 0}}, {ReferenceTo(*store, 1, 1, true), ReferenceTo(*store, 2, 1)}), 2);
+  object(2, 1)->SetPropertyValue(Array(VT_VARIANT, {{2, 5}}, {ReferenceTo(*store, 1, 2), Variant(u"not one")}), 3);
   store->Choose(1, 2);
   return store;
 }
