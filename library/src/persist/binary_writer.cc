@@ -88,7 +88,7 @@ void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved, cons
       out.Put(static_cast<uint64_t>(raw.decVal.Lo64));
       break;
     case Kind::kString:
-      out.PutText({port::FromOle(raw.bstrVal), port::StringLength(raw.bstrVal)});
+      out.PutText({port::FromOle(raw.bstrVal), ::automation::BstrLength(raw.bstrVal)});
       break;
     case Kind::kDispatch:
     case Kind::kUnknown:

@@ -198,7 +198,7 @@ class JsonSink {
         break;
       case Kind::kString:
         out_.Key("text");
-        Text({port::FromOle(raw.bstrVal), port::StringLength(raw.bstrVal)});
+        Text({port::FromOle(raw.bstrVal), ::automation::BstrLength(raw.bstrVal)});
         break;
       case Kind::kDispatch:
       case Kind::kUnknown:

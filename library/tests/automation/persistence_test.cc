@@ -33,7 +33,7 @@ constexpr WORD kMethod = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 
 Ptr NewStore2() {
   Ptr p;
-  EXPECT_EQ(Create(kClsidKestrum, kIidKestrum2, p.out()), S_OK);
+  EXPECT_EQ(Create(kClsidKestrum, kIidKestrum2, p.put_void()), S_OK);
   return p;
 }
 
@@ -82,7 +82,7 @@ class PersistenceTest : public ::testing::Test {
     SHORT i = 1;
     for (auto& [name, value] : properties) {
       Str text(name);
-      ASSERT_EQ(Call(object.get(), kSetPropertyName, text.b, i), S_OK);
+      ASSERT_EQ(Call(object.get(), kSetPropertyName, text.get(), i), S_OK);
       ASSERT_EQ(Call(object.get(), kSetPropertyValue, *value, i), S_OK);
       ++i;
     }
@@ -114,8 +114,8 @@ class PersistenceTest : public ::testing::Test {
     ASSERT_EQ(link->vt, VT_DISPATCH);
     // The reference names the loaded first object: one identity.
     Ptr a, b;
-    ASSERT_EQ(QueryInterface(link->pdispVal, IID_IUnknown, a.out()), S_OK);
-    ASSERT_EQ(QueryInterface(first.get(), IID_IUnknown, b.out()), S_OK);
+    ASSERT_EQ(QueryInterface(link->pdispVal, IID_IUnknown, a.put_void()), S_OK);
+    ASSERT_EQ(QueryInterface(first.get(), IID_IUnknown, b.put_void()), S_OK);
     EXPECT_EQ(a.get(), b.get());
   }
 
@@ -129,12 +129,12 @@ TEST_F(PersistenceTest, SavedThroughTheSlotsLoadsIntoAnotherStore) {
   Fill(store.get());
   // A name beyond ASCII reaches the file system as UTF-8.
   const Str file(Utf16(dir_.string()) + u"/\u4ed3\u5e93 shop.tvs");
-  ASSERT_EQ(Call(store.get(), kSave, file.b), S_OK);
+  ASSERT_EQ(Call(store.get(), kSave, file.get()), S_OK);
   ASSERT_TRUE(fs::exists(dir_ / "\xe4\xbb\x93\xe5\xba\x93 shop.tvs"));
 
   Ptr again = NewStore2();
   AddNew(again.get(), 0, 0);  // content that the load replaces
-  ASSERT_EQ(Call(again.get(), kLoad, file.b), S_OK);
+  ASSERT_EQ(Call(again.get(), kLoad, file.get()), S_OK);
   ExpectFilled(again.get());
 }
 
@@ -170,10 +170,10 @@ TEST_F(PersistenceTest, JsonRoundTripsThroughSlotsAndInvoke) {
   Ptr store = NewStore2();
   Fill(store.get());
   Str json;
-  ASSERT_EQ(Call(store.get(), kExportJson, &json.b), S_OK);
+  ASSERT_EQ(Call(store.get(), kExportJson, json.put()), S_OK);
   ASSERT_FALSE(json.view().empty());
   Ptr again = NewStore2();
-  ASSERT_EQ(Call(again.get(), kImportJson, json.b), S_OK);
+  ASSERT_EQ(Call(again.get(), kImportJson, json.get()), S_OK);
   ExpectFilled(again.get());
 
   Outcome exported;
@@ -201,7 +201,7 @@ TEST_F(PersistenceTest, FailuresGiveTheirStatusAndLeaveTheStore) {
   const std::string cut = PathIn("cut.tvs");
   {
     const Str good(Utf16(PathIn("good.tvs")));
-    ASSERT_EQ(Call(store.get(), kSave, good.b), S_OK);
+    ASSERT_EQ(Call(store.get(), kSave, good.get()), S_OK);
     const auto size = fs::file_size(PathIn("good.tvs"));
     fs::copy_file(PathIn("good.tvs"), cut);
     fs::resize_file(cut, size / 2);
@@ -235,7 +235,7 @@ TEST_F(PersistenceTest, FailuresGiveTheirStatusAndLeaveTheStore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Str argument(c.argument);
-    EXPECT_EQ(Call(store.get(), c.slot, argument.b), c.status);
+    EXPECT_EQ(Call(store.get(), c.slot, argument.get()), c.status);
 
     const Var by_name = Var::Str(c.argument);
     Outcome late;
@@ -265,10 +265,10 @@ TEST_F(PersistenceTest, AnUnsavableValueWritesNothing) {
   SetProperties(store.get(), {{u"self", Var::Dispatch(store.get())}});
   const std::string path = PathIn("never.tvs");
   const Str file(Utf16(path));
-  EXPECT_EQ(Call(store.get(), kSave, file.b), kTypeMismatch);
+  EXPECT_EQ(Call(store.get(), kSave, file.get()), kTypeMismatch);
   Str json;
-  EXPECT_EQ(Call(store.get(), kExportJson, &json.b), kTypeMismatch);
-  EXPECT_EQ(json.b, nullptr);
+  EXPECT_EQ(Call(store.get(), kExportJson, json.put()), kTypeMismatch);
+  EXPECT_EQ(json.get(), nullptr);
 
   const Var by_name = Var::Str(Utf16(path));
   Outcome late;
@@ -291,7 +291,7 @@ TEST_F(PersistenceTest, ADescriptionDoesNotOutliveItsCall) {
   AddNew(store.get(), 1, 1);
   SetProperties(store.get(), {{u"name", Var::Str(u"x")}});
   const Str missing(Utf16(PathIn("none.tvs")));
-  ASSERT_EQ(Call(store.get(), kLoad, missing.b), kFileNotFound);  // early bound: no one takes the text
+  ASSERT_EQ(Call(store.get(), kLoad, missing.get()), kFileNotFound);  // early bound: no one takes the text
 
   const Var item = Var::Dispatch(store.get());  // cannot be compared with a string
   Outcome mismatch;
@@ -307,15 +307,15 @@ TEST_F(PersistenceTest, ADescriptionDoesNotOutliveItsCall) {
 TEST_F(PersistenceTest, TheOlderInterfaceIsStillAnswered) {
   Ptr store = NewStore2();
   Ptr base;
-  ASSERT_EQ(QueryInterface(store.get(), kIidKestrum, base.out()), S_OK);
+  ASSERT_EQ(QueryInterface(store.get(), kIidKestrum, base.put_void()), S_OK);
   AddNew(base.get(), 0, 0);
   EXPECT_EQ(Read(store.get(), kTypeCount), 1);
 
   Ptr back, unknown_a, unknown_b;
-  ASSERT_EQ(QueryInterface(base.get(), kIidKestrum2, back.out()), S_OK);
+  ASSERT_EQ(QueryInterface(base.get(), kIidKestrum2, back.put_void()), S_OK);
   EXPECT_EQ(back.get(), store.get());
-  ASSERT_EQ(QueryInterface(base.get(), IID_IUnknown, unknown_a.out()), S_OK);
-  ASSERT_EQ(QueryInterface(store.get(), IID_IUnknown, unknown_b.out()), S_OK);
+  ASSERT_EQ(QueryInterface(base.get(), IID_IUnknown, unknown_a.put_void()), S_OK);
+  ASSERT_EQ(QueryInterface(store.get(), IID_IUnknown, unknown_b.put_void()), S_OK);
   EXPECT_EQ(unknown_a.get(), unknown_b.get());
 
   std::vector<DISPID> ids;

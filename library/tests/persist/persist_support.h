@@ -104,7 +104,7 @@ inline std::string ObserveValue(const clsKestrum& store, const VARIANT& v) {
     case VT_BSTR:
       if (v.bstrVal == nullptr) return out + "null string";
       return out + Units({tavelind::port::FromOle(v.bstrVal),
-                          tavelind::port::StringLength(v.bstrVal)});
+                          ::automation::BstrLength(v.bstrVal)});
     case VT_DISPATCH: return out + Whose(store, v.pdispVal);
     case VT_UNKNOWN: return out + Whose(store, v.punkVal);
     default: {
