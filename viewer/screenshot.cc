@@ -25,11 +25,10 @@
 namespace {
 
 using kestrum::Check;
-using kestrum::Var;
 
-Var Value(VARTYPE kind, const std::function<void(VARIANT&)>& set) {
-  Var value;
-  VARIANT* raw = value.Receive();
+automation::UniqueVariant Value(VARTYPE kind, const std::function<void(VARIANT&)>& set) {
+  automation::UniqueVariant value;
+  VARIANT* raw = value.put();
   raw->vt = kind;
   set(*raw);
   return value;
@@ -38,20 +37,20 @@ Var Value(VARTYPE kind, const std::function<void(VARIANT&)>& set) {
 // A small bookshop: books, orders that refer to them, an empty type; the
 // cursor on the first order.
 void SaveBookshop(const QString& path) {
-  kestrum::ComRef<_clsKestrum2> store;
+  automation::ComPtr<_clsKestrum2> store;
   Check(CoCreateInstance(tavelind::CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
-                         tavelind::IID__clsKestrum2, reinterpret_cast<void**>(store.Receive())),
+                         tavelind::IID__clsKestrum2, store.put_void()),
         "CoCreateInstance");
   VARIANT_BOOL ok = VARIANT_FALSE;
-  const Var missing = Var::Missing();
+  const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
   auto object = [&](SHORT count) {
     Check(store->AddNew(0, -1, &ok), "clsKestrum.AddNew");
     Check(kestrum::CurrentObject(store.get())->put_CurrentObjectPropertyCount(count),
           "clsObject.CurrentObjectPropertyCount");
   };
-  auto set = [&](SHORT position, const char16_t* name, const Var& value) {
-    const kestrum::ComRef<_clsObject> current = kestrum::CurrentObject(store.get());
-    const kestrum::Bstr text(name);
+  auto set = [&](SHORT position, const char16_t* name, const automation::UniqueVariant& value) {
+    const automation::ComPtr<_clsObject> current = kestrum::CurrentObject(store.get());
+    const automation::UniqueBstr text(name);
     Check(current->SetPropertyName(text.get(), position), "clsObject.SetPropertyName");
     if (value.get().vt != VT_EMPTY)
       Check(current->SetPropertyValue(value.get(), position), "clsObject.SetPropertyValue");
@@ -75,32 +74,32 @@ void SaveBookshop(const QString& path) {
 
   Check(store->AddNew(0, 0, &ok), "clsKestrum.AddNew");
   object(6);
-  set(1, u"title", Var::String(u"Two Levels of Objects"));
+  set(1, u"title", automation::UniqueVariant::String(u"Two Levels of Objects"));
   set(2, u"price", currency(125000));
   set(3, u"pages", integer(240));
   set(4, u"in stock", boolean(true));
   set(5, u"published", date(46023));
   set(6, u"rating", real(4.5));
   object(6);
-  set(1, u"title", Var::String(u"对象集合"));
+  set(1, u"title", automation::UniqueVariant::String(u"对象集合"));
   set(2, u"price", currency(80000));
   set(3, u"pages", integer(180));
   set(4, u"in stock", boolean(false));
   set(5, u"published", date(45292));
   set(6, u"rating", Value(VT_NULL, [](VARIANT&) {}));
-  const kestrum::ComRef<_clsObject> first = at(1, 1), second = at(1, 2);
+  const automation::ComPtr<_clsObject> first = at(1, 1), second = at(1, 2);
   Check(store->AddNew(0, 0, &ok), "clsKestrum.AddNew");
   object(3);
   set(1, u"book", reference(second.get()));
   set(2, u"quantity", whole(3));
-  set(3, u"note", Var());
+  set(3, u"note", automation::UniqueVariant());
   object(3);
   set(1, u"book", reference(first.get()));
   set(2, u"quantity", whole(1));
-  set(3, u"note", Var::String(u"gift"));
+  set(3, u"note", automation::UniqueVariant::String(u"gift"));
   Check(store->AddNew(0, 0, &ok), "clsKestrum.AddNew");
   at(2, 1);
-  const kestrum::Bstr file({reinterpret_cast<const char16_t*>(path.utf16()),
+  const automation::UniqueBstr file({reinterpret_cast<const char16_t*>(path.utf16()),
                             static_cast<size_t>(path.size())});
   Check(store->Save(file.get()), "clsKestrum2.Save");
 }

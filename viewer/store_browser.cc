@@ -70,8 +70,8 @@ void MarkCursor(QTreeWidgetItem* row) {
 }
 
 // The search box's value as the kind chosen; none when the text is not one.
-std::optional<Var> SearchItem(int kind, const QString& text) {
-  Var item;
+std::optional<automation::UniqueVariant> SearchItem(int kind, const QString& text) {
+  automation::UniqueVariant item;
   VARIANT* raw = nullptr;
   switch (kind) {
     case kNumber: {
@@ -79,7 +79,7 @@ std::optional<Var> SearchItem(int kind, const QString& text) {
       double number = QLocale::c().toDouble(text.trimmed(), &ok);
       if (!ok) number = QLocale::system().toDouble(text.trimmed(), &ok);
       if (!ok) return std::nullopt;
-      raw = item.Receive();
+      raw = item.put();
       raw->vt = VT_R8;
       raw->dblVal = number;
       return item;
@@ -89,19 +89,19 @@ std::optional<Var> SearchItem(int kind, const QString& text) {
       const bool is_true = word.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
       if (!is_true && word.compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-      raw = item.Receive();
+      raw = item.put();
       raw->vt = VT_BOOL;
       raw->boolVal = is_true ? VARIANT_TRUE : VARIANT_FALSE;
       return item;
     }
     default:
-      return Var::String({reinterpret_cast<const char16_t*>(text.utf16()),
+      return automation::UniqueVariant::String({reinterpret_cast<const char16_t*>(text.utf16()),
                           static_cast<size_t>(text.size())});
   }
 }
 
-Bstr BstrOf(const QString& text) {
-  return Bstr({reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())});
+automation::UniqueBstr BstrOf(const QString& text) {
+  return automation::UniqueBstr({reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())});
 }
 
 QString SearchFailureText(HRESULT status) {
@@ -118,7 +118,7 @@ QString SearchFailureText(HRESULT status) {
 const QString StoreBrowser::kCursorMark = QStringLiteral("◀ cursor");
 const QString kOpenFailureTitle = QStringLiteral("Kestrum");
 
-StoreBrowser::StoreBrowser(ComRef<_clsKestrum2> store, const QString& path, QWidget* parent)
+StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString& path, QWidget* parent)
     : QWidget(parent, Qt::Window), store_(std::move(store)), path_(path) {
   setObjectName(QStringLiteral("StoreBrowser"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -273,8 +273,8 @@ std::optional<StoreBrowser::Position> StoreBrowser::SelectedProperty() const {
 std::optional<StoreBrowser::Position> StoreBrowser::Search(const VARIANT& item, BSTR name,
                                                            BSTR direction, int type, int object,
                                                            int property) {
-  const Var missing = Var::Missing();
-  const Bstr none(u"");
+  const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
+  const automation::UniqueBstr none(u"");
   SHORT found = 0;
   Check(store_->Search(item, name, static_cast<SHORT>(type), static_cast<SHORT>(object),
                        static_cast<SHORT>(property), direction, missing.get(), none.get(),
@@ -288,7 +288,7 @@ std::optional<StoreBrowser::Position> StoreBrowser::Search(const VARIANT& item, 
 }
 
 bool StoreBrowser::FindNext() {
-  const std::optional<Var> item = SearchItem(SearchKind->currentIndex(), SearchValue->text());
+  const std::optional<automation::UniqueVariant> item = SearchItem(SearchKind->currentIndex(), SearchValue->text());
   if (!item) {
     SearchStatus->setText(SearchKind->currentIndex() == kBoolean
                               ? QStringLiteral("A Boolean is True or False.")
@@ -296,8 +296,8 @@ bool StoreBrowser::FindNext() {
     return false;
   }
   const bool up = SearchDirection->currentIndex() == 1;
-  const Bstr name = BstrOf(SearchName->text());
-  const Bstr direction(up ? u"Up" : u"Down");
+  const automation::UniqueBstr name = BstrOf(SearchName->text());
+  const automation::UniqueBstr direction(up ? u"Up" : u"Down");
 
   // The store's Search applies its starting positions to every type and
   // object it walks, so continuing after a hit takes up to three walks: the

@@ -32,7 +32,7 @@ class StoreBrowser : public QWidget {
 
   // Shows `store`, loaded from `path`; the searches run on it. Throws
   // AutomationError when the store cannot be read.
-  StoreBrowser(ComRef<_clsKestrum2> store, const QString& path, QWidget* parent = nullptr);
+  StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString& path, QWidget* parent = nullptr);
   ~StoreBrowser() override;
 
   const QString& path() const { return path_; }
@@ -70,7 +70,7 @@ class StoreBrowser : public QWidget {
   std::optional<Position> Search(const VARIANT& item, BSTR name, BSTR direction, int type,
                                  int object, int property);
 
-  ComRef<_clsKestrum2> store_;
+  automation::ComPtr<_clsKestrum2> store_;
   QString path_;
   StoreSnapshot snapshot_;
   QTreeWidgetItem* detached_item_ = nullptr;

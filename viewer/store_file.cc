@@ -78,11 +78,11 @@ QString StatusText(HRESULT status) {
   return QString::fromUtf8(meaning) + QStringLiteral(" (") + Hex(status) + QLatin1Char(')');
 }
 
-ComRef<_clsKestrum2> OpenStoreFile(const QString& path) {
-  ComRef<_clsKestrum2> store;
+automation::ComPtr<_clsKestrum2> OpenStoreFile(const QString& path) {
+  automation::ComPtr<_clsKestrum2> store;
   HRESULT status = CoCreateInstance(tavelind::CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
                                     tavelind::IID__clsKestrum2,
-                                    reinterpret_cast<void**>(store.Receive()));
+                                    store.put_void());
   if (SUCCEEDED(status) && !store) status = E_POINTER;
   if (FAILED(status)) throw StoreOpenError(path, status, StatusText(status));
 
@@ -92,14 +92,14 @@ ComRef<_clsKestrum2> OpenStoreFile(const QString& path) {
   status = store->GetIDsOfNames(IID_NULL, names, 1, 0, &load);
   if (FAILED(status)) throw StoreOpenError(path, status, StatusText(status));
 
-  Var file = Var::String(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
+  automation::UniqueVariant file = automation::UniqueVariant::String(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
                                              static_cast<size_t>(path.size())));
   VARIANTARG argument = file.get();
   DISPPARAMS parameters{&argument, nullptr, 1, 0};
-  Var result;
+  automation::UniqueVariant result;
   ExceptionInfo exception;
   UINT argument_error = 0;
-  status = store->Invoke(load, IID_NULL, 0, DISPATCH_METHOD, &parameters, result.Receive(),
+  status = store->Invoke(load, IID_NULL, 0, DISPATCH_METHOD, &parameters, result.put(),
                          exception.get(), &argument_error);
   if (status == DISP_E_EXCEPTION) {
     const HRESULT reported = exception.Status();

@@ -28,7 +28,7 @@ class StoreOpenError : public std::runtime_error {
 
 // Creates a store and loads the file at `path` into it. Throws
 // StoreOpenError when the store cannot be created or the file not loaded.
-ComRef<_clsKestrum2> OpenStoreFile(const QString& path);
+automation::ComPtr<_clsKestrum2> OpenStoreFile(const QString& path);
 
 // The text of a status that came without a description: what the saving and
 // loading statuses mean, else the status in hexadecimal.

@@ -15,11 +15,11 @@ namespace {
 using Positions = std::unordered_map<const IUnknown*, std::pair<int, int>>;
 
 // An object's identity: its IUnknown, which every interface of it answers alike.
-ComRef<IUnknown> Identity(IUnknown* object) {
-  ComRef<IUnknown> identity;
+automation::ComPtr<IUnknown> Identity(IUnknown* object) {
+  automation::ComPtr<IUnknown> identity;
   if (object != nullptr &&
-      FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Receive()))))
-    identity.Reset();
+      FAILED(object->QueryInterface(IID_IUnknown, identity.put_void())))
+    identity.reset();
   return identity;
 }
 
@@ -62,7 +62,7 @@ PropertyRow DescribeValue(int position, QString name, const VARIANT& value,
       row.kind = QStringLiteral("Nothing");
       return row;
     }
-    const ComRef<IUnknown> identity = Identity(object);
+    const automation::ComPtr<IUnknown> identity = Identity(object);
     const auto found = positions.find(identity.get());
     if (found != positions.end()) row.kind = ReferenceKind(found->second.first, found->second.second);
     return row;
@@ -87,10 +87,10 @@ ObjectRow ReadObject(_clsObject* object, int position, const Positions& position
   Check(object->get_CurrentObjectPropertyCount(&count), "clsObject.CurrentObjectPropertyCount");
   row.property_count = count;
   for (int i = 1; i <= count; ++i) {
-    Bstr name;
-    Check(object->GetPropertyName(static_cast<SHORT>(i), name.Receive()), "clsObject.GetPropertyName");
-    Var value;
-    Check(object->GetPropertyValue(static_cast<SHORT>(i), value.Receive()),
+    automation::UniqueBstr name;
+    Check(object->GetPropertyName(static_cast<SHORT>(i), name.put()), "clsObject.GetPropertyName");
+    automation::UniqueVariant value;
+    Check(object->GetPropertyValue(static_cast<SHORT>(i), value.put()),
           "clsObject.GetPropertyValue");
     row.properties.push_back(DescribeValue(i, ToQString(name.view()), value.get(), positions));
   }
@@ -125,8 +125,8 @@ StoreSnapshot ReadStore(_clsKestrum* store) {
   Check(store->get_CurrentTypeIndex(&type_index), "clsKestrum.CurrentTypeIndex");
   Check(store->get_CurrentObjectIndex(&object_index), "clsKestrum.CurrentObjectIndex");
   Check(store->get_CurrentTypeObjectsCount(&objects_count), "clsKestrum.CurrentTypeObjectsCount");
-  ComRef<_clsObject> current;
-  Check(store->get_clsObject(current.Receive()), "clsKestrum.clsObject");
+  automation::ComPtr<_clsObject> current;
+  Check(store->get_clsObject(current.put()), "clsKestrum.clsObject");
   snapshot.error_code = code;
   snapshot.cursor.type_index = type_index;
   snapshot.cursor.object_index = object_index;
@@ -135,13 +135,13 @@ StoreSnapshot ReadStore(_clsKestrum* store) {
   // First every object's reference and identity, so that a value that
   // refers to an object further on is known by its position.
   struct Held {
-    ComRef<_clsObject> object;
-    ComRef<IUnknown> identity;
+    automation::ComPtr<_clsObject> object;
+    automation::ComPtr<IUnknown> identity;
   };
   std::vector<std::vector<Held>> held(static_cast<size_t>(std::max<SHORT>(types, 0)));
   Positions positions;
   {
-    const Var missing = Var::Missing();
+    const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
     const QuietBoxes quiet;
     for (int t = 1; t <= types; ++t) {
       VARIANT_BOOL chosen = VARIANT_FALSE;
@@ -153,7 +153,7 @@ StoreSnapshot ReadStore(_clsKestrum* store) {
         Check(store->Choose(static_cast<SHORT>(t), static_cast<SHORT>(o), missing.get(), &chosen),
               "clsKestrum.Choose");
         Held entry;
-        Check(store->get_clsObject(entry.object.Receive()), "clsKestrum.clsObject");
+        Check(store->get_clsObject(entry.object.put()), "clsKestrum.clsObject");
         if (!entry.object) throw AutomationError("clsKestrum.clsObject", E_POINTER);
         entry.identity = Identity(entry.object.get());
         positions.emplace(entry.identity.get(), std::make_pair(t, o));
@@ -172,7 +172,7 @@ StoreSnapshot ReadStore(_clsKestrum* store) {
   }
 
   if (current) {
-    const ComRef<IUnknown> identity = Identity(current.get());
+    const automation::ComPtr<IUnknown> identity = Identity(current.get());
     const auto found = positions.find(identity.get());
     if (found != positions.end()) {
       snapshot.cursor.where = CursorState::Where::kInType;

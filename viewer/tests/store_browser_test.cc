@@ -30,9 +30,7 @@
 #include "store_file.h"
 #include "store_snapshot.h"
 
-using kestrum::ComRef;
 using kestrum::StoreBrowser;
-using kestrum::Var;
 
 namespace {
 
@@ -40,26 +38,26 @@ std::u16string_view View(const QString& text) {
   return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
 }
 
-Var Value(VARTYPE kind, const std::function<void(VARIANT&)>& set) {
-  Var value;
-  VARIANT* raw = value.Receive();
+automation::UniqueVariant Value(VARTYPE kind, const std::function<void(VARIANT&)>& set) {
+  automation::UniqueVariant value;
+  VARIANT* raw = value.put();
   raw->vt = kind;
   set(*raw);
   return value;
 }
-Var Str(const char16_t* text) { return Var::String(text); }
-Var Long(int32_t v) { return Value(VT_I4, [&](VARIANT& x) { x.lVal = v; }); }
-Var Integer(int16_t v) { return Value(VT_I2, [&](VARIANT& x) { x.iVal = v; }); }
-Var Double(double v) { return Value(VT_R8, [&](VARIANT& x) { x.dblVal = v; }); }
-Var Currency(int64_t ten_thousandths) {
+automation::UniqueVariant Str(const char16_t* text) { return automation::UniqueVariant::String(text); }
+automation::UniqueVariant Long(int32_t v) { return Value(VT_I4, [&](VARIANT& x) { x.lVal = v; }); }
+automation::UniqueVariant Integer(int16_t v) { return Value(VT_I2, [&](VARIANT& x) { x.iVal = v; }); }
+automation::UniqueVariant Double(double v) { return Value(VT_R8, [&](VARIANT& x) { x.dblVal = v; }); }
+automation::UniqueVariant Currency(int64_t ten_thousandths) {
   return Value(VT_CY, [&](VARIANT& x) { x.cyVal.int64 = ten_thousandths; });
 }
-Var Boolean(bool v) { return Value(VT_BOOL, [&](VARIANT& x) { x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; }); }
-Var Date(double day) { return Value(VT_DATE, [&](VARIANT& x) { x.date = day; }); }
-Var Byte(uint8_t v) { return Value(VT_UI1, [&](VARIANT& x) { x.bVal = v; }); }
-Var Null() { return Value(VT_NULL, [](VARIANT&) {}); }
-Var ErrorValue(SCODE code) { return Value(VT_ERROR, [&](VARIANT& x) { x.scode = code; }); }
-Var Reference(IDispatch* object) {
+automation::UniqueVariant Boolean(bool v) { return Value(VT_BOOL, [&](VARIANT& x) { x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; }); }
+automation::UniqueVariant Date(double day) { return Value(VT_DATE, [&](VARIANT& x) { x.date = day; }); }
+automation::UniqueVariant Byte(uint8_t v) { return Value(VT_UI1, [&](VARIANT& x) { x.bVal = v; }); }
+automation::UniqueVariant Null() { return Value(VT_NULL, [](VARIANT&) {}); }
+automation::UniqueVariant ErrorValue(SCODE code) { return Value(VT_ERROR, [&](VARIANT& x) { x.scode = code; }); }
+automation::UniqueVariant Reference(IDispatch* object) {
   if (object != nullptr) object->AddRef();
   return Value(VT_DISPATCH, [&](VARIANT& x) { x.pdispVal = object; });
 }
@@ -70,7 +68,7 @@ class StoreBuilder {
   StoreBuilder() {
     const HRESULT status =
         CoCreateInstance(tavelind::CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
-                         tavelind::IID__clsKestrum2, reinterpret_cast<void**>(store_.Receive()));
+                         tavelind::IID__clsKestrum2, store_.put_void());
     if (FAILED(status) || !store_) qFatal("the store class cannot be created");
   }
   _clsKestrum2* get() const { return store_.get(); }
@@ -91,28 +89,28 @@ class StoreBuilder {
     return *this;
   }
   // Property `position` of the current object; an empty name stays unset.
-  StoreBuilder& Set(int16_t position, const char16_t* name, const Var& value) {
-    const ComRef<_clsObject> object = kestrum::CurrentObject(store_.get());
+  StoreBuilder& Set(int16_t position, const char16_t* name, const automation::UniqueVariant& value) {
+    const automation::ComPtr<_clsObject> object = kestrum::CurrentObject(store_.get());
     if (*name != u'\0') {
-      const kestrum::Bstr text(name);
+      const automation::UniqueBstr text(name);
       Expect(object->SetPropertyName(text.get(), position));
     }
     if (value.get().vt != VT_EMPTY) Expect(object->SetPropertyValue(value.get(), position));
     return *this;
   }
   StoreBuilder& Choose(int16_t type, int16_t object) {
-    const Var missing = Var::Missing();
+    const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
     VARIANT_BOOL ok = VARIANT_FALSE;
     Expect(store_->Choose(type, object, missing.get(), &ok));
     return *this;
   }
   // The object at (type, object), as a value can refer to it.
-  ComRef<_clsObject> At(int16_t type, int16_t object) {
+  automation::ComPtr<_clsObject> At(int16_t type, int16_t object) {
     Choose(type, object);
     return kestrum::CurrentObject(store_.get());
   }
   void Save(const QString& path) {
-    const kestrum::Bstr file(View(path));
+    const automation::UniqueBstr file(View(path));
     Expect(store_->Save(file.get()));
   }
 
@@ -120,7 +118,7 @@ class StoreBuilder {
   static void Expect(HRESULT status) {
     if (FAILED(status)) qFatal("a call on the store failed with 0x%08X", static_cast<unsigned>(status));
   }
-  ComRef<_clsKestrum2> store_;
+  automation::ComPtr<_clsKestrum2> store_;
 };
 
 // Three types, the middle one empty; every value of a kind Search compares.
@@ -144,7 +142,7 @@ void SaveShop(const QString& path) {
   shop.Type()
       .Object(6)
       .Set(1, u"note", Null())
-      .Set(2, u"", Var())
+      .Set(2, u"", automation::UniqueVariant())
       .Set(3, u"added", Date(45000))
       .Set(4, u"colour", Str(u"red"))
       .Set(5, u"colour", Str(u"blue"))
@@ -159,8 +157,8 @@ void SaveShop(const QString& path) {
 void SaveLinks(const QString& path) {
   StoreBuilder links;
   links.Type().Object(1).Set(1, u"name", Str(u"first")).Object(2).Set(1, u"name", Str(u"second"));
-  const ComRef<_clsObject> first = links.At(1, 1);
-  const ComRef<_clsObject> second = links.At(1, 2);
+  const automation::ComPtr<_clsObject> first = links.At(1, 1);
+  const automation::ComPtr<_clsObject> second = links.At(1, 2);
   links.Set(2, u"next", Reference(first.get()));
   links.Type()
       .Object(3)
@@ -168,7 +166,7 @@ void SaveLinks(const QString& path) {
       .Set(2, u"failure", ErrorValue(static_cast<SCODE>(0x80004005)))
       .Set(3, u"nothing", Reference(nullptr))
       .Object(-2);
-  const ComRef<_clsObject> linked = links.At(2, 1);
+  const automation::ComPtr<_clsObject> linked = links.At(2, 1);
   links.Type().Count(2).Set(1, u"draft", Str(u"yes")).Set(2, u"link", Reference(linked.get()));
   links.Save(path);
 }
@@ -368,7 +366,7 @@ void StoreBrowserTest::ArraysAreNamedByTheirElements() {
   store.Type().Object(1);
   SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 1, 3);
   QVERIFY(array != nullptr);
-  Var value = Value(VT_ARRAY | VT_I4, [&](VARIANT& x) { x.parray = array; });
+  automation::UniqueVariant value = Value(VT_ARRAY | VT_I4, [&](VARIANT& x) { x.parray = array; });
   store.Set(1, u"sizes", value);
   const kestrum::StoreSnapshot read = kestrum::ReadStore(store.get());
   QCOMPARE(read.types.size(), size_t{1});
