@@ -1,11 +1,12 @@
 // The file steps on Windows.
+#include "tavelind/persistence.h"  // first: it sets the code unit <windows.h> uses
+
 #include <windows.h>
 
 #include <atomic>
 #include <string>
 
 #include "file_steps.h"
-#include "tavelind/persistence.h"
 
 namespace tavelind::persist {
 namespace {

@@ -498,7 +498,7 @@ class JsonParser {
     const Token& bounds_token = Peek();
     ExpectStart(Token::kStartArray, "\"bounds\"");
     std::vector<SAFEARRAYBOUND> bounds;
-    uint64_t count = 1;
+    uint64_t count = 1, span = 1;
     while (MoreElements()) {
       const Token& at = Peek();
       ExpectStart(Token::kStartArray, "a bound");
@@ -511,6 +511,8 @@ class JsonParser {
       if (bounds.size() == static_cast<size_t>(kMaxDimensions))
         Fail(at, "more than " + std::to_string(kMaxDimensions) + " dimensions");
       bounds.push_back(bound);
+      if (bound.cElements != 0) span *= bound.cElements;
+      if (span > kMaxSpan) Fail(at, "an array's dimensions are too large");
       count *= bound.cElements;
       // Each element takes at least three tokens.
       if (count > tokens_.list.size() - next_) Fail(at, "more elements than the text holds");
