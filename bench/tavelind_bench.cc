@@ -13,6 +13,7 @@
 
 #include "dataset.h"
 #include "floor.h"
+#include "list_edits.h"
 #include "system_automation.h"
 #include "system_json.h"
 #include "system_sqlite.h"
@@ -188,6 +189,7 @@ void RegisterAll() {
     Register<Json>("json", Plain<Json>(), objects);
     Register<PlainVectors>("vectors", Plain<PlainVectors>(), objects);
     Register<Floor>("floor", Plain<Floor>(), objects);
+    RegisterListEdits(objects);
   }
   {
     Sqlite s(DataFor(1024), true);
