@@ -2,13 +2,18 @@
 // caller reaches them (DllGetClassObject, class objects, QueryInterface).
 // The bytes choose the member (any DISPID), the flags, the argument count,
 // every argument's kind (by value and by reference), named arguments, and
-// which out-pointers are null. Beyond the sanitizers it checks that no
-// argument is changed by a call, that an argument error names an argument,
-// and that DllCanUnloadNow answers S_OK once everything is released.
+// which out-pointers are null. The caller's object and the box presenter
+// call the library back from a chosen QueryInterface, AddRef or Release, or
+// box: one more call (AddNew, Delete, Choose, a count put) or the release of
+// a held reference, in the middle of the call. Beyond the sanitizers it
+// checks that no argument is changed by a call, that an argument error names
+// an argument, and that DllCanUnloadNow answers S_OK once everything is
+// released.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -46,21 +51,38 @@ class Reader {
   const uint8_t* end_;
 };
 
-// A caller's own object, handed in as an argument and possibly stored.
+// Where the caller's code calls the library back.
+enum Callback { kNone, kQueryInterface, kAddRef, kRelease, kPresenter };
+
+// A caller's own object, handed in as an argument and possibly stored; from
+// the n-th call of the chosen kind it calls the library back.
 class CallerObject : public IDispatch {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
       *out = static_cast<IDispatch*>(this);
-      AddRef();
+      ++refs;
+      Reached(kQueryInterface);
       return S_OK;
     }
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
+  ULONG AddRef() override {
+    ++refs;
+    Reached(kAddRef);
+    return refs;
+  }
+  ULONG Release() override {
+    CHECK(refs > 1);
+    --refs;
+    Reached(kRelease);
+    return refs;
+  }
+  void Reached(Callback kind) {
+    if (kind == on && countdown > 0 && --countdown == 0) call_back();
+  }
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (count) *count = 0;
     return S_OK;
@@ -77,6 +99,9 @@ class CallerObject : public IDispatch {
     return S_OK;
   }
   ULONG refs = 1;
+  Callback on = kNone;
+  int countdown = 0;
+  std::function<void()> call_back;
 };
 
 constexpr DISPID kDispids[] = {
@@ -97,11 +122,16 @@ const IID* const kIids[] = {&IID_IUnknown, &IID_IDispatch, &tavelind::IID__clsKe
                             &tavelind::IID__clsObject, &IID_IClassFactory, &tavelind::IID__clsObjectProperty,
                             &IID_NULL};
 
+// The caller's object whose presenter callback the box reaches.
+CallerObject* presenting_for = nullptr;
+
 class Run {
  public:
   Run(const uint8_t* data, size_t size) : in_(data, size) {}
 
   void Go() {
+    caller_.call_back = [this] { CallBack(); };
+    presenting_for = &caller_;
     IClassFactory* kestrum = nullptr;
     IClassFactory* object = nullptr;
     CHECK(DllGetClassObject(&tavelind::CLSID_clsKestrum, &IID_IClassFactory,
@@ -116,6 +146,8 @@ class Run {
 
     for (int steps = 0; steps < 48 && !in_.done() && !handles_.empty(); ++steps) Step();
 
+    caller_.on = kNone;  // the teardown calls nothing back
+    presenting_for = nullptr;
     for (IDispatch* d : handles_) d->Release();
     handles_.clear();
     for (int k = 0; k < locks_; ++k) kestrum->LockServer(0);
@@ -197,7 +229,12 @@ class Run {
         v.vt = VT_DISPATCH;
         v.pdispVal = in_.Byte() & 1 ? ObjectArgument() : nullptr;
         break;
-      case 22: v.vt = VT_DISPATCH; v.pdispVal = &caller_; break;
+      case 22:
+        v.vt = VT_DISPATCH;
+        v.pdispVal = &caller_;
+        caller_.on = Callback(in_.Byte() % 5);
+        caller_.countdown = 1 + in_.Byte() % 4;
+        break;
       case 23: v.vt = VT_UNKNOWN; v.punkVal = in_.Byte() & 1 ? static_cast<IUnknown*>(ObjectArgument()) : nullptr; break;
       case 24: v.vt = VT_BYREF | VT_I2; v.piVal = &Slot().iVal; *v.piVal = int16_t(int8_t(in_.Byte())); break;
       case 25: v.vt = VT_BYREF | VT_I4; v.plVal = &Slot().lVal; *v.plVal = int32_t(in_.U32()); break;
@@ -237,6 +274,45 @@ class Run {
       default: v.vt = in_.U16() & ~(VT_BYREF | VT_ARRAY); v.llVal = 0; break;  // any code, no payload
     }
     return v;
+  }
+
+  // One call into the library from the caller's code, in the middle of
+  // another; never deeper. It reads its choices from the input but uses
+  // none of the run's argument arena, which the outer call is reading.
+  void CallBack() {
+    if (nested_ || handles_.empty()) return;
+    nested_ = true;
+    const uint8_t what = in_.Byte();
+    if (what % 5 == 4) {
+      if (handles_.size() > 1) {  // the one being called may be the one released
+        const size_t k = in_.Byte() % handles_.size();
+        handles_[k]->Release();
+        handles_.erase(handles_.begin() + long(k));
+      }
+    } else {
+      static constexpr DISPID kIds[] = {0x6003000A, 0x60030008, 0x60030009, 0x68030000};
+      VARIANT args[3];
+      for (VARIANT& a : args) {
+        VariantInit(&a);
+        a.vt = VT_I2;
+        a.iVal = int16_t(in_.Byte() % 4);
+      }
+      DISPID put = DISPID_PROPERTYPUT;
+      DISPPARAMS params{args, nullptr, 2, 0};
+      WORD flags = DISPATCH_METHOD;
+      if (what % 5 == 2) {
+        args[0].vt = VT_NULL;  // Choose(t, o, Null): nothing current
+        params.cArgs = 3;
+      } else if (what % 5 == 3) {
+        params = {args, &put, 1, 1};
+        flags = DISPATCH_PROPERTYPUT;
+      }
+      VARIANT result;
+      VariantInit(&result);
+      Handle()->Invoke(kIds[what % 5], IID_NULL, 0x409, flags, &params, &result, nullptr, nullptr);
+      VariantClear(&result);
+    }
+    nested_ = false;
   }
 
   // An array the run owns until the end of the step: a vector or two
@@ -400,9 +476,13 @@ class Run {
   std::vector<SAFEARRAY*> arrays_;
   int locks_ = 0;
   bool storing_ = false;
+  bool nested_ = false;
 };
 
-int Present(void*, const OLECHAR*, const OLECHAR*, UINT) { return IDOK; }
+int Present(void*, const OLECHAR*, const OLECHAR*, UINT) {
+  if (presenting_for != nullptr) presenting_for->Reached(kPresenter);
+  return IDOK;
+}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -27,22 +28,39 @@ using tavelind::Variant;
     if (!(condition)) __builtin_trap(); \
   } while (0)
 
+// Where the caller's code calls the store back.
+enum Callback { kNone, kQueryInterface, kAddRef, kRelease, kPresenter };
+
 // A caller's own object, to be stored as a value and compared by Search.
-// Its default value (DISPID_VALUE) is chosen by the input.
+// Its default value (DISPID_VALUE) is chosen by the input, and so is the
+// call (the n-th of a kind) from which it calls the store back.
 class CallerObject : public IDispatch {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
       *out = static_cast<IDispatch*>(this);
-      AddRef();
+      ++refs;
+      Reached(kQueryInterface);
       return S_OK;
     }
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }  // lives on the stack of the run
+  ULONG AddRef() override {
+    ++refs;
+    Reached(kAddRef);
+    return refs;
+  }
+  ULONG Release() override {  // lives on the stack of the run
+    CHECK(refs > 1);
+    --refs;
+    Reached(kRelease);
+    return refs;
+  }
+  void Reached(Callback kind) {
+    if (kind == on && countdown > 0 && --countdown == 0) call_back();
+  }
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (count) *count = 0;
     return S_OK;
@@ -65,6 +83,9 @@ class CallerObject : public IDispatch {
 
   ULONG refs = 1;
   int mode = 0;
+  Callback on = kNone;
+  int countdown = 0;
+  std::function<void()> call_back;
 };
 
 struct Run {
@@ -177,6 +198,8 @@ struct Run {
       case 18: return Variant(std::u16string_view(Text()));
       case 19:
         caller.mode = in.ConsumeIntegralInRange<int>(0, 2);
+        caller.on = static_cast<Callback>(in.ConsumeIntegralInRange<int>(kNone, kPresenter));
+        caller.countdown = in.ConsumeIntegralInRange<int>(1, 4);
         return in.ConsumeBool() ? Variant::Object(static_cast<IDispatch*>(&caller))
                                 : Variant::Object(static_cast<IUnknown*>(&caller));
       case 20: return Variant::Object(static_cast<IDispatch*>(nullptr));  // a null reference
@@ -223,6 +246,45 @@ struct Run {
             break;
         }
         return Variant::FromRaw(raw);
+      }
+    }
+  }
+
+  // One more step from the caller's code, in the middle of an operation;
+  // never deeper than one. No exception may leave the caller's code.
+  void CallBack() {
+    if (nested || !store) return;
+    nested = true;
+    ++callbacks;
+    try {
+      Step();
+    } catch (const tavelind::AutomationError&) {
+    }
+    nested = false;
+  }
+
+  // What holds whatever callers' code did: the cursor's positions and counts
+  // agree with the content, and every property reads.
+  void CheckConsistent() {
+    const auto& types = store->types();
+    CHECK(store->TypeCount() == types.Count());
+    const int t = store->CurrentTypeIndex(), o = store->CurrentObjectIndex();
+    if (t == 0) {
+      CHECK(o == 0 && store->CurrentTypeObjectsCount() == 0);
+    } else {
+      CHECK(t >= 1 && t <= types.Count());
+      const auto& objects = types.Item(t)->objects;
+      CHECK(store->CurrentTypeObjectsCount() == objects.Count());
+      CHECK(o >= 0 && o <= objects.Count());
+    }
+    for (int i = 1; i <= types.Count(); ++i) {
+      const auto& objects = types.Item(i)->objects;
+      for (int j = 1; j <= objects.Count(); ++j) {
+        const clsObject& object = *objects.Item(j);
+        for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
+          (void)object.PropertyNameAt(p).size();
+          (void)object.PropertyValueAt(p).vt();
+        }
       }
     }
   }
@@ -321,19 +383,30 @@ struct Run {
   }
 
   // The object an object operation works on: the current one or a held one.
-  clsObject* Target() {
+  Ref<clsObject> Target() {
     const size_t slot = in.ConsumeIntegralInRange<size_t>(0, held.size());
-    if (slot == held.size()) return store->clsObject().get();
-    return held[slot].get();
+    if (slot == held.size()) return store->clsObject();
+    return held[slot];
   }
 
   void Step() {
+    const int callbacks_before = callbacks;
+    Operate([&] { return callbacks == callbacks_before; });
+    if (callbacks != callbacks_before) CheckConsistent();
+  }
+
+  // One operation and the checks on what it left. Once the caller's code has
+  // called back (still_calm() is false), the exact checks give way to
+  // CheckConsistent, which Step makes.
+  template <class Calm>
+  void Operate(Calm still_calm) {
     switch (in.ConsumeIntegralInRange<int>(0, 14)) {
       case 0: {
         const int16_t t = Position(), o = Position();
         if (TotalObjects() >= 400 || store->types().Count() >= 400) break;
         const Shape before = Take();
         const bool ok = store->AddNew(t, o);
+        if (!still_calm()) break;
         CheckCursor(ok);
         const Shape after = Take();
         // Added exactly one type or one object, or nothing after a fault.
@@ -346,6 +419,7 @@ struct Run {
         const Variant point = in.ConsumeBool() ? Variant::Missing() : Value();
         const Shape before = Take();
         const bool ok = store->Choose(t, o, point);
+        if (!still_calm()) break;
         CheckCursor(ok && !point.is_null());
         CHECK(Take() == before);
         break;
@@ -354,6 +428,7 @@ struct Run {
         const int16_t t = Position(), o = Position();
         const Shape before = Take();
         const bool ok = store->Delete(t, o);
+        if (!still_calm()) break;
         CheckCursor(false);  // every Delete ends with the cursor reset
         const Shape after = Take();
         if (!ok) CHECK(after == before);
@@ -372,6 +447,8 @@ struct Run {
         const Shape before = Take();
         const int16_t found = store->Search(first, name, st, so, sp, direction, second, second_name, third,
                                             third_name);
+        CHECK(found >= 0);
+        if (!still_calm()) break;
         CHECK(Take() == before);
         CHECK(found >= 0);
         CheckCursor(found != 0);
@@ -386,6 +463,7 @@ struct Run {
         const bool copy = in.ConsumeBool();
         const Shape before = Take();
         const bool ok = copy ? store->Copy(a, b, c, d, option) : store->Move(a, b, c, d, option);
+        if (!still_calm()) break;
         CheckCursor(ok);
         const Shape after = Take();
         if (!ok) {
@@ -400,23 +478,23 @@ struct Run {
       case 6: {
         int16_t count = Position();
         if (in.ConsumeIntegral<uint8_t>() > 250) count = in.ConsumeIntegralInRange<int16_t>(-32768, 300);
-        if (clsObject* o = Target()) {
+        if (const Ref<clsObject> o = Target()) {
           o->CurrentObjectPropertyCount(count);
-          CHECK(o->CurrentObjectPropertyCount() == count);
+          if (still_calm()) CHECK(o->CurrentObjectPropertyCount() == count);
         }
         break;
       }
       case 7:
-        if (clsObject* o = Target()) o->SetPropertyName(Text(), Position());
+        if (const Ref<clsObject> o = Target()) o->SetPropertyName(Text(), Position());
         break;
       case 8:
-        if (clsObject* o = Target()) o->SetPropertyValue(Value(), Position());
+        if (const Ref<clsObject> o = Target()) o->SetPropertyValue(Value(), Position());
         break;
       case 9:
-        if (clsObject* o = Target()) (void)o->GetPropertyName(Position());
+        if (const Ref<clsObject> o = Target()) (void)o->GetPropertyName(Position());
         break;
       case 10:
-        if (clsObject* o = Target()) (void)o->GetPropertyValue(Position());
+        if (const Ref<clsObject> o = Target()) (void)o->GetPropertyValue(Position());
         break;
       case 11:
         if (held.size() < 4) held.push_back(store->clsObject());
@@ -428,7 +506,12 @@ struct Run {
         store->clsObject(in.ConsumeBool() ? clsObject::Create() : Ref<clsObject>());
         break;
       case 14:
-        if (!held.empty()) held.erase(held.begin() + in.ConsumeIntegralInRange<size_t>(0, held.size() - 1));
+        if (!held.empty()) {
+          // Out of the list before it goes: its release may call back.
+          const size_t at = in.ConsumeIntegralInRange<size_t>(0, held.size() - 1);
+          Ref<clsObject> gone = std::move(held[at]);
+          held.erase(held.begin() + long(at));
+        }
         break;
     }
   }
@@ -437,10 +520,17 @@ struct Run {
   CallerObject caller;  // outlives the store, which may hold references to it
   Ref<clsKestrum> store;
   std::vector<Ref<clsObject>> held;
+  int callbacks = 0;    // steps run from the caller's code so far
+  bool nested = false;  // such a step is running
 };
 
 int answer = IDOK;
-int Present(void*, const OLECHAR*, const OLECHAR*, UINT) { return answer; }
+Run* presenting_for = nullptr;
+int Present(void*, const OLECHAR*, const OLECHAR*, UINT) {
+  if (presenting_for != nullptr && presenting_for->caller.on == kPresenter)
+    presenting_for->caller.Reached(kPresenter);
+  return answer;
+}
 
 }  // namespace
 
@@ -450,6 +540,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   answer = in.ConsumeBool() ? IDOK : IDCANCEL;
   {
     Run run(in);
+    run.caller.call_back = [&run] { run.CallBack(); };
+    presenting_for = &run;
     for (int steps = 0; steps < 200 && in.remaining_bytes() > 0; ++steps) {
       try {
         run.Step();
@@ -457,6 +549,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Overflow, a comparison that cannot be made, a kind that cannot be held.
       }
     }
+    run.caller.on = kNone;  // the teardown runs no steps
+    presenting_for = nullptr;
     run.store = nullptr;
     run.held.clear();
     CHECK(run.caller.refs == 1);  // every reference lent to the store came back

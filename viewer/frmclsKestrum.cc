@@ -1,10 +1,15 @@
 #include "frmclsKestrum.h"
 
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
+#include <QWindow>
 
 #include "catalogue.h"
+#include "find_bar.h"
 #include "kestrum_icon.h"
+#include "pane_font.h"
 #include "rich_text_box.h"
 #include "slider.h"
 #include "sstab.h"
@@ -65,10 +70,13 @@ frmclsKestrum::frmclsKestrum(QWidget* parent)
   RichTextBox1 = new RichTextBox(this);
   RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
   RichTextBox1->SetRightMargin(kInitialRightMargin);
+  RichTextBox1->setFont(PaneFont(font(), *this));
+  Find = new FindBar(RichTextBox1);
 
   setTabOrder(SSTab1, RichTextBox1);
   setTabOrder(RichTextBox1, Slider1);
   PlaceControls();
+  AddShortcuts();
 
   connect(SSTab1, &SSTab::Click, this, [this] { Guarded([this] { SSTab1_Click(); }); });
   connect(Slider1, &Slider::Scroll, this, [this] { Guarded([this] { Slider1_Scroll(); }); });
@@ -86,16 +94,49 @@ void frmclsKestrum::PlaceControls() {
   place(Slider1, kSlider1);
 }
 
+void frmclsKestrum::AddShortcuts() {
+  // Window-wide, so that they work whichever control has the focus.
+  auto add = [this](std::initializer_list<QKeySequence> keys, auto action) {
+    for (const QKeySequence& key : keys) new QShortcut(key, this, action, Qt::WindowShortcut);
+  };
+  add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+      [this] { SSTab1->StepTab(1); });
+  // Shift+Tab comes as Backtab; X11 matches shortcuts by the unshifted key.
+  add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+      [this] { SSTab1->StepTab(-1); });
+  add({QKeySequence(QKeySequence::Find)}, [this] { Find->Open(); });
+  add({QKeySequence(QKeySequence::FindNext)}, [this] { Find->FindNext(); });
+  add({QKeySequence(QKeySequence::FindPrevious)}, [this] { Find->FindNext(true); });
+}
+
 void frmclsKestrum::Centre() {
   QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QRect frame = frameGeometry();
-  const QRect client = geometry();
-  // The frame's extra size is known only once the window is shown; before
-  // that the client area stands for it.
-  QRect outer(frame.topLeft(), frame.size().expandedTo(client.size()));
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  centre_when_framed_ = frame.isNull();
+  QRect outer(QPoint(), size().grownBy(frame));
   outer.moveCenter(screen->availableGeometry().center());
+  // A window's position is that of its frame.
   move(outer.topLeft());
+}
+
+void frmclsKestrum::ShowCentred() {
+  Centre();
+  show();
+}
+
+bool frmclsKestrum::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The window manager frames the window after it is mapped and then moves
+  // it; the frame's size is known from then on.
+  if (centre_when_framed_ && isVisible() && windowHandle() != nullptr &&
+      !windowHandle()->frameMargins().isNull() &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+       event->type() == QEvent::Show || event->type() == QEvent::Expose ||
+       event->type() == QEvent::UpdateRequest))
+    Centre();
+  return handled;
 }
 
 template <class Handler>
@@ -112,11 +153,11 @@ void frmclsKestrum::Load() {
   FillCatalogue(Catalogue::kStore, StoreCatalogue.get());
   FillCatalogue(Catalogue::kObject, ObjectCatalogue.get());
 
-  const Var missing = Var::Missing();
+  const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
   VARIANT_BOOL ignored = VARIANT_FALSE;
   auto caption_of_current = [this] {
-    Var value;
-    Check(CurrentObject(StoreCatalogue.get())->GetPropertyValue(1, value.Receive()),
+    automation::UniqueVariant value;
+    Check(CurrentObject(StoreCatalogue.get())->GetPropertyValue(1, value.put()),
           "clsObject.GetPropertyValue");
     return ValueText(value.get());
   };
@@ -151,10 +192,10 @@ void frmclsKestrum::AppendPropertyLines(_clsKestrum* store) {
   Check(CurrentObject(store)->get_CurrentObjectPropertyCount(&count),
         "clsObject.CurrentObjectPropertyCount");
   for (SHORT i = 1; i <= count && i > 0; ++i) {
-    Bstr name;
-    Check(CurrentObject(store)->GetPropertyName(i, name.Receive()), "clsObject.GetPropertyName");
-    Var value;
-    Check(CurrentObject(store)->GetPropertyValue(i, value.Receive()),
+    automation::UniqueBstr name;
+    Check(CurrentObject(store)->GetPropertyName(i, name.put()), "clsObject.GetPropertyName");
+    automation::UniqueVariant value;
+    Check(CurrentObject(store)->GetPropertyValue(i, value.put()),
           "clsObject.GetPropertyValue");
     AppendText(ToQString(name.view()) + kColon + ValueText(value.get()) + kCrLf);
   }
@@ -168,7 +209,7 @@ void frmclsKestrum::RenderTab() {
     return;
   }
 
-  const Var missing = Var::Missing();
+  const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
   VARIANT_BOOL ignored = VARIANT_FALSE;
   if (t >= kPropertyTabs)
     Check(StoreCatalogue->Choose(2, static_cast<SHORT>(t - 6), missing.get(), &ignored),

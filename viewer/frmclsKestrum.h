@@ -11,6 +11,7 @@
 
 namespace kestrum {
 
+class FindBar;
 class RichTextBox;
 class SSTab;
 class Slider;
@@ -32,8 +33,14 @@ class frmclsKestrum : public QWidget {  // NOLINT(readability-identifier-naming)
   // when another call fails.
   void Load();
 
-  // Centres the window on its screen.
+  // Centres the window on its screen, frame included. Before the window is
+  // shown its frame is not known yet: then it centres it again as soon as
+  // the frame is known.
   void Centre();
+  bool CentringPending() const { return centre_when_framed_; }
+
+  // Centres and shows the window, as the viewer does after Load.
+  void ShowCentred();
 
   // The text of tab 13.
   static QString AboutText();
@@ -41,6 +48,7 @@ class frmclsKestrum : public QWidget {  // NOLINT(readability-identifier-naming)
   SSTab* SSTab1 = nullptr;
   RichTextBox* RichTextBox1 = nullptr;
   Slider* Slider1 = nullptr;
+  FindBar* Find = nullptr;  // Ctrl+F, over the pane
 
   LazyStore StoreCatalogue;
   LazyStore ObjectCatalogue;
@@ -49,6 +57,9 @@ class frmclsKestrum : public QWidget {  // NOLINT(readability-identifier-naming)
   // A library call failed while an event was handled.
   void RunTimeError(const QString& message);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void SSTab1_Click();
   void Slider1_Scroll();
@@ -56,8 +67,11 @@ class frmclsKestrum : public QWidget {  // NOLINT(readability-identifier-naming)
   void AppendText(const QString& text);
   void AppendPropertyLines(_clsKestrum* store);
   void PlaceControls();
+  void AddShortcuts();
   template <class Handler>
   void Guarded(Handler handler);
+
+  bool centre_when_framed_ = false;
 };
 
 }  // namespace kestrum

@@ -8,56 +8,12 @@
 #include <QStylePainter>
 #include <QTabBar>
 #include <QToolTip>
+#include <QWheelEvent>
 
+#include "caption_fit.h"
 #include "twips.h"
 
 namespace kestrum {
-
-namespace {
-
-struct FittedCaption {
-  QFont font;
-  int flags;
-  QString text;
-};
-
-// The caption broken where its Latin name meets its Chinese suffix
-// ("TypeCount" / "属性"), or the caption itself when there is no such place.
-QString BrokenAtScriptChange(const QString& caption) {
-  for (qsizetype i = 1; i < caption.size(); ++i)
-    if (caption[i].unicode() >= 0x2E80 && caption[i - 1].unicode() < 0x2E80)
-      return caption.left(i) + QLatin1Char('\n') + caption.mid(i);
-  return caption;
-}
-
-// Long captions go onto two lines, at the change of script where they can,
-// and take a smaller font when two lines of the tab's own are too tall; what
-// still does not fit is elided (the tooltip shows the whole caption).
-FittedCaption FitCaption(const QFont& base, const QRect& room, const QString& caption) {
-  constexpr int kSteps = 4;  // down to 60 % of the font's size
-  const QString broken = BrokenAtScriptChange(caption);
-  for (int step = 0; step <= kSteps; ++step) {
-    QFont font = base;
-    const qreal scale = 1.0 - 0.1 * step;
-    if (base.pixelSize() > 0)
-      font.setPixelSize(qMax(1, qRound(base.pixelSize() * scale)));
-    else
-      font.setPointSizeF(base.pointSizeF() * scale);
-    const QFontMetrics metrics(font);
-    auto fits = [&](const QString& text, int flags) {
-      const QRect needed = metrics.boundingRect(room, flags, text);
-      return needed.width() <= room.width() && needed.height() <= room.height();
-    };
-    if (fits(caption, Qt::AlignCenter)) return {font, Qt::AlignCenter, caption};
-    if (broken != caption && fits(broken, Qt::AlignCenter)) return {font, Qt::AlignCenter, broken};
-    const int anywhere = Qt::AlignCenter | Qt::TextWrapAnywhere;
-    if (fits(caption, anywhere)) return {font, anywhere, caption};
-  }
-  return {base, Qt::AlignCenter,
-          QFontMetrics(base).elidedText(caption, Qt::ElideRight, room.width())};
-}
-
-}  // namespace
 
 SSTab::SSTab(int tabs, int tabs_per_row, int tab_height_twips, QWidget* parent)
     : QWidget(parent), tabs_per_row_(tabs_per_row), tab_height_twips_(tab_height_twips) {
@@ -107,6 +63,43 @@ int SSTab::TabAt(QPoint point) const {
   for (int i = 0; i < Tabs(); ++i)
     if (TabRect(i).contains(point)) return i;
   return -1;
+}
+
+void SSTab::StepTab(int by) {
+  const int n = Tabs();
+  SetTab(((tab_ + by) % n + n) % n);
+}
+
+QRect SSTab::CaptionRect(int tab) const {
+  if (tab < 0 || tab >= Tabs()) return QRect();
+  QStyleOptionTab option;
+  InitTabOption(&option, tab);
+  // Inside the tab's frame and inside the part of the tab that can be seen
+  // (the control may stand wider than its window); a tab that is not
+  // selected stands lower.
+  const int pad_x = qMax(2, TwipsToPixelsX(30, *this));
+  const int pad_y = qMax(1, TwipsToPixelsY(15, *this));
+  QRect room = option.rect.adjusted(pad_x, pad_y, -pad_x, -pad_y);
+  if (tab != tab_)
+    room.setTop(room.top() + style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, &option, this));
+  if (parentWidget() != nullptr) {
+    const QRect seen = rect() & QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
+    room &= seen.adjusted(0, 0, -pad_x, 0);
+  }
+  return room;
+}
+
+FittedCaption SSTab::CaptionLayout(int tab) const {
+  // Every paint asks again (the hover repaints), so fits are kept by what
+  // decides them.
+  const QSize room = CaptionRect(tab).size();
+  const QString key = QStringLiteral("%1\n%2\n%3x%4")
+                          .arg(TabCaption(tab), font().key())
+                          .arg(room.width())
+                          .arg(room.height());
+  if (const auto found = fitted_.constFind(key); found != fitted_.constEnd()) return *found;
+  if (fitted_.size() > 4 * Tabs()) fitted_.clear();
+  return *fitted_.insert(key, FitCaption(font(), room, TabCaption(tab)));
 }
 
 void SSTab::InitTabOption(QStyleOptionTab* option, int tab) const {
@@ -172,11 +165,11 @@ void SSTab::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipRect(option.rect);
     painter.drawControl(QStyle::CE_TabBarTabShape, option);
-    const QRect text_rect = style()->subElementRect(QStyle::SE_TabBarTabText, &option, this);
-    const FittedCaption fitted = FitCaption(font(), text_rect, captions_[tab]);
+    const QRect text_rect = CaptionRect(tab);
+    const FittedCaption fitted = CaptionLayout(tab);
     painter.setFont(fitted.font);
-    style()->drawItemText(&painter, text_rect, fitted.flags, option.palette,
-                          option.state & QStyle::State_Enabled, fitted.text,
+    style()->drawItemText(&painter, text_rect, Qt::AlignCenter, option.palette,
+                          option.state & QStyle::State_Enabled, fitted.Text(),
                           QPalette::WindowText);
     if (option.state & QStyle::State_HasFocus) {
       QStyleOptionFocusRect focus;
@@ -203,6 +196,19 @@ void SSTab::mousePressEvent(QMouseEvent* event) {
   }
   setFocus(Qt::MouseFocusReason);
   SetTab(tab);
+}
+
+void SSTab::wheelEvent(QWheelEvent* event) {
+  if (event->position().y() >= PageRect().top()) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  // One tab per notch; a fine-grained wheel adds up to whole notches.
+  wheel_delta_ += event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+  const int notches = wheel_delta_ / QWheelEvent::DefaultDeltasPerStep;
+  wheel_delta_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+  if (notches != 0) SetTab(qBound(0, tab_ - notches, Tabs() - 1));
+  event->accept();
 }
 
 void SSTab::keyPressEvent(QKeyEvent* event) {

@@ -1,19 +1,11 @@
 // The store's state, its cursor, the error report, and AddNew, Choose, Delete.
 #include "tavelind/store.h"
 
+#include <utility>
+
 #include "tavelind/port.h"
 
 namespace tavelind {
-namespace {
-
-constexpr char16_t kAddTypeFirst[] = u"请先添加对象类别！";
-constexpr char16_t kNoTypes[] = u"没有任何对象类别！";
-constexpr char16_t kNoObjectToDelete[] = u"没有可删除的对象！";
-constexpr char16_t kNoTypeToDelete[] = u"没有可删除的对象类别！";
-constexpr char16_t kBadPointToNothing[] = u"非法的参数，该参数值仅能缺省或为NULL！";
-constexpr char16_t kTypeIsEmpty[] = u"该类别没有任何对象，请先添加对象！";
-
-}  // namespace
 
 Ref<clsKestrum> clsKestrum::Create() { return Ref<clsKestrum>(new clsKestrum()); }
 
@@ -25,20 +17,21 @@ clsKestrum::~clsKestrum() {
 
 void clsKestrum::SetCursor(Ref<tavelind::clsObject> object, int16_t type_index,
                            int16_t object_index, int16_t objects_count) {
-  current_ = std::move(object);
+  const Ref<tavelind::clsObject> old = std::exchange(current_, std::move(object));
   TypeCount_ = CountTypes();
   CurrentTypeIndex_ = type_index;
   CurrentObjectIndex_ = object_index;
   CurrentTypeObjectsCount_ = objects_count;
-}
+}  // the old current object goes last: its values' Release may call back
 
 void clsKestrum::ResetCursor() { SetCursor(tavelind::clsObject::Create(), 0, 0, 0); }
 
-void clsKestrum::ReportError(uint8_t code, const char16_t* text) {
-  if (port::ShowWarning(text) == IDOK) ErrorCode_ = code;
+void clsKestrum::ReportError(Fault fault) {
+  if (port::ShowWarning(FaultText(fault)) == IDOK) ErrorCode_ = static_cast<uint8_t>(fault);
 }
 
 bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
+  const auto hold = Hold();
   // Positions are worked out in int: n + 1 and m + 1 need not fit in 16 bits
   // when a list is full, and the list must then refuse before anything changes.
   const int n = ObjectsTypeCollection_.Count();
@@ -49,13 +42,14 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
     Ref<ObjectType> type = MakeRef<ObjectType>();
     if (type_index == n + 1) ObjectsTypeCollection_.Add(std::move(type));
     else ObjectsTypeCollection_.AddBefore(std::move(type), type_index);
+    ++changes_;
     SetCursor(std::move(detached), static_cast<int16_t>(type_index), 0, 0);
     return true;
   }
 
   if (n == 0) {
     ResetCursor();
-    ReportError(1, kAddTypeFirst);
+    ReportError(Fault::kAddTypeFirst);
     return false;
   }
   if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = static_cast<int16_t>(n);
@@ -66,19 +60,19 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   Ref<tavelind::clsObject> object = tavelind::clsObject::Create();
   if (object_index == m + 1) objects.Add(object);
   else objects.AddBefore(object, object_index);
-  current_ = std::move(object);
-  CurrentTypeObjectsCount_ = static_cast<int16_t>(m + 1);
-  CurrentTypeIndex_ = TypeIndex;
-  CurrentObjectIndex_ = static_cast<int16_t>(object_index);
-  return true;  // TypeCount already equals n
+  ++changes_;
+  SetCursor(std::move(object), TypeIndex, static_cast<int16_t>(object_index),
+            static_cast<int16_t>(m + 1));  // TypeCount stays n
+  return true;
 }
 
 bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& PointToNothing) {
+  const auto hold = Hold();
   if (PointToNothing.is_missing()) {
     const int16_t n = CountTypes();
     if (n == 0) {
       ResetCursor();
-      ReportError(2, kNoTypes);
+      ReportError(Fault::kNoTypes);
       return false;
     }
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
@@ -86,7 +80,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     const int16_t m = static_cast<int16_t>(objects.Count());
     if (m == 0) {
       ResetCursor();
-      ReportError(11, kTypeIsEmpty);
+      ReportError(Fault::kTypeIsEmpty);
       return false;
     }
     if (ObjectIndex <= 0 || ObjectIndex > m) ObjectIndex = m;
@@ -98,34 +92,43 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     return true;
   }
   ResetCursor();
-  ReportError(10, kBadPointToNothing);
+  ReportError(Fault::kBadPointToNothing);
   return false;
 }
 
 bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
+  const auto hold = Hold();
+  // What is removed goes last, once the cursor is reset too: its values'
+  // Release may call back.
+  Ref<ObjectType> removed_type;
+  Ref<tavelind::clsObject> removed_object;
   // Made first, so that running out of memory cannot leave a half-done delete.
   Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
   const int16_t n = CountTypes();
   bool removed = false;
   if (ObjectIndex != 0) {
     if (n == 0) {
-      ReportError(3, kNoObjectToDelete);
+      ReportError(Fault::kNoObjectToDelete);
     } else {
       if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
       auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
-        ReportError(3, kNoObjectToDelete);
+        ReportError(Fault::kNoObjectToDelete);
       } else {
         if (ObjectIndex < 0 || ObjectIndex > m) ObjectIndex = m;
+        ++changes_;
+        removed_object = objects.Item(ObjectIndex);
         objects.Remove(ObjectIndex);
         removed = true;
       }
     }
   } else if (n == 0) {
-    ReportError(4, kNoTypeToDelete);
+    ReportError(Fault::kNoTypeToDelete);
   } else {
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+    ++changes_;
+    removed_type = ObjectsTypeCollection_.Item(TypeIndex);
     ObjectsTypeCollection_.Remove(TypeIndex);
     removed = true;
   }

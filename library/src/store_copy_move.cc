@@ -1,14 +1,10 @@
 // Copy and Move, with the start they share.
+#include "footing.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 
 namespace tavelind {
 namespace {
-
-constexpr char16_t kNoTypes[] = u"没有任何对象类别！";
-constexpr char16_t kBadOption[] =
-    u"非法的参数，该参数值仅能缺省或者为OnlyTypeIndex或OnlyObjectIndex！";
-constexpr char16_t kTypeIsEmpty[] = u"该类别没有任何对象，请先添加对象！";
 
 // value when 1 <= value <= limit, else limit.
 int16_t KeepOrLast(int16_t value, int limit) {
@@ -32,7 +28,7 @@ void MoveWithin(Collection<T>& list, int from, int to) {
 bool clsKestrum::StartCopyOrMove(std::u16string_view option, Mode* mode) {
   if (CountTypes() == 0) {
     ResetCursor();
-    ReportError(2, kNoTypes);
+    ReportError(Fault::kNoTypes);
     return false;
   }
   if (option.empty() || option == u"OnlyTypeIndex") {
@@ -41,29 +37,41 @@ bool clsKestrum::StartCopyOrMove(std::u16string_view option, Mode* mode) {
     *mode = Mode::kObject;
   } else {
     ResetCursor();
-    ReportError(14, kBadOption);
+    ReportError(Fault::kBadOption);
     return false;
   }
   return true;
 }
 
-// A new object holding its own copies of the source's count, names and values.
-static Ref<clsObject> Duplicate(const clsObject& source) {
+// A new object holding its own copies of the source's count, names and
+// values; null when callers' code run meanwhile (the box of a count of 0 or
+// less, a value's AddRef) moved the footing.
+static Ref<clsObject> Duplicate(const clsObject& source, const internal::Footing& footing) {
   Ref<clsObject> copy = clsObject::Create();
   const int16_t count = source.CurrentObjectPropertyCount();
   copy->CurrentObjectPropertyCount(count);  // 0 or less shows the object's own box
+  if (!footing.Holds()) return nullptr;
   // An int counter: a 16-bit one would wrap past a count of 32 767.
   for (int j = 1; j <= count; ++j) {
     const auto q = static_cast<int16_t>(j);
     copy->SetPropertyName(source.PropertyNameAt(q), q);
     copy->SetPropertyValue(source.PropertyValueAt(q), q);
+    if (!footing.Holds()) return nullptr;
   }
   return copy;
+}
+
+bool clsKestrum::FailChangedSource() {
+  ResetCursor();
+  if (CountTypes() == 0) ReportError(Fault::kNoTypes);
+  else ReportError(Fault::kTypeIsEmpty);
+  return false;
 }
 
 bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
                       int16_t TargetTypeIndex, int16_t TargetObjectIndex,
                       std::u16string_view CopyOption) {
+  const auto hold = Hold();
   Mode mode;
   if (!StartCopyOrMove(CopyOption, &mode)) return false;
   const int16_t n = CountTypes();
@@ -71,6 +79,8 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
   const Ref<ObjectType> source_type = ObjectsTypeCollection_.Item(s);
   const auto& source_objects = source_type->objects;
   const int16_t m = static_cast<int16_t>(source_objects.Count());
+  // The positions worked out here stand while changes_ does.
+  const uint32_t seen = changes_;
 
   if (mode == Mode::kType) {
     if (n >= kMaxCount) throw OverflowError();
@@ -78,29 +88,37 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
     // The duplicate is complete before it is inserted: a failure leaves no trace.
     Ref<ObjectType> duplicate = MakeRef<ObjectType>();
     duplicate->objects.Reserve(m);
-    for (int i = 1; i <= m; ++i) duplicate->objects.Add(Duplicate(*source_objects.Item(i)));
+    for (int i = 1; i <= m; ++i) {
+      const Ref<tavelind::clsObject> source = source_objects.Item(i);
+      Ref<tavelind::clsObject> copy = Duplicate(*source, internal::Footing(changes_, seen, *source));
+      if (!copy) return FailChangedSource();
+      duplicate->objects.Add(std::move(copy));
+    }
     const int16_t o = KeepOrLast(SourceObjectIndex, m);
     Ref<tavelind::clsObject> cursor =
         m == 0 ? tavelind::clsObject::Create() : source_objects.Item(o);
     if (t == n + 1) ObjectsTypeCollection_.Add(std::move(duplicate));
     else ObjectsTypeCollection_.AddBefore(std::move(duplicate), t);
+    ++changes_;
     SetCursor(std::move(cursor), t <= s ? static_cast<int16_t>(s + 1) : s, o, m);
     return true;
   }
 
   if (m == 0) {
     ResetCursor();
-    ReportError(11, kTypeIsEmpty);
+    ReportError(Fault::kTypeIsEmpty);
     return false;
   }
   if (m >= kMaxCount) throw OverflowError();
   const int16_t o = KeepOrLast(SourceObjectIndex, m);
   const int16_t t = KeepOrLast(TargetObjectIndex, m + 1);
   Ref<tavelind::clsObject> source = source_objects.Item(o);
-  Ref<tavelind::clsObject> duplicate = Duplicate(*source);
+  Ref<tavelind::clsObject> duplicate = Duplicate(*source, internal::Footing(changes_, seen, *source));
+  if (!duplicate) return FailChangedSource();
   auto& objects = source_type->objects;
   if (t == m + 1) objects.Add(std::move(duplicate));
   else objects.AddBefore(std::move(duplicate), t);
+  ++changes_;
   SetCursor(std::move(source), s, t <= o ? static_cast<int16_t>(o + 1) : o,
             static_cast<int16_t>(m + 1));
   return true;
@@ -109,6 +127,7 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
 bool clsKestrum::Move(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
                       int16_t TargetTypeIndex, int16_t TargetObjectIndex,
                       std::u16string_view MoveOption) {
+  const auto hold = Hold();
   Mode mode;
   if (!StartCopyOrMove(MoveOption, &mode)) return false;
   const int16_t n = CountTypes();
@@ -122,6 +141,7 @@ bool clsKestrum::Move(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
     const int16_t o = KeepOrLast(TargetObjectIndex, k);
     Ref<tavelind::clsObject> cursor = k == 0 ? tavelind::clsObject::Create() : objects.Item(o);
     MoveWithin(ObjectsTypeCollection_, s, p);
+    ++changes_;
     SetCursor(std::move(cursor), p, o, k);
     return true;
   }
@@ -130,13 +150,14 @@ bool clsKestrum::Move(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
   const int16_t m = static_cast<int16_t>(objects.Count());
   if (m == 0) {
     ResetCursor();
-    ReportError(11, kTypeIsEmpty);
+    ReportError(Fault::kTypeIsEmpty);
     return false;
   }
   const int16_t o = KeepOrLast(SourceObjectIndex, m);
   const int16_t p = KeepOrLast(TargetObjectIndex, m);
   Ref<tavelind::clsObject> moved = objects.Item(o);
   MoveWithin(objects, o, p);
+  ++changes_;
   SetCursor(std::move(moved), s, p, m);
   return true;
 }

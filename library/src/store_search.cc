@@ -1,5 +1,6 @@
 // Search: a walk over the store, type by type, object by object, that stops
 // at the first object meeting up to three criteria.
+#include "footing.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 #include "tavelind/variant_equality.h"
@@ -7,12 +8,34 @@
 namespace tavelind {
 namespace {
 
-constexpr char16_t kBadDirection[] = u"非法的参数，该参数值仅能缺省或者为Up或Down！";
-
 struct Criterion {
   const Variant* item;     // null when the item was left out
   std::u16string_view name;  // empty: any property
 };
+
+// Thrown when callers' code run by a comparison changed what the walk stands on.
+struct WalkChanged {};
+
+// Compares a stored value with an item. A stored value that may call
+// callers' code is compared as a held copy; the footing is checked after
+// every call that may have run such code.
+bool Compare(const Variant& stored, const Variant& item, const internal::Footing& footing) {
+  const bool foreign_item = internal::MayCallForeign(item);
+  if (!internal::MayCallForeign(stored)) {
+    const bool equal = VariantEquals(stored, item);
+    if (foreign_item && !footing.Holds()) throw WalkChanged{};
+    return equal;
+  }
+  bool equal;
+  {
+    const Variant held(stored);
+    if (!footing.Holds()) throw WalkChanged{};
+    equal = VariantEquals(held, item);
+    if (!footing.Holds()) throw WalkChanged{};
+  }
+  if (!footing.Holds()) throw WalkChanged{};
+  return equal;
+}
 
 // The property range of one object and the direction of the walk.
 struct Range {
@@ -24,22 +47,23 @@ struct Range {
 
 // Scans the range for the first property passing the criterion's test; on
 // success leaves its position in *position. Values are compared in place.
-bool Scan(const clsObject& object, const Range& range, const Criterion& c, int16_t* position) {
+bool Scan(const clsObject& object, const Range& range, const Criterion& c,
+          const internal::Footing& footing, int16_t* position) {
   if (range.empty()) return false;
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
     bool passes;
     if (c.name.empty()) {
-      passes = VariantEquals(object.PropertyValueAt(q), *c.item);
+      passes = Compare(object.PropertyValueAt(q), *c.item, footing);
     } else {
       // The value is compared even where the name differs, as the rule says,
       // unless by their kinds the comparison can only answer and not fail.
       const Variant& value = object.PropertyValueAt(q);
       if (object.PropertyNameAt(q) == c.name) {
-        passes = VariantEquals(value, *c.item);
+        passes = Compare(value, *c.item, footing);
       } else {
         passes = false;
-        if (ComparisonMayThrow(*c.item, value)) (void)VariantEquals(value, *c.item);
+        if (ComparisonMayThrow(*c.item, value)) (void)Compare(value, *c.item, footing);
       }
     }
     if (passes) {
@@ -52,9 +76,10 @@ bool Scan(const clsObject& object, const Range& range, const Criterion& c, int16
 
 // Settles one of the optional criteria: a left-out item with no name is met
 // without a scan, a left-out item with a name is never met.
-bool Settle(const clsObject& object, const Range& range, const Criterion& c, int16_t* position) {
+bool Settle(const clsObject& object, const Range& range, const Criterion& c,
+            const internal::Footing& footing, int16_t* position) {
   if (c.item == nullptr) return c.name.empty();
-  return Scan(object, range, c, position);
+  return Scan(object, range, c, footing, position);
 }
 
 }  // namespace
@@ -66,6 +91,7 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
                            std::u16string_view SecondObjectItem,
                            const Variant& ThirdObjectMatchedItem,
                            std::u16string_view ThirdObjectItem) {
+  const auto hold = Hold();
   bool up;
   if (Direction == u"Up") {
     up = true;
@@ -75,7 +101,7 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
     // Made before the box, so that running out of memory afterwards cannot
     // leave a recorded code with the cursor not reset.
     Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
-    ReportError(13, kBadDirection);
+    ReportError(Fault::kBadDirection);
     SetCursor(std::move(detached), 0, 0, 0);
     return 0;
   }
@@ -86,12 +112,16 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
   const Criterion third{ThirdObjectMatchedItem.is_missing() ? nullptr : &ThirdObjectMatchedItem,
                         ThirdObjectItem};
 
+  // The walk holds each type and object it is in; the lists stand as they
+  // were while changes_ does.
+  const uint32_t seen = changes_;
   // Examines one object; on a hit returns the shared property position.
   auto examine = [&](const tavelind::clsObject& object, const Range& range) -> int16_t {
+    const internal::Footing footing(changes_, seen, object);
     int16_t position = 0;
-    if (!Scan(object, range, first, &position)) return 0;
-    if (!Settle(object, range, second, &position)) return 0;
-    if (!Settle(object, range, third, &position)) return 0;
+    if (!Scan(object, range, first, footing, &position)) return 0;
+    if (!Settle(object, range, second, footing, &position)) return 0;
+    if (!Settle(object, range, third, footing, &position)) return 0;
     return position;
   };
 
@@ -102,10 +132,11 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
       const int16_t start_object = StartObjectIndex <= 0 ? int16_t{1} : StartObjectIndex;
       const int16_t start_property = StartPropertyIndex <= 0 ? int16_t{1} : StartPropertyIndex;
       for (int t = start_type; t <= n; ++t) {
-        const auto& objects = ObjectsTypeCollection_.Item(t)->objects;
+        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
+        const auto& objects = type->objects;
         const int m = objects.Count();
         for (int o = start_object; o <= m; ++o) {
-          const Ref<tavelind::clsObject>& object = objects.Item(o);
+          const Ref<tavelind::clsObject> object = objects.Item(o);
           const Range range{start_property, object->CurrentObjectPropertyCount(), 1};
           if (const int16_t hit = examine(*object, range)) {
             SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o),
@@ -117,11 +148,12 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
     } else {
       const int16_t top_type = (StartTypeIndex >= 1 && StartTypeIndex <= n) ? StartTypeIndex : n;
       for (int t = top_type; t >= 1; --t) {
-        const auto& objects = ObjectsTypeCollection_.Item(t)->objects;
+        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
+        const auto& objects = type->objects;
         const int m = objects.Count();
         const int top_object = (StartObjectIndex >= 1 && StartObjectIndex <= m) ? StartObjectIndex : m;
         for (int o = top_object; o >= 1; --o) {
-          const Ref<tavelind::clsObject>& object = objects.Item(o);
+          const Ref<tavelind::clsObject> object = objects.Item(o);
           const int16_t count = object->CurrentObjectPropertyCount();
           if (count <= 0) continue;
           const int16_t top_property =
@@ -138,6 +170,8 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
   } catch (const TypeMismatchError&) {
     ResetCursor();  // a failed comparison leaves no current object behind
     throw;
+  } catch (const WalkChanged&) {
+    // The store changed under the walk: a miss.
   }
   ResetCursor();
   return 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "automation/runtime.h"
@@ -22,52 +23,85 @@ struct LoadedModule {
   void* handle;
   GetClassObjectFn get_class_object;
   CanUnloadNowFn can_unload_now;  // may be null: such a module stays loaded
+  int holders = 0;                // threads holding a reference of their own
 };
 
-// Modules loaded by CoCreateInstance, by path. Apartment threading keeps each
-// object on its thread, but creation may be called from several threads.
+// Modules loaded by CoCreateInstance, by path. Creation and unloading may run
+// on several threads at once.
 std::mutex g_mutex;
 std::map<std::string, LoadedModule>& Modules() {
   static auto* modules = new std::map<std::string, LoadedModule>;
   return *modules;
 }
 
-HRESULT LoadModule(const std::string& path, LoadedModule* out) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto& modules = Modules();
-  if (auto it = modules.find(path); it != modules.end()) {
-    *out = it->second;
-    return S_OK;
-  }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    std::fprintf(stderr, "automation: cannot load the server %s: %s\n", path.c_str(),
-                 why != nullptr ? why : "unknown error");
-    return CO_E_DLLNOTFOUND;
-  }
-  auto get = reinterpret_cast<GetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
-  if (get == nullptr) {
-    std::fprintf(stderr, "automation: the server %s has no DllGetClassObject\n", path.c_str());
-    dlclose(handle);
-    return CO_E_ERRORINDLL;
-  }
-  LoadedModule module{handle, get, reinterpret_cast<CanUnloadNowFn>(dlsym(handle, "DllCanUnloadNow"))};
-  modules.emplace(path, module);
-  *out = module;
-  return S_OK;
-}
+// Each thread holds its own reference (one dlopen) on the modules its
+// creations used, and CoFreeUnusedLibraries gives back only the calling
+// thread's: objects live on the thread that made them, and their last
+// Release still runs in the module's code after the module's count reached
+// zero, so only that thread knows when the code is no longer running. The
+// reference is taken before creation calls into the module, so unloading on
+// another thread never unmaps it under the creation either.
+class ThreadModules {
+ public:
+  ThreadModules() = default;
+  ThreadModules(const ThreadModules&) = delete;
+  ThreadModules& operator=(const ThreadModules&) = delete;
+  ~ThreadModules() { FreeUnused(); }  // the thread ends: its calls are over
 
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    char x = a[k], y = b[k];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+  // The module at `path`, loaded once and held by this thread; null on failure.
+  const LoadedModule* Hold(const std::string& path, HRESULT* hr) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto& modules = Modules();
+    auto it = modules.find(path);
+    if (it != modules.end() && held_.count(path) != 0) return &it->second;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      std::fprintf(stderr, "automation: cannot load the server %s: %s\n", path.c_str(),
+                   why != nullptr ? why : "unknown error");
+      *hr = CO_E_DLLNOTFOUND;
+      return nullptr;
+    }
+    if (it == modules.end()) {
+      auto get = reinterpret_cast<GetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+      if (get == nullptr) {
+        std::fprintf(stderr, "automation: the server %s has no DllGetClassObject\n",
+                     path.c_str());
+        dlclose(handle);
+        *hr = CO_E_ERRORINDLL;
+        return nullptr;
+      }
+      auto can_unload = reinterpret_cast<CanUnloadNowFn>(dlsym(handle, "DllCanUnloadNow"));
+      it = modules.emplace(path, LoadedModule{handle, get, can_unload}).first;
+    }
+    ++it->second.holders;
+    held_.insert(path);
+    return &it->second;  // map nodes stay put; a held one is never erased
   }
-  return true;
-}
+
+  // Gives back this thread's reference on each module that may be unloaded;
+  // the last reference unloads it.
+  void FreeUnused() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto& modules = Modules();
+    for (auto path = held_.begin(); path != held_.end();) {
+      const auto it = modules.find(*path);
+      LoadedModule& module = it->second;
+      if (module.can_unload_now == nullptr || module.can_unload_now() != S_OK) {
+        ++path;
+        continue;
+      }
+      dlclose(module.handle);
+      if (--module.holders == 0) modules.erase(it);
+      path = held_.erase(path);
+    }
+  }
+
+ private:
+  std::set<std::string> held_;
+};
+
+thread_local ThreadModules t_modules;
 
 }  // namespace
 }  // namespace automation::internal
@@ -81,18 +115,21 @@ AUTOMATION_CALLS_FOREIGN HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* oute
   *out = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   if ((clsctx & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
-  RegistryDocument registry;
-  HRESULT hr = ReadRegistry(&registry);
+  const std::string id = ClassId(clsid);
+  std::string path;
+  HRESULT hr = LookUpRegistry([&](const RegistryDocument& registry) {
+    const RegistrySection* record = registry.Find("class", id);
+    if (record == nullptr) return false;
+    if (const std::string* server = record->Find("InprocServer")) path = *server;
+    return true;
+  });
   if (FAILED(hr)) return hr;
-  const RegistrySection* record = registry.Find("class", ClassId(clsid));
-  const std::string* path = record != nullptr ? record->Find("InprocServer") : nullptr;
-  if (path == nullptr || path->empty()) return REGDB_E_CLASSNOTREG;
+  if (path.empty()) return REGDB_E_CLASSNOTREG;
 
-  LoadedModule module;
-  hr = LoadModule(*path, &module);
-  if (FAILED(hr)) return hr;
+  const LoadedModule* module = t_modules.Hold(path, &hr);
+  if (module == nullptr) return hr;
   IClassFactory* factory = nullptr;
-  hr = module.get_class_object(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  hr = module->get_class_object(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   if (factory == nullptr) return E_UNEXPECTED;
   hr = factory->CreateInstance(nullptr, iid, out);
@@ -108,30 +145,22 @@ HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out) {
     if (ParseGuid(text, out)) return S_OK;
     return CO_E_CLASSSTRING;
   }
-  RegistryDocument registry;
-  const HRESULT hr = ReadRegistry(&registry);
-  if (FAILED(hr)) return hr;
   const std::string name = Utf16ToUtf8(text);
-  for (const RegistrySection& record : registry.sections) {
-    if (record.kind != "class") continue;
-    const std::string* registered = record.Find("ProgID");
-    if (registered != nullptr && EqualsAsciiNoCase(*registered, name) && ParseGuid(record.id, out))
-      return S_OK;
-  }
-  return CO_E_CLASSSTRING;
+  bool found = false;
+  const HRESULT hr = LookUpRegistry([&](const RegistryDocument& registry) {
+    for (const RegistrySection& record : registry.sections) {
+      if (record.kind != "class") continue;
+      const std::string* registered = record.Find("ProgID");
+      if (registered != nullptr && automation::EqualsAsciiNoCase(*registered, name) &&
+          ParseGuid(record.id, out))
+        return found = true;
+    }
+    return false;
+  });
+  if (FAILED(hr)) return hr;
+  return found ? S_OK : CO_E_CLASSSTRING;
 }
 
-void CoFreeUnusedLibraries() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto& modules = Modules();
-  for (auto it = modules.begin(); it != modules.end();) {
-    if (it->second.can_unload_now != nullptr && it->second.can_unload_now() == S_OK) {
-      dlclose(it->second.handle);
-      it = modules.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
+void CoFreeUnusedLibraries() { t_modules.FreeUnused(); }
 
 }  // extern "C"

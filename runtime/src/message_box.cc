@@ -8,9 +8,13 @@
 
 namespace {
 
-// One user-interface thread owns the presenter, as the apartment model says.
-AutomationMessageBoxPresenter g_presenter = nullptr;
-void* g_context = nullptr;
+// Each thread has its own presenter: a graphical host shows boxes on its own
+// user-interface thread, and other threads' boxes must not touch its widgets.
+struct Presenter {
+  AutomationMessageBoxPresenter show = nullptr;
+  void* context = nullptr;
+};
+thread_local Presenter t_presenter;
 
 int WriteToStandardError(const OLECHAR* text) {
   std::string line = "错误: ";
@@ -29,7 +33,9 @@ extern "C" {
 // the classic "no box" answer; nothing escapes to a C caller.
 int MessageBoxW(HWND, const OLECHAR* text, const OLECHAR* caption, UINT style) {
   try {
-    if (g_presenter != nullptr) return g_presenter(g_context, text, caption, style);
+    // A copy: the presenter may install another while it shows the box.
+    const Presenter presenter = t_presenter;
+    if (presenter.show != nullptr) return presenter.show(presenter.context, text, caption, style);
     return WriteToStandardError(text);
   } catch (...) {
     return 0;
@@ -38,11 +44,10 @@ int MessageBoxW(HWND, const OLECHAR* text, const OLECHAR* caption, UINT style) {
 
 AutomationMessageBoxPresenter AutomationSetMessageBoxPresenter(
     AutomationMessageBoxPresenter presenter, void* context, void** previous_context) {
-  AutomationMessageBoxPresenter previous = g_presenter;
-  if (previous_context != nullptr) *previous_context = g_context;
-  g_presenter = presenter;
-  g_context = context;
-  return previous;
+  const Presenter previous = t_presenter;
+  if (previous_context != nullptr) *previous_context = previous.context;
+  t_presenter = {presenter, context};
+  return previous.show;
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -32,15 +33,11 @@ bool ModulePath(const void* address, std::string* out) {
   return true;
 }
 
-bool EqualsAsciiNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    char x = a[k], y = b[k];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+std::atomic<AutomationRegistrationScope> g_scope{AUTOMATION_REGISTER_USER};
+
+RegistryScope Scope() {
+  return g_scope.load() == AUTOMATION_REGISTER_MACHINE ? RegistryScope::kMachine
+                                                         : RegistryScope::kUser;
 }
 
 std::string Version(const AutomationLibraryDesc* library) {
@@ -61,7 +58,7 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
     std::fputs("automation: cannot tell which file holds the server being registered\n", stderr);
     return SELFREG_E_CLASS;
   }
-  const std::string libid = automation::internal::GuidToText(library->libid);
+  const std::string libid = automation::GuidText(library->libid);
   const std::string version = Version(library);
   const std::string library_name = Utf16ToUtf8(library->name);
   if (!IsStorableValue(module) || !IsStorableValue(library_name)) return E_INVALIDARG;
@@ -71,7 +68,7 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
       return E_INVALIDARG;
   }
 
-  return ChangeRegistry([&](RegistryDocument& document) {
+  return ChangeRegistry(Scope(), [&](RegistryDocument& document) {
     for (uint16_t i = 0; i < library->type_count; ++i) {
       const AutomationTypeDesc& type = library->types[i];
       if (type.kind != TKIND_COCLASS) continue;
@@ -82,7 +79,7 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
         for (RegistrySection& other : document.sections) {
           const std::string* taken = other.Find("ProgID");
           if (other.kind == "class" && other.id != id && taken != nullptr &&
-              EqualsAsciiNoCase(*taken, progid))
+              automation::EqualsAsciiNoCase(*taken, progid))
             other.Erase("ProgID");
         }
       }
@@ -108,7 +105,7 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
 extern "C" HRESULT AutomationUnregisterServer(const AutomationLibraryDesc* library) {
   if (library == nullptr) return E_POINTER;
   if (!IsValidLibrary(library)) return E_INVALIDARG;
-  return ChangeRegistry([&](RegistryDocument& document) {
+  return ChangeRegistry(Scope(), [&](RegistryDocument& document) {
     bool erased = false;
     for (uint16_t i = 0; i < library->type_count; ++i)
       if (library->types[i].kind == TKIND_COCLASS)
@@ -117,4 +114,10 @@ extern "C" HRESULT AutomationUnregisterServer(const AutomationLibraryDesc* libra
         "typelib", TypeLibId(library->libid, library->major_version, library->minor_version));
     return erased ? S_OK : S_FALSE;
   });
+}
+
+extern "C" AutomationRegistrationScope AutomationSetRegistrationScope(
+    AutomationRegistrationScope scope) {
+  if (scope != AUTOMATION_REGISTER_MACHINE) scope = AUTOMATION_REGISTER_USER;
+  return g_scope.exchange(scope);
 }

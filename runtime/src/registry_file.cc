@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "registry_paths.h"
 
 namespace automation::internal {
 
@@ -26,13 +30,20 @@ std::string DataHome() {
   return std::string(home) + "/.local/share";
 }
 
-std::string RegistryDirectory() { return DataHome() + "/automation"; }
+constexpr char kFolder[] = "/automation";
+constexpr char kFileName[] = "registry.ini";
+constexpr char kLockName[] = "registry.lock";
+
+// Machine-wide folders are read by every user; a user's own stays private.
+mode_t FolderMode(RegistryScope scope) { return scope == RegistryScope::kMachine ? 0755 : 0700; }
 
 void Complain(const std::string& what) {
   const std::string line = "automation: " + what + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
+
+std::string Why() { return std::strerror(errno); }
 
 // Closes a descriptor at the end of a scope.
 class Fd {
@@ -44,6 +55,10 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
   int release() {
     const int fd = fd_;
     fd_ = -1;
@@ -54,26 +69,71 @@ class Fd {
   int fd_;
 };
 
-// mkdir -p, the missing parts private to the user, as XDG's rules for data
-// directories ask.
-bool MakeDirectories(const std::string& path) {
+// Whose records a folder or file may hold. Anyone who can change the
+// registry decides which library creation loads, so a file is used only when
+// nobody but its owner can write it, and that owner is the reader or root (a
+// machine-wide file a package installed); only the user's own files are
+// written.
+enum class Use { kRead, kWrite };
+
+// Empty when `st` may be used so; otherwise why not.
+std::string Distrust(const struct stat& st, Use use) {
+  const uid_t me = geteuid();
+  if (st.st_uid != me && (use == Use::kWrite || st.st_uid != 0))
+    return "is owned by another user (uid " + std::to_string(st.st_uid) + ")";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "is writable by group or others";
+  return {};
+}
+
+// mkdir -p; the missing parts get `mode` exactly, whatever the umask
+// (private to the user for the user's data, as XDG's rules ask).
+bool MakeDirectories(const std::string& path, mode_t mode) {
   for (size_t pos = 1; pos <= path.size(); ++pos) {
     if (pos != path.size() && path[pos] != '/') continue;
     const std::string part = path.substr(0, pos);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), mode) == 0) {
+      if (chmod(part.c_str(), mode) != 0) return false;
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The registry folder, opened and checked. Null `missing` means a missing
+// folder is a failure; otherwise *missing reports it.
+HRESULT OpenFolder(const std::string& directory, Use use, Fd* out, bool* missing) {
+  const HRESULT failure = use == Use::kRead ? REGDB_E_READREGDB : REGDB_E_WRITEREGDB;
+  Fd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (missing != nullptr && (errno == ENOENT || errno == ENOTDIR)) {
+      *missing = true;
+      return S_OK;
+    }
+    Complain("cannot open the registry folder " + directory + ": " + Why());
+    return failure;
+  }
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) {
+    Complain("cannot examine the registry folder " + directory + ": " + Why());
+    return failure;
+  }
+  if (const std::string why = Distrust(st, use); !why.empty()) {
+    Complain("the registry folder " + directory + " " + why +
+             (use == Use::kRead ? ", so it is not read" : "; nothing was written"));
+    return failure;
+  }
+  out->reset(fd.release());
+  return S_OK;
+}
+
 // 0: read; 1: no file; -1: failed (errno set).
-int ReadWholeFile(const std::string& path, std::string* out) {
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT ? 1 : -1;
+int ReadWholeFile(int fd, std::string* out) {
   out->clear();
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -82,6 +142,53 @@ int ReadWholeFile(const std::string& path, std::string* out) {
     out->append(buffer, static_cast<size_t>(n));
     if (out->size() > kRegistryMaxBytes) return 0;  // the parser reports the size
   }
+}
+
+// Reads `folder`/registry.ini; a missing file is an empty registry. The mode
+// of the file read goes to *mode (0 when there is none).
+HRESULT ReadFrom(int folder, const std::string& path, Use use, RegistryDocument* out,
+                 mode_t* mode) {
+  const HRESULT failure = use == Use::kRead ? REGDB_E_READREGDB : REGDB_E_WRITEREGDB;
+  out->sections.clear();
+  if (mode != nullptr) *mode = 0;
+  // Never through a symbolic link, and never waiting on a FIFO or a device.
+  Fd fd(openat(folder, kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return S_OK;
+    if (errno == ELOOP) {
+      Complain("the registry file " + path + " is a symbolic link; it must be a regular file");
+      return failure;
+    }
+    Complain("cannot read the registry file " + path + ": " + Why());
+    return REGDB_E_READREGDB;
+  }
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) {
+    Complain("cannot examine the registry file " + path + ": " + Why());
+    return REGDB_E_READREGDB;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Complain("the registry file " + path + " is not a regular file");
+    return failure;
+  }
+  if (const std::string why = Distrust(st, use); !why.empty()) {
+    Complain("the registry file " + path + " " + why +
+             (use == Use::kRead ? ", so it is not read" : "; nothing was written"));
+    return failure;
+  }
+  std::string text;
+  if (ReadWholeFile(fd.get(), &text) < 0) {
+    Complain("cannot read the registry file " + path + ": " + Why());
+    return REGDB_E_READREGDB;
+  }
+  std::string error;
+  if (!ParseRegistry(text, out, &error)) {
+    Complain("the registry file " + path + " is damaged (" + error +
+             "); repair or remove it, then register again");
+    return REGDB_E_READREGDB;
+  }
+  if (mode != nullptr) *mode = st.st_mode & 07777;
+  return S_OK;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -97,88 +204,163 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-bool SyncDirectory(const std::string& directory) {
-  Fd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.get() >= 0 && fsync(fd.get()) == 0;
+// A fresh file in `folder` that nobody else could have created or planted
+// (O_EXCL never opens what exists, O_NOFOLLOW never follows a link).
+int CreateUniqueFile(int folder, std::string* name) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+      const unsigned long long mix = static_cast<unsigned long long>(getpid()) * 2654435761u ^
+                                     static_cast<unsigned long long>(clock()) ^
+                                     static_cast<unsigned long long>(attempt) << 40;
+      std::memcpy(random, &mix, sizeof random);
+    }
+    *name = std::string(kFileName) + ".";
+    for (unsigned char r : random) *name += kLetters[r % (sizeof kLetters - 1)];
+    const int fd = openat(folder, name->c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
-HRESULT ReadFrom(const std::string& path, RegistryDocument* out) {
-  out->sections.clear();
-  std::string text;
-  const int r = ReadWholeFile(path, &text);
-  if (r == 1) return S_OK;
-  if (r < 0) {
-    Complain("cannot read the registry file " + path + ": " + std::strerror(errno));
-    return REGDB_E_READREGDB;
+// Takes the registry's lock: registry.lock in the folder, private to the
+// user so that nobody else can hold it. The last unregistration removes the
+// file, so a lock taken on a file no longer there is given up and taken again.
+HRESULT Lock(int folder, const std::string& directory, Fd* out) {
+  for (;;) {
+    Fd lock(openat(folder, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                   0600));
+    struct stat held;
+    if (lock.get() < 0 || fstat(lock.get(), &held) != 0 || !S_ISREG(held.st_mode)) {
+      Complain("cannot open the registry lock " + directory + "/" + kLockName + ": " +
+               (lock.get() < 0 ? Why() : "not a regular file") + "; nothing was written");
+      return REGDB_E_WRITEREGDB;
+    }
+    while (flock(lock.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        Complain("cannot lock the registry: " + Why());
+        return REGDB_E_WRITEREGDB;
+      }
+    }
+    struct stat named;
+    if (fstatat(folder, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      out->reset(lock.release());
+      return S_OK;
+    }
   }
-  std::string error;
-  if (!ParseRegistry(text, out, &error)) {
-    Complain("the registry file " + path + " is damaged (" + error +
-             "); repair or remove it, then register again");
-    return REGDB_E_READREGDB;
-  }
-  return S_OK;
 }
 
 }  // namespace
 
-std::string RegistryPath() { return RegistryDirectory() + "/registry.ini"; }
+std::string UserRegistryDirectory() { return DataHome() + kFolder; }
 
-HRESULT ReadRegistry(RegistryDocument* out) { return ReadFrom(RegistryPath(), out); }
+std::vector<std::string> MachineRegistryDirectories() {
+  return MachineRegistryFolders(std::getenv("XDG_DATA_DIRS"));
+}
 
-HRESULT ChangeRegistry(const std::function<HRESULT(RegistryDocument&)>& change) {
-  const std::string directory = RegistryDirectory();
-  const std::string path = RegistryPath();
-  if (!MakeDirectories(directory)) {
-    Complain("cannot create the registry folder " + directory + ": " + std::strerror(errno));
+std::string RegistryPath(RegistryScope scope) {
+  if (scope == RegistryScope::kUser) return UserRegistryDirectory() + "/" + kFileName;
+  const std::vector<std::string> machine = MachineRegistryDirectories();
+  return machine.empty() ? std::string() : machine.front() + "/" + kFileName;
+}
+
+HRESULT LookUpRegistry(const std::function<bool(const RegistryDocument&)>& visit) {
+  std::vector<std::string> directories = MachineRegistryDirectories();
+  directories.insert(directories.begin(), UserRegistryDirectory());
+  for (const std::string& directory : directories) {
+    Fd folder(-1);
+    bool missing = false;
+    HRESULT hr = OpenFolder(directory, Use::kRead, &folder, &missing);
+    if (FAILED(hr)) return hr;
+    if (missing) continue;
+    RegistryDocument document;
+    hr = ReadFrom(folder.get(), directory + "/" + kFileName, Use::kRead, &document, nullptr);
+    if (FAILED(hr)) return hr;
+    if (visit(document)) return S_OK;
+  }
+  return S_OK;
+}
+
+HRESULT ChangeRegistry(RegistryScope scope,
+                       const std::function<HRESULT(RegistryDocument&)>& change) {
+  const std::string path = RegistryPath(scope);
+  if (path.empty()) {
+    Complain("no machine-wide registry folder: XDG_DATA_DIRS names no absolute folder");
     return REGDB_E_WRITEREGDB;
   }
-  Fd lock(open((directory + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (lock.get() < 0) {
-    Complain("cannot open the registry lock in " + directory + ": " + std::strerror(errno));
+  const std::string directory = path.substr(0, path.size() - sizeof kFileName);
+  if (!MakeDirectories(directory, FolderMode(scope))) {
+    Complain("cannot create the registry folder " + directory + ": " + Why());
     return REGDB_E_WRITEREGDB;
   }
-  while (flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      Complain("cannot lock the registry: " + std::string(std::strerror(errno)));
-      return REGDB_E_WRITEREGDB;
-    }
-  }
+  Fd folder(-1);
+  HRESULT hr = OpenFolder(directory, Use::kWrite, &folder, nullptr);
+  if (FAILED(hr)) return hr;
+
+  Fd lock(-1);
+  hr = Lock(folder.get(), directory, &lock);
+  if (FAILED(hr)) return hr;
   // The lock is released when its descriptor closes.
 
   RegistryDocument document;
-  HRESULT hr = ReadFrom(path, &document);
+  mode_t mode = 0;
+  hr = ReadFrom(folder.get(), path, Use::kWrite, &document, &mode);
   if (FAILED(hr)) return hr;
   hr = change(document);
   if (hr == S_FALSE) return S_OK;  // nothing to change
   if (hr != S_OK) return hr;
 
   if (document.sections.empty()) {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-      Complain("cannot remove the registry file " + path + ": " + std::strerror(errno));
+    if (unlinkat(folder.get(), kFileName, 0) != 0 && errno != ENOENT) {
+      Complain("cannot remove the registry file " + path + ": " + Why());
       return REGDB_E_WRITEREGDB;
     }
-    SyncDirectory(directory);
+    // Nothing of the registry is left behind; a waiter on this lock sees it
+    // gone and takes the next one.
+    unlinkat(folder.get(), kLockName, 0);
+    fsync(folder.get());
     return S_OK;
+  }
+
+  const std::string text = WriteRegistry(document);
+  if (text.size() > kRegistryMaxBytes) {
+    Complain("the registry file " + path + " would grow past " +
+             std::to_string(kRegistryMaxBytes) + " bytes, more than is read; nothing was written");
+    return REGDB_E_WRITEREGDB;
   }
 
   // Write a complete new file beside the old one, then rename it over: a
   // reader sees the old file or the new one, never a part of either.
-  const std::string temporary = path + ".new";
-  const std::string text = WriteRegistry(document);
-  Fd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (out.get() < 0 || !WriteAll(out.get(), text) || fsync(out.get()) != 0 ||
+  std::string temporary;
+  Fd out(CreateUniqueFile(folder.get(), &temporary));
+  if (out.get() < 0) {
+    Complain("cannot create a new registry file in " + directory + ": " + Why());
+    return REGDB_E_WRITEREGDB;
+  }
+  // The file keeps its own mode; a new one is readable by all (every user
+  // reads the machine-wide one) and, like any, writable by its owner alone.
+  if (mode == 0) {
+    struct stat st;
+    mode = scope == RegistryScope::kMachine ? 0644
+           : fstat(out.get(), &st) == 0     ? (st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH))
+                                            : 0600;
+  }
+  if (fchmod(out.get(), mode) != 0 || !WriteAll(out.get(), text) || fsync(out.get()) != 0 ||
       close(out.release()) != 0) {
-    Complain("cannot write the registry file " + temporary + ": " + std::strerror(errno));
-    unlink(temporary.c_str());
+    Complain("cannot write the registry file " + directory + "/" + temporary + ": " + Why());
+    unlinkat(folder.get(), temporary.c_str(), 0);
     return REGDB_E_WRITEREGDB;
   }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    Complain("cannot replace the registry file " + path + ": " + std::strerror(errno));
-    unlink(temporary.c_str());
+  if (renameat(folder.get(), temporary.c_str(), folder.get(), kFileName) != 0) {
+    Complain("cannot replace the registry file " + path + ": " + Why());
+    unlinkat(folder.get(), temporary.c_str(), 0);
     return REGDB_E_WRITEREGDB;
   }
-  SyncDirectory(directory);
+  fsync(folder.get());
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "registry_format.h"
 
 #include <charconv>
+#include <unordered_set>
 
 #include "guid_text.h"
 
@@ -104,10 +105,10 @@ bool RegistryDocument::Erase(std::string_view kind, std::string_view id) {
   return false;
 }
 
-std::string ClassId(const GUID& clsid) { return GuidToText(clsid); }
+std::string ClassId(const GUID& clsid) { return GuidText(clsid); }
 
 std::string TypeLibId(const GUID& libid, WORD major, WORD minor) {
-  return GuidToText(libid) + " " + std::to_string(major) + "." + std::to_string(minor);
+  return GuidText(libid) + " " + std::to_string(major) + "." + std::to_string(minor);
 }
 
 bool ParseTypeLibId(std::string_view id, GUID* libid, WORD* major, WORD* minor) {
@@ -158,6 +159,9 @@ bool ParseRegistry(std::string_view text, RegistryDocument* out, std::string* er
     return fail(lines.size() - 1, std::string("expected \"") + kRegistryTrailer +
                                       "\" (the file is cut short)");
 
+  // What was seen so far, so that each check for a repeat takes constant time.
+  std::unordered_set<std::string> sections_seen;  // "kind id"
+  std::unordered_set<std::string_view> keys_seen;  // of the current section
   RegistrySection* current = nullptr;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
     const std::string_view line = TrimBlanks(lines[i]);
@@ -174,9 +178,11 @@ bool ParseRegistry(std::string_view text, RegistryDocument* out, std::string* er
       std::string canonical;
       if (id.empty() || !CanonicalId(kind, id, &canonical))
         return fail(i, "malformed id of a " + std::string(kind) + " section");
-      if (out->Find(kind, canonical) != nullptr) return fail(i, "section given twice");
+      if (!sections_seen.insert(std::string(kind) + " " + canonical).second)
+        return fail(i, "section given twice");
       out->sections.push_back({std::string(kind), canonical, {}});
       current = &out->sections.back();
+      if (!keys_seen.empty()) keys_seen.clear();
       continue;
     }
     const size_t equals = line.find('=');
@@ -186,7 +192,7 @@ bool ParseRegistry(std::string_view text, RegistryDocument* out, std::string* er
     if (key.empty()) return fail(i, "empty key");
     for (char c : key)
       if (!IsKeyChar(c)) return fail(i, "malformed key");
-    if (current->Find(key) != nullptr) return fail(i, "key given twice in one section");
+    if (!keys_seen.insert(key).second) return fail(i, "key given twice in one section");
     current->values.emplace_back(key, TrimBlanks(line.substr(equals + 1)));
   }
   return true;

@@ -4,7 +4,10 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "automation/runtime.h"
 #include "test_library.h"
@@ -157,6 +160,52 @@ TEST_F(CreationTest, UnusedModulesAreUnloadedOnlyWhenTheySaySo) {
                              reinterpret_cast<void**>(&object)),
             S_OK);
   object->Release();
+}
+
+// A thread's unloading gives back only what its own creations loaded: the
+// last Release of another thread's object may still be running in the module.
+TEST_F(CreationTest, EachThreadFreesTheLibrariesItsOwnCreationsLoaded) {
+  Register();
+  std::mutex mutex;
+  std::condition_variable changed;
+  int step = 0;  // 1: the other thread created and released; 2: it may free
+  auto wait_for = [&](int wanted) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return step >= wanted; });
+  };
+  auto advance = [&](int to) {
+    std::lock_guard<std::mutex> lock(mutex);
+    step = to;
+    changed.notify_all();
+  };
+  HRESULT created = E_FAIL;
+  bool loaded_after_own_free = true;
+  std::thread other([&] {
+    IUnknown* object = nullptr;
+    created = CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown,
+                               reinterpret_cast<void**>(&object));
+    if (object != nullptr) object->Release();
+    advance(1);
+    wait_for(2);
+    CoFreeUnusedLibraries();
+    loaded_after_own_free = IsLoaded(FAKE_SERVER_PATH);
+  });
+  wait_for(1);
+  EXPECT_EQ(created, S_OK);
+  CoFreeUnusedLibraries();  // this thread loaded nothing
+  EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
+  advance(2);
+  other.join();
+  EXPECT_FALSE(loaded_after_own_free);
+
+  // A thread that ends frees what it may.
+  std::thread([] {
+    IUnknown* object = nullptr;
+    if (CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown,
+                         reinterpret_cast<void**>(&object)) == S_OK)
+      object->Release();
+  }).join();
+  EXPECT_FALSE(IsLoaded(FAKE_SERVER_PATH));
 }
 
 TEST_F(CreationTest, ProgramIdentifiers) {

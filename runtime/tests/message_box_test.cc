@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "automation/runtime.h"
@@ -72,6 +73,59 @@ TEST(MessageBoxTest, PresenterThatFailsAnswersNoBox) {
   const int answer = MessageBoxW(nullptr, u"text", u"错误", MB_OK | MB_ICONEXCLAMATION);
   AutomationSetMessageBoxPresenter(previous, previous_context, nullptr);
   EXPECT_EQ(answer, 0);
+}
+
+}  // namespace
+
+namespace {
+
+int Count(void* context, const OLECHAR*, const OLECHAR*, UINT) {
+  ++*static_cast<int*>(context);
+  return IDCANCEL;
+}
+
+// What a box on another thread does while this thread has a presenter.
+struct OtherThread {
+  int answer = -1;
+  std::string written;
+  int own_shown = 0;
+};
+
+OtherThread BoxOnAnotherThread(bool install_own) {
+  OtherThread seen;
+  std::thread([&] {
+    if (install_own) {
+      EXPECT_EQ(AutomationSetMessageBoxPresenter(&Count, &seen.own_shown, nullptr), nullptr);
+    }
+    ::testing::internal::CaptureStderr();
+    seen.answer = MessageBoxW(nullptr, u"elsewhere", u"错误", MB_OK);
+    seen.written = ::testing::internal::GetCapturedStderr();
+    if (install_own) AutomationSetMessageBoxPresenter(nullptr, nullptr, nullptr);
+  }).join();
+  return seen;
+}
+
+// A presenter belongs to the thread that installed it: a host's widgets are
+// never touched from another thread.
+TEST(MessageBoxTest, PresenterServesOnlyItsOwnThread) {
+  int shown_here = 0;
+  void* previous_context = nullptr;
+  const AutomationMessageBoxPresenter previous =
+      AutomationSetMessageBoxPresenter(&Count, &shown_here, &previous_context);
+
+  const OtherThread plain = BoxOnAnotherThread(false);
+  EXPECT_EQ(plain.answer, IDOK);
+  EXPECT_EQ(plain.written, "错误: elsewhere\n");
+
+  const OtherThread own = BoxOnAnotherThread(true);
+  EXPECT_EQ(own.answer, IDCANCEL);
+  EXPECT_EQ(own.own_shown, 1);
+  EXPECT_EQ(own.written, "");
+
+  EXPECT_EQ(shown_here, 0);
+  EXPECT_EQ(MessageBoxW(nullptr, u"here", u"错误", MB_OK), IDCANCEL);
+  EXPECT_EQ(shown_here, 1);
+  EXPECT_EQ(AutomationSetMessageBoxPresenter(previous, previous_context, nullptr), &Count);
 }
 
 }  // namespace

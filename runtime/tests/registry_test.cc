@@ -76,10 +76,11 @@ TEST_F(RegistryTest, RegisteringAgainChangesNothing) {
 }
 
 TEST_F(RegistryTest, UnregisterLeavesTheRegistryAsItWas) {
-  // Without other records the file goes away again.
+  // Without other records the file goes away again, and its lock with it.
   ASSERT_EQ(server_.Call("DllRegisterServer"), S_OK);
   ASSERT_EQ(server_.Call("DllUnregisterServer"), S_OK);
   EXPECT_FALSE(ReadFile(home_.registry()).has_value());
+  EXPECT_TRUE(std::filesystem::is_empty(home_.root() + "/automation"));
   // Unregistering what is not registered is no failure and writes nothing.
   ASSERT_EQ(server_.Call("DllUnregisterServer"), S_OK);
   EXPECT_FALSE(ReadFile(home_.registry()).has_value());
@@ -206,6 +207,41 @@ TEST_F(RegistryTest, ConcurrentRegisteringAndUnregisteringLeavesTheLastState) {
     const RoundServer last(p, kRounds - 1);
     EXPECT_NE(text.find(GuidText(last.type.guid)), std::string::npos) << "process " << p;
     EXPECT_NE(text.find(GuidText(last.library.libid)), std::string::npos) << "process " << p;
+  }
+}
+
+TEST_F(RegistryTest, ConcurrentChangesSerialiseWhileTheRegistryEmptiesAgainAndAgain) {
+  // Each process registers and removes its own server round after round, so
+  // the file and its lock go and come back, then registers it for good.
+  // A change that took a lock already given up would lose records.
+  constexpr int kProcesses = 8;
+  constexpr int kRounds = 15;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const RoundServer own(p, 0);
+      const void* anchor = reinterpret_cast<const void*>(&SysAllocString);
+      int failures = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        if (AutomationRegisterServer(&own.library, anchor) != S_OK) ++failures;
+        if (AutomationUnregisterServer(&own.library) != S_OK) ++failures;
+      }
+      if (AutomationRegisterServer(&own.library, anchor) != S_OK) ++failures;
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string text = ReadFile(home_.registry()).value_or("");
+  for (int p = 0; p < kProcesses; ++p) {
+    const RoundServer own(p, 0);
+    EXPECT_NE(text.find(GuidText(own.type.guid)), std::string::npos) << "process " << p;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "test_library.h"
 #include "test_support.h"
 
 namespace automation::testing {
@@ -45,6 +47,20 @@ Outcome Regsvr(const ScopedDataHome& home, std::vector<std::string> args, const 
 std::string Resolved(const char* path) {
   char resolved[PATH_MAX];
   return realpath(path, resolved) != nullptr ? resolved : path;
+}
+
+// A library that does not link the automation runtime.
+std::string MathLibrary() {
+  void* libm = dlopen("libm.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (libm == nullptr) libm = dlopen("libm.so.6", RTLD_NOW);
+  Dl_info info{};
+  if (libm == nullptr || dladdr(dlsym(libm, "cos"), &info) == 0) return "libm.so.6";
+  return Resolved(info.dli_fname);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 class RegsvrTest : public ::testing::Test {
@@ -84,13 +100,17 @@ TEST_F(RegsvrTest, FailuresExitNonZeroWithTheReason) {
     int status;
     std::string err;  // a part of standard error
   } cases[] = {
-      {{}, 2, "usage: regsvr [-u] PATH"},
-      {{"-x", "lib.so"}, 2, "usage: regsvr [-u] PATH"},
-      {{"a.so", "b.so"}, 2, "usage: regsvr [-u] PATH"},
-      {{"-u"}, 2, "usage: regsvr [-u] PATH"},
+      {{}, 2, "usage: regsvr [--system] [-u] PATH"},
+      {{"-x", "lib.so"}, 2, "usage: regsvr [--system] [-u] PATH"},
+      {{"a.so", "b.so"}, 2, "usage: regsvr [--system] [-u] PATH"},
+      {{"-u"}, 2, "usage: regsvr [--system] [-u] PATH"},
       {{home_.root() + "/missing.so"}, 1, "regsvr: cannot load " + home_.root() + "/missing.so"},
       {{runtime}, 1, "regsvr: " + runtime + " has no DllRegisterServer entry point"},
       {{"-u", runtime}, 1, "has no DllUnregisterServer entry point"},
+      {{"--system", "--system", "lib.so"}, 2, "usage: regsvr [--system] [-u] PATH"},
+      {{"lib.so", "--system"}, 2, "usage: regsvr [--system] [-u] PATH"},
+      {{"--system", MathLibrary()}, 1,
+       "regsvr: " + MathLibrary() + " does not register through the automation runtime"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args.back());
@@ -112,6 +132,92 @@ TEST_F(RegsvrTest, AFailingEntryPointShowsItsCode) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(ReadFile(home_.registry()), "not a registry\n");
+}
+
+}  // namespace
+}  // namespace automation::testing
+
+namespace automation::testing {
+namespace {
+
+TEST_F(RegsvrTest, SystemWritesTheFirstMachineFolderWhichEveryUserReads) {
+  for (const std::vector<std::string>& unregister :
+       {std::vector<std::string>{"--system", "-u"}, std::vector<std::string>{"-u", "--system"}}) {
+    const mode_t umask_before = umask(077);
+    Outcome r = Regsvr(home_, {"--system", server_});
+    umask(umask_before);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "regsvr: DllRegisterServer in " + server_ + " succeeded.\n");
+    EXPECT_NE(ReadFile(home_.machine_registry(0)).value_or("").find("InprocServer=" + server_),
+              std::string::npos);
+    EXPECT_FALSE(ReadFile(home_.machine_registry(1)).has_value());
+    EXPECT_FALSE(ReadFile(home_.registry()).has_value());
+    // Readable by everyone whatever the umask of the installing process.
+    EXPECT_EQ(ModeOf(home_.machine(0) + "/automation"), 0755u);
+    EXPECT_EQ(ModeOf(home_.machine_registry(0)), 0644u);
+
+    // The user, with no registration of their own, creates the class.
+    IUnknown* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&object)),
+              S_OK);
+    if (object != nullptr) object->Release();
+    CoFreeUnusedLibraries();
+
+    std::vector<std::string> args = unregister;
+    args.push_back(server_);
+    r = Regsvr(home_, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "regsvr: DllUnregisterServer in " + server_ + " succeeded.\n");
+    EXPECT_FALSE(ReadFile(home_.machine_registry(0)).has_value());
+    EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&object)),
+              REGDB_E_CLASSNOTREG);
+  }
+}
+
+TEST_F(RegsvrTest, HelpNamesBothRegistries) {
+  const Outcome r = Regsvr(home_, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* part : {"usage: regsvr [--system] [-u] PATH", "--system",
+                           "$XDG_DATA_HOME/automation/registry.ini", "$XDG_DATA_DIRS",
+                           "/usr/local/share:/usr/share"})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace automation::testing
+
+namespace automation::testing {
+namespace {
+
+// An entry point that ends the process never counts as a success, however
+// it ends it.
+TEST_F(RegsvrTest, AnEntryPointThatEndsTheProcessIsAFailure) {
+  const std::string server = Resolved(ENDING_SERVER_PATH);
+  struct Case {
+    const char* how;
+    std::vector<std::string> flags;
+    int status;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {"exit", {}, 1, "DllRegisterServer in " + server + " ended the process (exit status 0)"},
+      {"_exit", {"-u"}, 1,
+       "DllUnregisterServer in " + server + " ended the process (exit status 0)"},
+      {"abort", {}, 1, "DllRegisterServer in " + server + " ended the process (signal 6"},
+      {"return", {}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    setenv("ENDING_SERVER_HOW", c.how, 1);
+    std::vector<std::string> args = c.flags;
+    args.push_back(server);
+    const Outcome r = Regsvr(home_, args);
+    unsetenv("ENDING_SERVER_HOW");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("succeeded") != std::string::npos, c.status == 0) << r.out;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-using automation::testing::Variant;
+using automation::testing::UniqueVariant;
 
 TEST(StringsTest, AllocationKeepsLengthPrefixAndTerminator) {
   BSTR s = SysAllocString(u"héllo");
@@ -53,7 +53,7 @@ TEST(VariantsTest, InitClearsEverything) {
 }
 
 TEST(VariantsTest, CopyDuplicatesStringsAndClearFreesThem) {
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = VT_BSTR;
   src.bstrVal = SysAllocString(u"value");
   dest.vt = VT_BSTR;
@@ -79,7 +79,7 @@ struct CountedObject : IUnknown {
 
 TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
   CountedObject object;
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = VT_UNKNOWN;
   src.punkVal = &object;
   object.AddRef();
@@ -88,6 +88,35 @@ TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
   VariantClear(&dest);
   VariantClear(&src);
   EXPECT_EQ(object.refs, 1u);
+}
+
+// An object whose Release looks at a variant: what it finds there while it
+// is being let go.
+struct WatchingObject : CountedObject {
+  const VARIANT* watched = nullptr;
+  VARTYPE seen = 0xFFFF;
+  ULONG Release() override {
+    if (watched != nullptr) seen = watched->vt;
+    return CountedObject::Release();
+  }
+};
+
+TEST(VariantsTest, AReleaseRunsOnlyOnceTheVariantHoldsWhatFollows) {
+  for (const bool by_copy : {false, true}) {
+    SCOPED_TRACE(by_copy ? "VariantCopy over it" : "VariantClear");
+    WatchingObject object;
+    UniqueVariant v;
+    v.vt = VT_UNKNOWN;
+    v.punkVal = &object;
+    object.AddRef();
+    object.watched = &v;
+    UniqueVariant text;
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"next");
+    ASSERT_EQ(by_copy ? VariantCopy(&v, &text) : VariantClear(&v), S_OK);
+    EXPECT_EQ(object.seen, by_copy ? VT_BSTR : VT_EMPTY);
+    EXPECT_EQ(object.refs, 1u);
+  }
 }
 
 // An object as a C caller builds it: a plain table of function pointers,
@@ -112,7 +141,7 @@ const CStyleObject::Table kCStyleTable = {
 
 TEST(VariantsTest, CopyAndClearCallThroughObjectsWithoutCppTypeInformation) {
   CStyleObject object{&kCStyleTable, 1};
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = VT_DISPATCH;
   src.pdispVal = reinterpret_cast<IDispatch*>(&object);
   object.refs = 2;
@@ -124,7 +153,7 @@ TEST(VariantsTest, CopyAndClearCallThroughObjectsWithoutCppTypeInformation) {
 }
 
 TEST(VariantsTest, UnknownKindsAreRefused) {
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = 0x7F;
   EXPECT_EQ(VariantCopy(&dest, &src), DISP_E_BADVARTYPE);
   EXPECT_EQ(VariantClear(&src), DISP_E_BADVARTYPE);
@@ -135,7 +164,7 @@ TEST(VariantsTest, UnknownKindsAreRefused) {
 
 TEST(VariantsTest, ClearOfAReferenceLeavesTheReferencedValue) {
   BSTR text = SysAllocString(u"mine");
-  Variant by_ref;
+  UniqueVariant by_ref;
   by_ref.vt = VT_BYREF | VT_BSTR;
   by_ref.pbstrVal = &text;
   EXPECT_EQ(VariantClear(&by_ref), S_OK);

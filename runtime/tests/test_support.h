@@ -11,51 +11,30 @@
 #include <sstream>
 #include <string>
 
+#include "automation/owners.h"
 #include "automation/runtime.h"
 
 namespace automation::testing {
 
-// Owns a BSTR for the length of a test.
-class Bstr {
- public:
-  explicit Bstr(const char16_t* text) : text_(SysAllocString(text)) {}
-  explicit Bstr(BSTR adopted = nullptr) : text_(adopted) {}
-  ~Bstr() { SysFreeString(text_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  BSTR get() const { return text_; }
-  BSTR* out() {
-    SysFreeString(text_);
-    text_ = nullptr;
-    return &text_;
-  }
-  std::u16string str() const { return text_ == nullptr ? u"" : std::u16string(text_, SysStringLen(text_)); }
+using automation::UniqueBstr;
+using automation::UniqueVariant;
 
- private:
-  BSTR text_;
-};
-
-// A VARIANT that is cleared at the end of its scope.
-struct Variant : VARIANT {
-  Variant() { VariantInit(this); }
-  ~Variant() { VariantClear(this); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-};
-
-// Points XDG_DATA_HOME at a fresh temporary folder for the life of a test,
-// so that registrations never touch the user's registry.
+// Points XDG_DATA_HOME at a fresh temporary folder, and XDG_DATA_DIRS at two
+// machine-wide folders inside it, for the life of a test, so that
+// registrations and lookups never touch the user's or the machine's registry.
 class ScopedDataHome {
  public:
   ScopedDataHome() {
     char pattern[] = "/tmp/automation-test-XXXXXX";
     root_ = mkdtemp(pattern);
     if (const char* old = getenv("XDG_DATA_HOME")) old_ = old;
+    if (const char* old = getenv("XDG_DATA_DIRS")) old_dirs_ = old;
     setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    setenv("XDG_DATA_DIRS", (machine(0) + ":" + machine(1)).c_str(), 1);
   }
   ~ScopedDataHome() {
-    if (old_) setenv("XDG_DATA_HOME", old_->c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    Restore("XDG_DATA_HOME", old_);
+    Restore("XDG_DATA_DIRS", old_dirs_);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -64,10 +43,20 @@ class ScopedDataHome {
 
   const std::string& root() const { return root_; }
   std::string registry() const { return root_ + "/automation/registry.ini"; }
+  // The machine-wide data folders, in lookup order, and their registry files.
+  std::string machine(int index) const { return root_ + "/machine" + std::to_string(index); }
+  std::string machine_registry(int index) const {
+    return machine(index) + "/automation/registry.ini";
+  }
 
  private:
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+
   std::string root_;
-  std::optional<std::string> old_;
+  std::optional<std::string> old_, old_dirs_;
 };
 
 inline std::optional<std::string> ReadFile(const std::string& path) {

@@ -1,6 +1,7 @@
 // The three control stand-ins, the twips conversion, the icon, the Qt
 // presenter of the runtime's message box, and the CJK font the pane needs.
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,7 +13,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 
+#include "caption_fit.h"
 #include "kestrum_icon.h"
 #include "message_box_presenter.h"
 #include "rich_text_box.h"
@@ -32,11 +35,15 @@ class WidgetsTest : public QObject {
   void TwipsConvertWithTheDevicesDpi();
   void TwipsRectanglesShareEdges();
 
+  void CaptionsBreakBeforeTheyShrink_data();
+  void CaptionsBreakBeforeTheyShrink();
   void TabsStandInTwoRowsOfEqualWidth();
   void TabCaptionsStartAsDesignedAndCanBeReplaced();
   void MouseChoosesATabAndRaisesClickWithThePreviousTab();
   void ArrowKeysMoveBetweenTabs_data();
   void ArrowKeysMoveBetweenTabs();
+  void WheelOverTheTabRowsSteps_data();
+  void WheelOverTheTabRowsSteps();
 
   void TextKeepsExactlyWhatWasWritten_data();
   void TextKeepsExactlyWhatWasWritten();
@@ -86,6 +93,55 @@ void WidgetsTest::TwipsRectanglesShareEdges() {
   QCOMPARE(slider.bottom() + 1, pane.top());
   QCOMPARE(slider.left(), 10);
   QCOMPARE(slider.right() + 1, 901);  // (120 + 10695) / 12 = 901.25
+}
+
+void WidgetsTest::CaptionsBreakBeforeTheyShrink_data() {
+  // Rooms measured in the font itself: the width of a piece of text and a
+  // number of lines.
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("as_wide_as");
+  QTest::addColumn<int>("lines_high");
+  QTest::addColumn<QStringList>("expected");
+  QTest::addColumn<bool>("shrunk");
+  QTest::newRow("fits whole") << QStringLiteral("TypeCount属性") << QStringLiteral("TypeCount属性") << 1
+                              << QStringList{QStringLiteral("TypeCount属性")} << false;
+  QTest::newRow("at the change of script before a narrower cut")
+      << QStringLiteral("CurrentTypeIndex属性") << QStringLiteral("CurrentTypeIndex") << 3
+      << QStringList{QStringLiteral("CurrentTypeIndex"), QStringLiteral("属性")} << false;
+  QTest::newRow("at a capital when the name alone is too wide")
+      << QStringLiteral("CurrentTypeObjectsCount属性") << QStringLiteral("ObjectsCount属性") << 3
+      << QStringList{QStringLiteral("CurrentType"), QStringLiteral("ObjectsCount属性")} << false;
+  QTest::newRow("three lines when two are too wide")
+      << QStringLiteral("CurrentTypeObjectsCount属性") << QStringLiteral("ObjectsCount") << 3
+      << QStringList{QStringLiteral("CurrentType"), QStringLiteral("ObjectsCount"), QStringLiteral("属性")}
+      << false;
+  QTest::newRow("smaller, when one line is all the room has")
+      << QStringLiteral("CurrentTypeIndex属性") << QStringLiteral("CurrentTypeIndex") << 1
+      << QStringList{QStringLiteral("CurrentTypeIndex属性")} << true;
+}
+
+void WidgetsTest::CaptionsBreakBeforeTheyShrink() {
+  QFETCH(QString, caption);
+  QFETCH(QString, as_wide_as);
+  QFETCH(int, lines_high);
+  QFETCH(QStringList, expected);
+  QFETCH(bool, shrunk);
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(12);
+  const QSize one_line = kestrum::CaptionExtent(font, as_wide_as);
+  const QSize tallest = kestrum::CaptionExtent(font, QStringLiteral("属性"));
+  const QSize room(one_line.width() + 1, tallest.height() * lines_high + 1);
+  const kestrum::FittedCaption fitted = kestrum::FitCaption(font, room, caption);
+  QVERIFY(fitted.fits);
+  QCOMPARE(fitted.lines, expected);
+  QCOMPARE(QFontInfo(fitted.font).pixelSize() < 12, shrunk);
+  const QSize extent = kestrum::CaptionExtent(fitted.font, fitted.Text());
+  QVERIFY(extent.width() <= room.width() && extent.height() <= room.height());
+
+  // Far too little room: the smallest font, still whole, and said so.
+  const kestrum::FittedCaption cramped = kestrum::FitCaption(font, QSize(4, 4), caption);
+  QVERIFY(!cramped.fits);
+  QCOMPARE(cramped.lines.join(QString()), caption);
 }
 
 void WidgetsTest::TabsStandInTwoRowsOfEqualWidth() {
@@ -173,6 +229,41 @@ void WidgetsTest::ArrowKeysMoveBetweenTabs() {
   QCOMPARE(tabs.Tab(), expected);
   QCOMPARE(clicks.count(), expected == start ? 0 : 1);
   if (expected != start) QCOMPARE(clicks.at(0).at(0).toInt(), start);
+}
+
+void WidgetsTest::WheelOverTheTabRowsSteps_data() {
+  QTest::addColumn<int>("start");
+  QTest::addColumn<QList<int>>("deltas");  // in eighths of a degree, one notch 120
+  QTest::addColumn<bool>("over_page");
+  QTest::addColumn<int>("expected");
+  QTest::newRow("down a notch") << 0 << QList<int>{-120} << false << 1;
+  QTest::newRow("up a notch") << 8 << QList<int>{120} << false << 7;
+  QTest::newRow("two notches at once") << 5 << QList<int>{-240} << false << 7;
+  QTest::newRow("half notches add up") << 3 << QList<int>{-60, -60} << false << 4;
+  QTest::newRow("half a notch does nothing") << 3 << QList<int>{-60} << false << 3;
+  QTest::newRow("up at the first tab stays") << 0 << QList<int>{120} << false << 0;
+  QTest::newRow("down at the last tab stays") << 13 << QList<int>{-120} << false << 13;
+  QTest::newRow("over the page, nothing") << 4 << QList<int>{-120} << true << 4;
+}
+
+void WidgetsTest::WheelOverTheTabRowsSteps() {
+  QFETCH(int, start);
+  QFETCH(QList<int>, deltas);
+  QFETCH(bool, over_page);
+  QFETCH(int, expected);
+  SSTab tabs(14, 7, 500, nullptr);
+  tabs.resize(737, 393);
+  tabs.SetTab(start);
+  QSignalSpy clicks(&tabs, &SSTab::Click);
+  const QPointF at = over_page ? tabs.PageRect().center() : tabs.TabRect(9).center();
+  for (int delta : deltas) {
+    QWheelEvent wheel(at, tabs.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&tabs, &wheel);
+    QCOMPARE(wheel.isAccepted(), !over_page);
+  }
+  QCOMPARE(tabs.Tab(), expected);
+  QCOMPARE(clicks.count(), expected == start ? 0 : 1);
 }
 
 void WidgetsTest::TextKeepsExactlyWhatWasWritten_data() {

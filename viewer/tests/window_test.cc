@@ -1,15 +1,25 @@
 // The window frmclsKestrum over the real library: what Load leaves, what each
 // tab shows, the slider's margin, and the window's own settings.
+#include <QFontInfo>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTranslator>
 #include <memory>
 
+#include "find_bar.h"
 #include "frmclsKestrum.h"
 #include "kestrum_icon.h"
 #include "registered_library.h"
 #include "rich_text_box.h"
 #include "slider.h"
 #include "sstab.h"
+#include "translations.h"
 #include "twips.h"
 
 using kestrum::frmclsKestrum;
@@ -47,6 +57,15 @@ class WindowTest : public QObject {
   void UnsetNamesAndNullValuesRenderAsBareColons();
   void SliderSetsTheMarginThatOutlivesATabChange();
   void WindowSettingsAndGeometry();
+  void StartUpCentresTheFramedWindow();
+  void PaneLinesAreOfOneHeight();
+  void ExampleDescriptionsLineUp_data();
+  void ExampleDescriptionsLineUp();
+  void KeysSwitchTabsFromEveryControl_data();
+  void KeysSwitchTabsFromEveryControl();
+  void FindSelectsMatchesInThePane();
+  void QtTextsFollowTheLocale_data();
+  void QtTextsFollowTheLocale();
 
  private:
   void ClickTab(int tab);
@@ -246,13 +265,13 @@ void WindowTest::ArrowKeysRenderTheNextTab() {
 void WindowTest::UnsetNamesAndNullValuesRenderAsBareColons() {
   // Rewrite tab 0's entry behind the window's back, then show it again.
   _clsKestrum* store = window_->StoreCatalogue.get();
-  kestrum::Var missing = kestrum::Var::Missing();
+  automation::UniqueVariant missing = automation::UniqueVariant::Missing();
   VARIANT_BOOL ok = VARIANT_FALSE;
   QCOMPARE(store->Choose(1, 1, missing.get(), &ok), S_OK);
-  kestrum::ComRef<_clsObject> entry = kestrum::CurrentObject(store);
+  automation::ComPtr<_clsObject> entry = kestrum::CurrentObject(store);
   QCOMPARE(entry->put_CurrentObjectPropertyCount(4), S_OK);
-  QCOMPARE(entry->SetPropertyName(kestrum::Bstr(u"名").get(), 1), S_OK);
-  QCOMPARE(entry->SetPropertyName(kestrum::Bstr(u"空").get(), 2), S_OK);
+  QCOMPARE(entry->SetPropertyName(automation::UniqueBstr(u"名").get(), 1), S_OK);
+  QCOMPARE(entry->SetPropertyName(automation::UniqueBstr(u"空").get(), 2), S_OK);
   VARIANT null_value;
   VariantInit(&null_value);
   null_value.vt = VT_NULL;
@@ -335,6 +354,216 @@ void WindowTest::WindowSettingsAndGeometry() {
   const QPoint centre = w.frameGeometry().center();
   const QPoint screen_centre = w.screen()->availableGeometry().center();
   QVERIFY(qAbs(centre.x() - screen_centre.x()) <= 1 && qAbs(centre.y() - screen_centre.y()) <= 1);
+}
+
+void WindowTest::StartUpCentresTheFramedWindow() {
+  // As the viewer starts: Load, then centre and show. The frame is known only
+  // once the window is shown.
+  frmclsKestrum window;
+  window.Load();
+  window.ShowCentred();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY2(!window.windowHandle()->frameMargins().isNull(),
+               "the platform gives windows no frame: this test would prove nothing");
+  const QMargins frame = window.windowHandle()->frameMargins();
+  const QRect screen = window.screen()->availableGeometry();
+  QTRY_VERIFY2(qAbs(window.frameGeometry().center().x() - screen.center().x()) <= 1 &&
+                   qAbs(window.frameGeometry().center().y() - screen.center().y()) <= 1,
+               qPrintable(QStringLiteral("frame at %1,%2 %3x%4")
+                              .arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
+                              .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())));
+  QCOMPARE(window.frameGeometry().size(), window.size().grownBy(frame));
+  QVERIFY(!window.CentringPending());
+
+  // Once centred, a move of the user's stays.
+  const QPoint moved = window.pos() + QPoint(40, 30);
+  window.move(moved);
+  QTRY_COMPARE(window.pos(), moved);
+  QTest::qWait(50);
+  QCOMPARE(window.pos(), moved);
+}
+
+void WindowTest::PaneLinesAreOfOneHeight() {
+  kestrum::RichTextBox* pane = window_->RichTextBox1;
+  QCOMPARE(QFontInfo(pane->font()).family(), QStringLiteral("Noto Sans Mono CJK SC"));
+  ClickTab(4);  // Latin, Chinese and mixed lines
+  QTest::keyClick(window_->Slider1, Qt::Key_End);  // no wrapping
+  QTextDocument* document = pane->document();
+  document->adjustSize();
+  const qreal height = document->firstBlock().layout()->lineAt(0).height();
+  QVERIFY(height > 0);
+  for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+    QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+      QVERIFY2(layout->lineAt(i).height() == height, qPrintable(block.text()));
+  }
+}
+
+void WindowTest::ExampleDescriptionsLineUp_data() {
+  QTest::addColumn<int>("tab");
+  QTest::addColumn<int>("examples");  // how many, from 示例1, the data pads alike
+  QTest::newRow("AddNew") << 7 << 4;
+  QTest::newRow("Delete") << 8 << 4;
+  QTest::newRow("Choose, 示例1 to 示例4") << 9 << 4;
+  QTest::newRow("Copy") << 11 << 12;
+  QTest::newRow("Move") << 12 << 12;
+}
+
+void WindowTest::ExampleDescriptionsLineUp() {
+  QFETCH(int, tab);
+  QFETCH(int, examples);
+  kestrum::RichTextBox* pane = window_->RichTextBox1;
+  QTest::keyClick(window_->Slider1, Qt::Key_End);  // no wrapping
+  ClickTab(tab);
+  // Where, in each example, the description stands from the start of the
+  // value: the text after the value's last run of spaces.
+  QList<int> offsets;
+  for (QTextBlock block = pane->document()->firstBlock(); block.isValid(); block = block.next()) {
+    const QString line = block.text();
+    if (!line.startsWith(QStringLiteral("示例")) || !line.at(2).isDigit() || offsets.size() == examples)
+      continue;
+    const int value = int(line.indexOf(QStringLiteral("："))) + 1;
+    const int description = int(line.lastIndexOf(QLatin1Char(' '))) + 1;
+    QVERIFY2(value > 0 && description > value, qPrintable(line));
+    auto x = [&](int at) {
+      QTextCursor cursor(block);
+      cursor.setPosition(block.position() + at);
+      return pane->cursorRect(cursor).left();
+    };
+    offsets.append(x(description) - x(value));
+  }
+  QCOMPARE(offsets.size(), examples);
+  for (int i = 1; i < offsets.size(); ++i)
+    QVERIFY2(offsets[i] == offsets[0], qPrintable(QStringLiteral("示例%1 at %2 px, 示例1 at %3 px")
+                                                      .arg(i + 1).arg(offsets[i]).arg(offsets[0])));
+}
+
+void WindowTest::KeysSwitchTabsFromEveryControl_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<int>("start");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<int>("expected");
+  const int ctrl = int(Qt::ControlModifier), ctrl_shift = int(Qt::ControlModifier | Qt::ShiftModifier);
+  for (const QString& focus : {QStringLiteral("SSTab1"), QStringLiteral("RichTextBox1"),
+                               QStringLiteral("Slider1")}) {
+    const QByteArray f = focus.toUtf8();
+    QTest::addRow("%s: Ctrl+Tab", f.constData()) << focus << 0 << int(Qt::Key_Tab) << ctrl << 1;
+    QTest::addRow("%s: Ctrl+Tab round the end", f.constData()) << focus << 13 << int(Qt::Key_Tab) << ctrl << 0;
+    QTest::addRow("%s: Ctrl+Shift+Tab", f.constData()) << focus << 5 << int(Qt::Key_Backtab) << ctrl_shift << 4;
+    QTest::addRow("%s: Ctrl+Shift+Tab round the start", f.constData())
+        << focus << 0 << int(Qt::Key_Backtab) << ctrl_shift << 13;
+    QTest::addRow("%s: Ctrl+Shift+Tab as X11 matches it", f.constData())
+        << focus << 9 << int(Qt::Key_Tab) << ctrl_shift << 8;
+    QTest::addRow("%s: Ctrl+PgDn into the next row", f.constData())
+        << focus << 6 << int(Qt::Key_PageDown) << ctrl << 7;
+    QTest::addRow("%s: Ctrl+PgUp", f.constData()) << focus << 7 << int(Qt::Key_PageUp) << ctrl << 6;
+    QTest::addRow("%s: Ctrl+PgUp round the start", f.constData())
+        << focus << 0 << int(Qt::Key_PageUp) << ctrl << 13;
+  }
+}
+
+void WindowTest::KeysSwitchTabsFromEveryControl() {
+  QFETCH(QString, focus);
+  QFETCH(int, start);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(int, expected);
+  if (start != 0) ClickTab(start);
+  auto* control = window_->findChild<QWidget*>(focus);
+  QVERIFY(control != nullptr);
+  window_->activateWindow();
+  control->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), control);
+  const int slider = window_->Slider1->Value();
+  QTest::keyClick(control, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(window_->SSTab1->Tab(), expected);
+  QCOMPARE(window_->Slider1->Value(), slider);  // the keys did not reach the slider
+  QCOMPARE(QApplication::focusWidget(), control);
+  const QString first = Lines(Pane()).value(0);
+  if (expected == 13)
+    QVERIFY(Pane().startsWith(QStringLiteral("        本程序")));
+  else
+    QCOMPARE(first.section(QStringLiteral("："), 1), window_->SSTab1->TabCaption(expected));
+}
+
+void WindowTest::FindSelectsMatchesInThePane() {
+  ClickTab(11);  // Copy: "OnlyObjectIndex" stands on nine lines
+  kestrum::RichTextBox* pane = window_->RichTextBox1;
+  const QString shown = pane->toPlainText();
+  QList<int> matches;
+  for (qsizetype at = shown.indexOf(QStringLiteral("OnlyObjectIndex")); at >= 0;
+       at = shown.indexOf(QStringLiteral("OnlyObjectIndex"), at + 1))
+    matches.append(int(at));
+  QCOMPARE(matches.size(), 9);
+
+  window_->activateWindow();
+  pane->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane));
+  QTest::keyClick(pane, Qt::Key_F, Qt::ControlModifier);
+  kestrum::FindBar* find = window_->Find;
+  QVERIFY(find->isVisible());
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(find));
+  QVERIFY(pane->viewport()->geometry().contains(find->geometry()));
+
+  auto selected_at = [&] {
+    const QTextCursor cursor = pane->textCursor();
+    return cursor.selectedText() == QStringLiteral("OnlyObjectIndex") ? cursor.selectionStart() : -1;
+  };
+  QTest::keyClicks(find, QStringLiteral("OnlyObjectIndex"));
+  QCOMPARE(selected_at(), matches[0]);
+  for (int i = 1; i < matches.size(); ++i) {
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(selected_at(), matches[i]);
+  }
+  QTest::keyClick(find, Qt::Key_Return);  // round the end
+  QCOMPARE(selected_at(), matches[0]);
+  QTest::keyClick(find, Qt::Key_Return, Qt::ShiftModifier);  // and back
+  QCOMPARE(selected_at(), matches.last());
+  QVERIFY(!find->property("notFound").toBool());
+
+  QTest::keyClick(find, Qt::Key_Escape);
+  QVERIFY(!find->isVisible());
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane));
+  QTest::keyClick(pane, Qt::Key_F3);  // the last search, from the pane
+  QCOMPARE(selected_at(), matches[0]);
+
+  // A text the pane does not hold leaves the selection and marks the field.
+  QTest::keyClick(pane, Qt::Key_F, Qt::ControlModifier);
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(find));
+  QTest::keyClick(find, Qt::Key_A, Qt::ControlModifier);
+  QInputMethodEvent typed;  // Chinese arrives through an input method
+  typed.setCommitString(QStringLiteral("不在其中"));
+  QApplication::sendEvent(find, &typed);
+  QCOMPARE(find->text(), QStringLiteral("不在其中"));
+  QVERIFY(find->property("notFound").toBool());
+  QCOMPARE(pane->textCursor().selectionStart(), matches[0]);
+  QCOMPARE(Pane().count(QStringLiteral("OnlyObjectIndex")), 9);  // the text is not touched
+}
+
+void WindowTest::QtTextsFollowTheLocale_data() {
+  QTest::addColumn<QString>("locale");
+  QTest::addColumn<QString>("copy");  // the pane's context menu
+  QTest::addColumn<QString>("ok");    // the warning box's button
+  QTest::newRow("Chinese (China)") << QStringLiteral("zh_CN") << QStringLiteral("复制") << QStringLiteral("确定");
+  QTest::newRow("Chinese (Taiwan)") << QStringLiteral("zh_TW") << QStringLiteral("複製") << QStringLiteral("確定");
+  QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("Kopieren") << QStringLiteral("OK");
+  QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("Copy") << QStringLiteral("OK");
+}
+
+void WindowTest::QtTextsFollowTheLocale() {
+  QFETCH(QString, locale);
+  QFETCH(QString, copy);
+  QFETCH(QString, ok);
+  std::unique_ptr<QTranslator> installed(
+      kestrum::InstallQtTranslations(*QCoreApplication::instance(), QLocale(locale)));
+  QCOMPARE(installed != nullptr, locale != QLatin1String("C"));
+  std::unique_ptr<QMenu> menu(window_->RichTextBox1->createStandardContextMenu());
+  QStringList texts;
+  for (const QAction* action : menu->actions()) texts.append(action->text());
+  QVERIFY2(texts.filter(copy).size() == 1, qPrintable(texts.join(QLatin1Char('|'))));
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("错误"), QStringLiteral("x"), QMessageBox::Ok);
+  QCOMPARE(box.button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), ok);
 }
 
 QTEST_MAIN(WindowTest)

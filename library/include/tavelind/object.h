@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tavelind/export.h"
+#include "tavelind/faults.h"
 #include "tavelind/object_property.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
@@ -50,6 +51,10 @@ class TAVELIND_API clsObject : public RefCounted {
   std::u16string_view PropertyNameAt(int16_t position) const noexcept {
     return CurrentObjectProperty_[static_cast<size_t>(position - 1)].PropertyName;
   }
+  // Changes whenever the count is written (the list rebuilt or made
+  // unreachable): a walk that called callers' code compares it to see
+  // whether the positions it holds still stand.
+  uint32_t revision() const noexcept { return revision_; }
 
  protected:
   clsObject() = default;
@@ -57,10 +62,11 @@ class TAVELIND_API clsObject : public RefCounted {
 
  private:
   void AddPropertyToCollection(int16_t PropertyCount);
-  // The position an accessor uses, or 0 after the refusal box.
-  int16_t ResolveIndex(int16_t PropertyIndex) const;
+  // The position an accessor uses, or 0 after the refusal box of `uncounted`.
+  int16_t ResolveIndex(int16_t PropertyIndex, Fault uncounted) const;
 
   int16_t count_ = 0;
+  uint32_t revision_ = 0;
   std::vector<clsObjectProperty> CurrentObjectProperty_;
 };
 

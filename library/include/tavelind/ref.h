@@ -20,6 +20,13 @@ class TAVELIND_API Companion {
 
 // Objects are used on the thread of the apartment that created them, so the
 // count needs no atomics.
+//
+// Teardowns nest (an object's destructor releases what it holds) only to a
+// small fixed depth per thread: an object whose last reference goes deeper
+// than that joins a queue that the outermost release works through, in
+// order, before it returns. Objects that hold one another (through property
+// values, in any number) are so torn down at a stack depth that does not
+// depend on the data.
 class TAVELIND_API RefCounted {
  public:
   RefCounted(const RefCounted&) = delete;
@@ -28,7 +35,7 @@ class TAVELIND_API RefCounted {
   uint32_t AddRef() const noexcept { return ++count_; }
   uint32_t Release() const noexcept {
     const uint32_t left = --count_;
-    if (left == 0) delete this;
+    if (left == 0) Destroy(this);
     return left;
   }
   uint32_t ref_count() const noexcept { return count_; }
@@ -43,7 +50,13 @@ class TAVELIND_API RefCounted {
   virtual ~RefCounted() = default;
 
  private:
-  mutable uint32_t count_ = 0;
+  // Deletes the object, or queues it when teardowns are nested too deep.
+  static void Destroy(const RefCounted* object) noexcept;
+
+  union {
+    mutable uint32_t count_ = 0;
+    mutable const RefCounted* next_dead_;  // once the count is 0: the queue's link
+  };
   mutable std::unique_ptr<Companion> companion_;
 };
 

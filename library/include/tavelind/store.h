@@ -7,6 +7,27 @@
 // OK, record their code in ErrorCode; the operation then returns its failure
 // result. A count that would pass 32 767 throws OverflowError and changes
 // nothing; a comparison that cannot be made throws TypeMismatchError.
+//
+// Callers' code inside an operation. A property value may be a caller's
+// object and the warning box a caller's presenter; their QueryInterface,
+// AddRef and Release and the box may call this store and its objects back
+// and change anything. Whatever they do, the store stays memory-safe and
+// consistent, by one rule:
+//  - An operation keeps the store, and the type and object in hand,
+//    referenced until it returns: a callback may drop every other reference.
+//  - A replaced value, property list or current object is let go only once
+//    the lists and the cursor are whole again; what the callback then changes
+//    stands, as if called after the operation.
+//  - After every call that may run such code, an operation that walks or
+//    copies checks that the store's lists and the properties (the count) of
+//    the object in hand are as they were. If not:
+//    Search ends as a miss: 0, with the cursor reset;
+//    Copy inserts nothing and fails as for an empty type: the cursor reset,
+//    the box and code 11 (the no-types box and code 2 when no type is left),
+//    False. A value changed in place, without a new count, is no change.
+//  - AddNew, Choose, Delete, Move and the object's setters run such code only
+//    when they let go of what they replaced, last, and answer as they would
+//    have; the box of a fault comes after the cursor reset, as always.
 #ifndef TAVELIND_STORE_H_
 #define TAVELIND_STORE_H_
 
@@ -15,6 +36,7 @@
 
 #include "tavelind/collection.h"
 #include "tavelind/export.h"
+#include "tavelind/faults.h"
 #include "tavelind/object.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
@@ -86,13 +108,17 @@ class TAVELIND_API clsKestrum : public RefCounted {
   void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,
                  int16_t objects_count);
   // The warning box; the code is kept when it was closed with OK.
-  void ReportError(uint8_t code, const char16_t* text);
+  void ReportError(Fault fault);
   // The start Copy and Move share: false (after the fault) when the store has
   // no type or the option is not a known one.
   bool StartCopyOrMove(std::u16string_view option, Mode* mode);
   int16_t CountTypes() const noexcept {
     return static_cast<int16_t>(ObjectsTypeCollection_.Count());
   }
+  // Keeps the store alive through callers' code run by an operation.
+  Ref<const clsKestrum> Hold() const noexcept { return Ref<const clsKestrum>(this); }
+  // Copy's answer when callers' code changed its source under it.
+  bool FailChangedSource();
 
   int16_t CurrentTypeObjectsCount_ = 0;
   int16_t TypeCount_ = 0;
@@ -101,6 +127,8 @@ class TAVELIND_API clsKestrum : public RefCounted {
   int16_t CurrentObjectIndex_ = 0;
   Collection<Ref<ObjectType>> ObjectsTypeCollection_;
   Ref<tavelind::clsObject> current_;
+  // Counts the changes to the lists of types and objects (see the rule above).
+  uint32_t changes_ = 0;
 };
 
 }  // namespace tavelind

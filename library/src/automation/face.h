@@ -5,6 +5,7 @@
 #ifndef TAVELIND_SRC_AUTOMATION_FACE_H_
 #define TAVELIND_SRC_AUTOMATION_FACE_H_
 
+#include <atomic>
 #include <memory>
 
 #include "guard.h"
@@ -27,18 +28,32 @@ class Face : public Itf, public Companion {
     if (auto* face = dynamic_cast<Derived*>(object.companion())) return face;
     auto face = std::make_unique<Derived>(const_cast<Object&>(object));
     Derived* raw = face.get();
+    table_.store(TableOf(static_cast<Itf*>(raw)), std::memory_order_relaxed);
     object.set_companion(std::move(face));
     return raw;
+  }
+
+  // The face behind an interface pointer when it is one of this library's
+  // own, else null. Told by the slot table the pointer's first word points
+  // at, which only this library's faces carry: a caller's object may answer
+  // any interface identifier, but cannot be mistaken for a face.
+  static Derived* OwnFace(Itf* pointer) noexcept {
+    if (pointer == nullptr) return nullptr;
+    const void* table = table_.load(std::memory_order_relaxed);
+    if (table == nullptr || TableOf(pointer) != table) return nullptr;  // no face made yet
+    return static_cast<Derived*>(pointer);
   }
 
   explicit Face(Object& object) noexcept : object_(object) {}
 
   Object& object() const noexcept { return object_; }
+  // Keeps the object alive through callers' code a slot runs before it
+  // reaches the object (copying an argument calls its AddRef).
+  Ref<const Object> Hold() const noexcept { return Ref<const Object>(&object_); }
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == FaceTraits<Itf>::kIid ||
-        IsPrivateIid(iid)) {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == FaceTraits<Itf>::kIid) {
       *out = static_cast<Itf*>(this);
       AddRef();
       return S_OK;
@@ -71,14 +86,13 @@ class Face : public Itf, public Companion {
   Object& object_;
 
  private:
-  // An interface only this library asks for, to recognise its own faces.
-  static bool IsPrivateIid(REFIID iid) noexcept {
-    if constexpr (requires { FaceTraits<Itf>::kPrivateIid; }) {
-      return iid == FaceTraits<Itf>::kPrivateIid;
-    } else {
-      return false;
-    }
+  // An interface pointer's first word: its slot table.
+  static const void* TableOf(const Itf* pointer) noexcept {
+    return *reinterpret_cast<const void* const*>(pointer);
   }
+
+  // The slot table of Derived's faces, known once one is made.
+  static inline std::atomic<const void*> table_{nullptr};
 
   module::InstanceToken token_;
 };

@@ -74,6 +74,7 @@ HRESULT KestrumFace::get_clsObject(_clsObject** object) {
 
 HRESULT KestrumFace::putref_clsObject(_clsObject** object) {
   if (object == nullptr) return E_POINTER;
+  const auto hold = Hold();
   return Guard([&] {
     object_.clsObject(TakeIn(*object));
     return S_OK;
@@ -86,6 +87,7 @@ HRESULT KestrumFace::AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok
 
 HRESULT KestrumFace::Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
                             VARIANT_BOOL* ok) {
+  const auto hold = Hold();
   return Operation(
       ok, [&] { return object_.Choose(TypeIndex, ObjectIndex, Variant::FromRaw(PointToNothing)); });
 }
@@ -100,6 +102,7 @@ HRESULT KestrumFace::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT St
                             VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem, SHORT* position) {
   if (position == nullptr) return E_POINTER;
   *position = 0;
+  const auto hold = Hold();
   return Guard([&] {
     const Variant first = SearchItem(object_, ObjectMatchedItem);
     const Variant second = SearchItem(object_, SecondObjectMatchedItem);

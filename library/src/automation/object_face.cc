@@ -36,6 +36,7 @@ HRESULT ObjectFace::get_CurrentObjectPropertyCount(SHORT* count) {
 }
 
 HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex) {
+  const auto hold = Hold();
   return Guard([&] {
     object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);
     return S_OK;
@@ -82,14 +83,7 @@ TAVELIND_CALLS_FOREIGN _clsObject* HandOut(const Ref<clsObject>& object) {
 
 TAVELIND_CALLS_FOREIGN Ref<clsObject> TakeIn(_clsObject* object) {
   if (object == nullptr) return nullptr;
-  void* ours = nullptr;
-  if (SUCCEEDED(object->QueryInterface(FaceTraits<_clsObject>::kPrivateIid, &ours)) &&
-      ours != nullptr) {
-    auto* face = static_cast<ObjectFace*>(static_cast<_clsObject*>(ours));
-    Ref<clsObject> own(&face->object());
-    face->Release();
-    return own;
-  }
+  if (ObjectFace* face = ObjectFace::OwnFace(object)) return Ref<clsObject>(&face->object());
   return ForeignObject::Wrap(object);
 }
 

@@ -12,9 +12,6 @@ namespace tavelind::automation {
 template <>
 struct FaceTraits<_clsObject> {
   static constexpr const IID& kIid = IID__clsObject;
-  // Asked of an incoming _clsObject to tell this library's objects from a caller's.
-  static constexpr IID kPrivateIid = {
-      0xC226DB4A, 0x221F, 0x4E87, {0x8B, 0x27, 0x14, 0xD7, 0x07, 0x50, 0xE4, 0x67}};
   static constexpr const AutomationTypeDesc& kType = kObjectType;
   static const Thunk* Thunks();
 };

@@ -1,6 +1,7 @@
 // A _clsObject implemented by the caller, in the plain C manner: a struct
 // whose first word points at a table of functions. It keeps one name and
-// one value per position and counts the calls it gets.
+// one value per position and counts the calls it gets. With `any_interface`
+// it answers every interface identifier with itself, a common shortcut.
 #ifndef TAVELIND_TESTS_AUTOMATION_FOREIGN_OBJECT_H_
 #define TAVELIND_TESTS_AUTOMATION_FOREIGN_OBJECT_H_
 
@@ -17,6 +18,7 @@ struct ForeignObject {
   SHORT count = 0;
   std::map<SHORT, std::u16string> names;
   int calls = 0;
+  bool any_interface = false;
 
   ForeignObject();
 };
@@ -27,7 +29,8 @@ inline ForeignObject* Self(void* p) { return static_cast<ForeignObject*>(p); }
 
 inline HRESULT QueryInterface(void* p, const GUID* iid, void** out) {
   if (out == nullptr) return E_POINTER;
-  if (*iid == IID_IUnknown || *iid == IID_IDispatch || *iid == kIidObject) {
+  if (Self(p)->any_interface || *iid == IID_IUnknown || *iid == IID_IDispatch ||
+      *iid == kIidObject) {
     *out = p;
     ++Self(p)->refs;
     return S_OK;

@@ -25,6 +25,8 @@ class ServerEnvironment : public ::testing::Environment {
     ASSERT_NE(mkdtemp(dir), nullptr);
     home_ = dir;
     setenv("XDG_DATA_HOME", dir, 1);
+    // No machine-wide registration of the system under test is seen either.
+    setenv("XDG_DATA_DIRS", (home_ + "/machine").c_str(), 1);
     ASSERT_EQ(Register(true), S_OK);
   }
   void TearDown() override {
@@ -65,7 +67,7 @@ HRESULT ClassObject(const GUID& clsid, void** factory) {
   *factory = nullptr;
   if (LoadedServer() == nullptr) {  // creation loads it
     Ptr instance;
-    const HRESULT hr = Create(kClsidKestrum, IID_IUnknown, instance.out());
+    const HRESULT hr = Create(kClsidKestrum, IID_IUnknown, instance.put_void());
     if (FAILED(hr)) return hr;
   }
   using Fn = HRESULT (*)(const GUID*, const GUID*, void**);

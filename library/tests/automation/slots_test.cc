@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "../array_values.h"
 #include "../box_recorder.h"
@@ -12,7 +13,7 @@ namespace client {
 namespace {
 
 void Identity(void* itf, Ptr* out) {
-  ASSERT_EQ(QueryInterface(itf, IID_IUnknown, out->out()), S_OK);
+  ASSERT_EQ(QueryInterface(itf, IID_IUnknown, out->put_void()), S_OK);
 }
 
 class SlotsTest : public ::testing::Test {
@@ -42,11 +43,11 @@ TEST_F(SlotsTest, EachSlotReachesItsMember) {
   ASSERT_EQ(Call(object.get(), kPutCount, SHORT{2}), S_OK);
   EXPECT_EQ(Read(object.get(), kGetCount), 2);
   Str name(u"颜色");
-  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.b, SHORT{2}), S_OK);
+  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.get(), SHORT{2}), S_OK);
   Var blue = Var::Str(u"blue");
   ASSERT_EQ(Call(object.get(), kSetPropertyValue, *blue, SHORT{2}), S_OK);
   Str got;
-  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, &got.b), S_OK);
+  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, got.put()), S_OK);
   EXPECT_EQ(got.view(), u"颜色");
   Var value;
   ASSERT_EQ(Call(object.get(), kGetPropertyValue, SHORT{2}, value.get()), S_OK);
@@ -73,16 +74,16 @@ TEST_F(SlotsTest, EachSlotReachesItsMember) {
   EXPECT_EQ(a.get(), b.get());
 
   Str object_mode(u"OnlyObjectIndex");
-  ASSERT_EQ(Call(store_.get(), kCopy, SHORT{2}, SHORT{1}, SHORT{0}, SHORT{0}, object_mode.b, &ok),
+  ASSERT_EQ(Call(store_.get(), kCopy, SHORT{2}, SHORT{1}, SHORT{0}, SHORT{0}, object_mode.get(), &ok),
             S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
   EXPECT_EQ(Read(store_.get(), kCurrentTypeObjectsCount), 3);
-  ASSERT_EQ(Call(store_.get(), kMove, SHORT{2}, SHORT{1}, SHORT{0}, SHORT{3}, object_mode.b, &ok),
+  ASSERT_EQ(Call(store_.get(), kMove, SHORT{2}, SHORT{1}, SHORT{0}, SHORT{3}, object_mode.get(), &ok),
             S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
   EXPECT_EQ(Read(store_.get(), kCurrentObjectIndex), 3);
   Str bad_mode(u"onlyobjectindex");
-  ASSERT_EQ(Call(store_.get(), kMove, SHORT{0}, SHORT{0}, SHORT{0}, SHORT{0}, bad_mode.b, &ok),
+  ASSERT_EQ(Call(store_.get(), kMove, SHORT{0}, SHORT{0}, SHORT{0}, SHORT{0}, bad_mode.get(), &ok),
             S_OK);
   EXPECT_EQ(ok, VARIANT_FALSE);
   ASSERT_EQ(Call(store_.get(), kErrorCode, &code), S_OK);
@@ -128,7 +129,7 @@ TEST_F(SlotsTest, NullResultPointersChangeNothing) {
          Var item = Var::Str(u"x"), missing = Var::Missing();
          BSTR none = nullptr;
          Str bad(u"sideways");  // would show a box and record 13
-         return Call(s, kSearch, *item, none, SHORT{0}, SHORT{0}, SHORT{0}, bad.b, *missing, none,
+         return Call(s, kSearch, *item, none, SHORT{0}, SHORT{0}, SHORT{0}, bad.get(), *missing, none,
                      *missing, none, static_cast<SHORT*>(nullptr));
        }},
       {"Copy",
@@ -178,11 +179,11 @@ TEST_F(SlotsTest, StringsCrossAsTheirCodeUnits) {
   ASSERT_EQ(Call(object.get(), kPutCount, SHORT{2}), S_OK);
   const std::u16string with_nul(u"a\0b", 3);
   Str name(with_nul);
-  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.b, SHORT{1}), S_OK);
+  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.get(), SHORT{1}), S_OK);
   ASSERT_EQ(Call(object.get(), kSetPropertyName, static_cast<BSTR>(nullptr), SHORT{2}), S_OK);
   Str first, second;
-  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{1}, &first.b), S_OK);
-  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, &second.b), S_OK);
+  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{1}, first.put()), S_OK);
+  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, second.put()), S_OK);
   EXPECT_EQ(first.view(), with_nul);
   EXPECT_EQ(second.view(), u"");
 }
@@ -356,7 +357,7 @@ TEST_F(SlotsTest, PutRefTakesNullOwnAndCallersObjects) {
   EXPECT_EQ(foreign.refs, 2u);
   {
     Ptr back = Current(store_.get());
-    EXPECT_EQ(back.get(), &foreign);
+    EXPECT_EQ(static_cast<void*>(back.get()), static_cast<void*>(&foreign));
     EXPECT_EQ(foreign.refs, 3u);
   }
   EXPECT_EQ(foreign.calls, 0);
@@ -369,18 +370,114 @@ TEST_F(SlotsTest, PutRefTakesNullOwnAndCallersObjects) {
   EXPECT_EQ(foreign.refs, 1u);
 }
 
+TEST_F(SlotsTest, PutRefTakesAnObjectThatAnswersEveryInterfaceAsTheCallers) {
+  ASSERT_EQ(AddNew(store_.get(), 0, 0), VARIANT_TRUE);
+  ForeignObject foreign;
+  foreign.any_interface = true;
+  foreign.count = 4;
+  void* theirs = &foreign;
+  ASSERT_EQ(Call(store_.get(), kPutRefClsObject, &theirs), S_OK);
+  {
+    Ptr back = Current(store_.get());
+    EXPECT_EQ(static_cast<void*>(back.get()), static_cast<void*>(&foreign)) << "handed back as the caller's own";
+    EXPECT_EQ(Read(back.get(), kGetCount), 4);
+  }
+  ASSERT_EQ(Call(store_.get(), kPutRefClsObject, &theirs), S_OK);
+  store_.reset();
+  EXPECT_EQ(foreign.refs, 1u);
+}
+
+// A caller's object whose first AddRef drops another reference of the
+// caller's, the only one to the object whose slot is running.
+struct Dropper : IUnknown {
+  HRESULT QueryInterface(const GUID& iid, void** out) override {
+    if (iid != IID_IUnknown) return *out = nullptr, E_NOINTERFACE;
+    ++refs;
+    *out = static_cast<IUnknown*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override {
+    ++refs;
+    if (Ptr* target = std::exchange(drop, nullptr)) target->reset();
+    return refs;
+  }
+  ULONG Release() override { return --refs; }
+  ULONG refs = 1;
+  Ptr* drop = nullptr;
+};
+
+TEST_F(SlotsTest, ASlotSurvivesItsArgumentDroppingTheLastReference) {
+  struct Case {
+    const char* slot;
+    std::function<HRESULT(void* target, Dropper* dropper)> call;
+    bool on_store;
+  };
+  const Case cases[] = {
+      {"Search",
+       [](void* store, Dropper* d) {
+         Var item = Var::Of(VT_UNKNOWN), missing = Var::Missing();
+         item.get()->punkVal = d;
+         d->refs++;
+         SHORT position = -1;
+         BSTR none = nullptr;
+         const HRESULT hr = Call(store, kSearch, *item, none, SHORT{0}, SHORT{0}, SHORT{0}, none,
+                                 *missing, none, *missing, none, &position);
+         EXPECT_EQ(position, 0);
+         return hr;
+       },
+       true},
+      {"Choose",
+       [](void* store, Dropper* d) {
+         Var nothing = Var::Of(VT_UNKNOWN);
+         nothing.get()->punkVal = d;
+         d->refs++;
+         VARIANT_BOOL ok = -7;
+         const HRESULT hr = Call(store, kChoose, SHORT{0}, SHORT{0}, *nothing, &ok);
+         EXPECT_EQ(ok, VARIANT_FALSE);  // neither Missing nor Null
+         return hr;
+       },
+       true},
+      {"clsObject putref",
+       [](void* store, Dropper* d) {
+         void* given = d;
+         return Call(store, kPutRefClsObject, &given);
+       },
+       true},
+      {"SetPropertyValue",
+       [](void* object, Dropper* d) {
+         Var value = Var::Of(VT_UNKNOWN);
+         value.get()->punkVal = d;
+         d->refs++;
+         return Call(object, kSetPropertyValue, *value, SHORT{1});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    Dropper dropper;
+    Ptr target = c.on_store ? NewStore() : NewObject();
+    if (!c.on_store) {
+      ASSERT_EQ(Call(target.get(), kPutCount, SHORT{1}), S_OK);
+    }
+    dropper.drop = &target;
+    EXPECT_EQ(c.call(target.get(), &dropper), S_OK);
+    EXPECT_FALSE(target) << "the argument dropped it";
+    EXPECT_EQ(dropper.refs, 1u) << "released with the object it went into";
+  }
+}
+
 TEST_F(SlotsTest, StoresObjectOutlivesTheStore) {
   ASSERT_EQ(AddNew(store_.get(), 0, 0), VARIANT_TRUE);
   ASSERT_EQ(AddNew(store_.get(), 1, 1), VARIANT_TRUE);
   Ptr object = Current(store_.get());
   ASSERT_EQ(Call(object.get(), kPutCount, SHORT{1}), S_OK);
   Str name(u"kept");
-  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.b, SHORT{1}), S_OK);
+  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.get(), SHORT{1}), S_OK);
   VARIANT_BOOL ok = 0;
   ASSERT_EQ(Call(store_.get(), kDelete, SHORT{1}, SHORT{0}, &ok), S_OK);
   store_.reset();
   Str got;
-  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{1}, &got.b), S_OK);
+  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{1}, got.put()), S_OK);
   EXPECT_EQ(got.view(), u"kept");
 }
 

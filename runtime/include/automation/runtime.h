@@ -77,7 +77,12 @@ AUTOMATION_API int MessageBoxW(HWND owner, const OLECHAR* text, const OLECHAR* c
 // A presenter shows the box and returns the button that closed it.
 using AutomationMessageBoxPresenter = int (*)(void* context, const OLECHAR* text,
                                               const OLECHAR* caption, UINT style);
-// Installs a presenter (null restores the standard-error one). Returns the previous one.
+// Installs a presenter for the calling thread alone (null restores the
+// standard-error line) and returns the thread's previous one. Boxes are shown
+// by the presenter of the thread that asks for them: a host installs its
+// presenter on its user-interface thread, and boxes of any other thread go to
+// standard error unless that thread installs one of its own. Installing never
+// races with boxes or installs on other threads.
 AUTOMATION_API AutomationMessageBoxPresenter
 AutomationSetMessageBoxPresenter(AutomationMessageBoxPresenter presenter, void* context,
                                  void** previous_context);
@@ -86,6 +91,10 @@ AutomationSetMessageBoxPresenter(AutomationMessageBoxPresenter presenter, void* 
 AUTOMATION_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx,
                                         REFIID iid, void** out);
 AUTOMATION_API HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out);
+// Unloads the libraries that creation on the calling thread loaded, each once
+// its DllCanUnloadNow answers S_OK. Objects belong to the thread that created
+// them; a library another thread created objects from stays loaded until
+// that thread frees it too (a thread that ends frees what it may).
 AUTOMATION_API void CoFreeUnusedLibraries();
 
 // GUID text, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}". CLSIDFromString answers

@@ -1,0 +1,121 @@
+// Creation on several threads while others unload unused libraries: every
+// call must land in a loaded module, and stores on different threads must
+// not disturb each other. Meant to run under ThreadSanitizer as well.
+#include <gtest/gtest.h>
+#include <tavelind/interfaces.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "automation/runtime.h"
+#include "test_library.h"
+#include "test_support.h"
+
+namespace automation::testing {
+namespace {
+
+constexpr int kCreators = 4;
+constexpr int kUnloaders = 2;
+constexpr int kRounds = 400;
+
+// Runs `work(thread index)` on kCreators threads while kUnloaders threads
+// call CoFreeUnusedLibraries until the work is done. Each creator frees its
+// own unused libraries after every round too, so the module is unloaded and
+// loaded again while the others create.
+template <typename Work>
+void WhileUnloading(Work work) {
+  std::atomic<bool> done{false};
+  std::vector<std::thread> unloaders;
+  for (int u = 0; u < kUnloaders; ++u)
+    unloaders.emplace_back([&done] {
+      while (!done.load(std::memory_order_relaxed)) CoFreeUnusedLibraries();
+    });
+  std::vector<std::thread> creators;
+  for (int c = 0; c < kCreators; ++c) creators.emplace_back(work, c);
+  for (std::thread& t : creators) t.join();
+  done = true;
+  for (std::thread& t : unloaders) t.join();
+  CoFreeUnusedLibraries();
+}
+
+TEST(CreationStressTest, CreatingAndReleasingWhileOtherThreadsUnload) {
+  ScopedDataHome home;
+  {
+    ServerModule server(FAKE_SERVER_PATH);
+    ASSERT_EQ(server.Call("DllRegisterServer"), S_OK);
+  }
+  std::atomic<int> failures{0};
+  WhileUnloading([&failures](int thread) {
+    for (int round = 0; round < kRounds; ++round) {
+      ICounter* counter = nullptr;
+      if (CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, kIID_Counter,
+                           reinterpret_cast<void**>(&counter)) != S_OK ||
+          counter == nullptr) {
+        ++failures;
+        continue;
+      }
+      const SHORT value = static_cast<SHORT>(thread * 1000 + round % 1000);
+      SHORT read = -1;
+      if (counter->put_Count(value) != S_OK || counter->get_Count(&read) != S_OK || read != value)
+        ++failures;
+      counter->Release();
+      CoFreeUnusedLibraries();
+    }
+  });
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// A store of one's own on each thread, through its slots, as callers on
+// separate apartment threads use it.
+int UseOwnStore(int thread, int round) {
+  _clsKestrum* store = nullptr;
+  if (CoCreateInstance(tavelind::CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
+                       tavelind::IID__clsKestrum, reinterpret_cast<void**>(&store)) != S_OK ||
+      store == nullptr)
+    return 1;
+  int failures = 0;
+  VARIANT_BOOL ok = 0;
+  _clsObject* object = nullptr;
+  if (store->AddNew(0, 0, &ok) != S_OK || ok != VARIANT_TRUE || store->AddNew(1, 1, &ok) != S_OK ||
+      ok != VARIANT_TRUE || store->get_clsObject(&object) != S_OK || object == nullptr) {
+    store->Release();
+    return 1;
+  }
+  UniqueBstr name(u"n");
+  UniqueVariant value;
+  value.vt = VT_I4;
+  value.lVal = thread * 100000 + round;
+  if (object->put_CurrentObjectPropertyCount(2) != S_OK || object->SetPropertyName(name.get(), 2) != S_OK ||
+      object->SetPropertyValue(value, 2) != S_OK)
+    ++failures;
+  const UniqueVariant missing = UniqueVariant::Missing();
+  SHORT position = 0;
+  if (store->Search(value, name.get(), 0, 0, 0, nullptr, missing, nullptr, missing, nullptr,
+                    &position) != S_OK ||
+      position != 2)
+    ++failures;
+  object->Release();
+  store->Release();
+  return failures;
+}
+
+TEST(CreationStressTest, SeparateStoresOnSeveralThreadsWhileOthersUnload) {
+  ScopedDataHome home;
+  {
+    ServerModule server(TAVELIND_SERVER_PATH);
+    ASSERT_EQ(server.Call("DllRegisterServer"), S_OK);
+  }
+  std::atomic<int> failures{0};
+  WhileUnloading([&failures](int thread) {
+    for (int round = 0; round < kRounds / 4; ++round) {
+      failures += UseOwnStore(thread, round);
+      CoFreeUnusedLibraries();
+    }
+  });
+  EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
+}  // namespace automation::testing
