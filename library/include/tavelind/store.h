@@ -43,6 +43,10 @@
 
 namespace tavelind {
 
+namespace persist {
+struct StoreAccess;
+}  // namespace persist
+
 // One type: an ordered list of objects, known only by its position.
 class TAVELIND_API ObjectType : public RefCounted {
  public:
@@ -101,6 +105,8 @@ class TAVELIND_API clsKestrum : public RefCounted {
   ~clsKestrum() override;
 
  private:
+  friend struct persist::StoreAccess;  // saving reads, loading replaces the whole state
+
   enum class Mode { kType, kObject };
 
   // The cursor reset: a new detached object and an empty cursor.
