@@ -63,9 +63,11 @@ QString RegistrationCommand(const QString& viewer_folder) {
     const char* library;
   };
   // A build tree keeps each target in its folder; an installed tree keeps
-  // regsvr beside the viewer and the library in the library folder.
+  // regsvr beside the viewer and the library in the library folder, where a
+  // package installs it under its soname only.
   const Layout layouts[] = {
       {"../runtime/regsvr", "../library/libtavelind.so"},
+      {"regsvr", KESTRUM_BIN_TO_LIB "/" KESTRUM_TAVELIND_SONAME},
       {"regsvr", KESTRUM_BIN_TO_LIB "/libtavelind.so"},
   };
   for (const Layout& layout : layouts) {

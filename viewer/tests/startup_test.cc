@@ -121,6 +121,11 @@ void StartupTest::RegistrationCommandFollowsTheTreeTheViewerRunsFrom() {
   touch(library);
   QCOMPARE(kestrum::RegistrationCommand(tree.filePath(QStringLiteral("usr/bin"))),
            command(QStringLiteral("usr/bin/regsvr"), library));
+  // A package installs the library under its soname alone; that one is named.
+  const QString soname = QStringLiteral("usr/bin/" KESTRUM_BIN_TO_LIB "/" KESTRUM_TAVELIND_SONAME);
+  touch(soname);
+  QCOMPARE(kestrum::RegistrationCommand(tree.filePath(QStringLiteral("usr/bin"))),
+           command(QStringLiteral("usr/bin/regsvr"), soname));
 
   // A folder with a space is quoted for the shell.
   touch(QStringLiteral("my build/viewer/kestrum"));
