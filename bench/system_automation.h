@@ -17,6 +17,7 @@
 
 #include "checksum.h"
 #include "dataset.h"
+#include "automation/owners.h"
 #include "tavelind/interfaces.h"
 
 extern "C" HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid, void** out);
@@ -34,43 +35,13 @@ inline void Ok(HRESULT hr, const char* what) {
   if (hr < 0) Failed(what, hr);
 }
 
-inline BSTR Bstr(std::u16string_view text) {
-  return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
-                           static_cast<UINT>(text.size()));
-}
-
 inline std::u16string_view View(BSTR text) {
   return {reinterpret_cast<const char16_t*>(text), SysStringLen(text)};
 }
 
-// A BSTR or VARIANT the bench owns for the life of a system.
-struct OwnedBstr {
-  BSTR p = nullptr;
-  OwnedBstr() = default;
-  explicit OwnedBstr(std::u16string_view text) : p(Bstr(text)) {}
-  OwnedBstr(OwnedBstr&& o) noexcept : p(o.p) { o.p = nullptr; }
-  OwnedBstr& operator=(OwnedBstr&& o) noexcept {
-    std::swap(p, o.p);
-    return *this;
-  }
-  ~OwnedBstr() { SysFreeString(p); }
-};
-
-inline VARIANT StringVariant(std::u16string_view text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = Bstr(text);
-  return v;
-}
-
-inline VARIANT MissingVariant() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
+// Strings and values the bench owns for the life of a system.
+using OwnedBstr = ::automation::UniqueBstr;
+using OwnedVariant = ::automation::UniqueVariant;
 
 inline VARIANT ShortVariant(int value) {
   VARIANT v;
@@ -96,26 +67,20 @@ struct Data {
   explicit Data(const Dataset& d) {
     for (const auto& n : d.names) names.emplace_back(n);
     values.reserve(d.values.size());
-    for (const auto& v : d.values) values.push_back(StringVariant(v));
+    for (const auto& v : d.values) values.push_back(OwnedVariant::String(v));
     auto criterion = [](const Criterion& c) {
-      return std::pair<VARIANT, OwnedBstr>(StringVariant(c.value), OwnedBstr(c.name));
+      return std::pair<OwnedVariant, OwnedBstr>(OwnedVariant::String(c.value), OwnedBstr(c.name));
     };
     down = criterion(d.down);
     up = criterion(d.up);
     for (int i = 0; i < 3; ++i) three[i] = criterion(d.three[i]);
   }
-  ~Data() {
-    for (auto& v : values) VariantClear(&v);
-    VariantClear(&down.first);
-    VariantClear(&up.first);
-    for (auto& c : three) VariantClear(&c.first);
-  }
   Data(const Data&) = delete;
   Data& operator=(const Data&) = delete;
 
   std::vector<OwnedBstr> names;
-  std::vector<VARIANT> values;
-  std::pair<VARIANT, OwnedBstr> down, up, three[3];
+  std::vector<OwnedVariant> values;
+  std::pair<OwnedVariant, OwnedBstr> down, up, three[3];
   OwnedBstr word_up{u"Up"};
   OwnedBstr only_object{u"OnlyObjectIndex"};
 };
@@ -126,10 +91,6 @@ struct Data {
 class TavelindVtable {
  public:
   explicit TavelindVtable(const Dataset& d) : d_(d), a_(d), store_(automation::CreateStore()) {}
-  ~TavelindVtable() {
-    if (held_ != nullptr) held_->Release();
-    store_->Release();
-  }
   TavelindVtable(const TavelindVtable&) = delete;
   TavelindVtable& operator=(const TavelindVtable&) = delete;
 
@@ -147,7 +108,7 @@ class TavelindVtable {
       automation::Ok(object->put_CurrentObjectPropertyCount(kProperties), "count");
       for (int p = 0; p < kProperties; ++p) {
         const auto position = static_cast<SHORT>(p + 1);
-        automation::Ok(object->SetPropertyName(a_.names[p].p, position), "SetPropertyName");
+        automation::Ok(object->SetPropertyName(a_.names[p].get(), position), "SetPropertyName");
         automation::Ok(object->SetPropertyValue(a_.values[static_cast<size_t>(o) * kProperties + p],
                                                 position),
                        "SetPropertyValue");
@@ -157,7 +118,7 @@ class TavelindVtable {
   }
 
   Hit SearchDown() { return Search(a_.down, nullptr, nullptr, nullptr); }
-  Hit SearchUp() { return Search(a_.up, a_.word_up.p, nullptr, nullptr); }
+  Hit SearchUp() { return Search(a_.up, a_.word_up.get(), nullptr, nullptr); }
   Hit SearchThree() { return Search(a_.three[0], nullptr, &a_.three[1], &a_.three[2]); }
 
   void CopyType() {
@@ -170,7 +131,7 @@ class TavelindVtable {
   }
   void MoveFrontToBack() {
     VARIANT_BOOL ok;
-    automation::Ok(store_->Move(1, 1, 0, 0, a_.only_object.p, &ok), "Move");
+    automation::Ok(store_->Move(1, 1, 0, 0, a_.only_object.get(), &ok), "Move");
   }
   void DeleteFront() {
     VARIANT_BOOL ok;
@@ -217,8 +178,7 @@ class TavelindVtable {
   void Hold() {
     VARIANT_BOOL ok;
     automation::Ok(store_->Choose(1, 1, missing_, &ok), "Choose");
-    if (held_ != nullptr) held_->Release();
-    held_ = Current();
+    held_.reset(Current());
   }
 
   int ObjectCount() {
@@ -252,13 +212,13 @@ class TavelindVtable {
     return object;
   }
 
-  Hit Search(const std::pair<VARIANT, automation::OwnedBstr>& first, BSTR direction,
-             const std::pair<VARIANT, automation::OwnedBstr>* second,
-             const std::pair<VARIANT, automation::OwnedBstr>* third) {
+  Hit Search(const std::pair<automation::OwnedVariant, automation::OwnedBstr>& first, BSTR direction,
+             const std::pair<automation::OwnedVariant, automation::OwnedBstr>* second,
+             const std::pair<automation::OwnedVariant, automation::OwnedBstr>* third) {
     SHORT position = 0;
-    automation::Ok(store_->Search(first.first, first.second.p, 0, 0, 0, direction,
-                                  second ? second->first : missing_, second ? second->second.p : nullptr,
-                                  third ? third->first : missing_, third ? third->second.p : nullptr,
+    automation::Ok(store_->Search(first.first, first.second.get(), 0, 0, 0, direction,
+                                  second ? second->first.get() : missing_, second ? second->second.get() : nullptr,
+                                  third ? third->first.get() : missing_, third ? third->second.get() : nullptr,
                                   &position),
                    "Search");
     if (position == 0) return {};
@@ -269,9 +229,9 @@ class TavelindVtable {
 
   const Dataset& d_;
   automation::Data a_;
-  _clsKestrum* store_;
-  _clsObject* held_ = nullptr;
-  VARIANT missing_ = automation::MissingVariant();
+  ::automation::ComPtr<_clsKestrum> store_;
+  ::automation::ComPtr<_clsObject> held_;
+  VARIANT missing_ = ::automation::Missing();
 };
 
 // Late-bound: every call IDispatch::Invoke by DISPID, with positional
@@ -280,28 +240,24 @@ class TavelindInvoke {
  public:
   explicit TavelindInvoke(const Dataset& d)
       : d_(d), a_(d), store_(automation::CreateStore()) {}
-  ~TavelindInvoke() {
-    if (held_ != nullptr) held_->Release();
-    store_->Release();
-  }
   TavelindInvoke(const TavelindInvoke&) = delete;
   TavelindInvoke& operator=(const TavelindInvoke&) = delete;
 
   void Build() {
-    Call(store_, kAddNew, DISPATCH_METHOD, {});
+    Call(store_.get(), kAddNew, DISPATCH_METHOD, {});
     Append(d_.objects);
   }
 
   void Append(int count) {
     for (int o = 0; o < count; ++o) {
-      Call(store_, kAddNew, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(-1)});
+      Call(store_.get(), kAddNew, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(-1)});
       IDispatch* object = Current();
       Put(object, kCount, automation::ShortVariant(kProperties));
       for (int p = 0; p < kProperties; ++p) {
         VARIANT name;
         VariantInit(&name);
         name.vt = VT_BSTR;
-        name.bstrVal = a_.names[p].p;
+        name.bstrVal = a_.names[p].get();
         Call(object, kSetPropertyName, DISPATCH_METHOD, {name, automation::ShortVariant(p + 1)});
         Call(object, kSetPropertyValue, DISPATCH_METHOD,
              {a_.values[static_cast<size_t>(o) * kProperties + p], automation::ShortVariant(p + 1)});
@@ -310,38 +266,38 @@ class TavelindInvoke {
     }
   }
 
-  Hit SearchDown() { return Found(Call(store_, kSearch, DISPATCH_METHOD, {a_.down.first, Str(a_.down.second.p)})); }
+  Hit SearchDown() { return Found(Call(store_.get(), kSearch, DISPATCH_METHOD, {a_.down.first, Str(a_.down.second.get())})); }
   Hit SearchUp() {
-    return Found(Call(store_, kSearch, DISPATCH_METHOD,
-                      {a_.up.first, Str(a_.up.second.p), automation::ShortVariant(0),
-                       automation::ShortVariant(0), automation::ShortVariant(0), Str(a_.word_up.p)}));
+    return Found(Call(store_.get(), kSearch, DISPATCH_METHOD,
+                      {a_.up.first, Str(a_.up.second.get()), automation::ShortVariant(0),
+                       automation::ShortVariant(0), automation::ShortVariant(0), Str(a_.word_up.get())}));
   }
   Hit SearchThree() {
     const VARIANT zero = automation::ShortVariant(0);
-    return Found(Call(store_, kSearch, DISPATCH_METHOD,
-                      {a_.three[0].first, Str(a_.three[0].second.p), zero, zero, zero, Str(nullptr),
-                       a_.three[1].first, Str(a_.three[1].second.p), a_.three[2].first,
-                       Str(a_.three[2].second.p)}));
+    return Found(Call(store_.get(), kSearch, DISPATCH_METHOD,
+                      {a_.three[0].first, Str(a_.three[0].second.get()), zero, zero, zero, Str(nullptr),
+                       a_.three[1].first, Str(a_.three[1].second.get()), a_.three[2].first,
+                       Str(a_.three[2].second.get())}));
   }
 
-  void CopyType() { Call(store_, kCopy, DISPATCH_METHOD, {}); }
+  void CopyType() { Call(store_.get(), kCopy, DISPATCH_METHOD, {}); }
   void DropCopy() {
-    Call(store_, kDelete, DISPATCH_METHOD, {automation::ShortVariant(2), automation::ShortVariant(0)});
+    Call(store_.get(), kDelete, DISPATCH_METHOD, {automation::ShortVariant(2), automation::ShortVariant(0)});
   }
   void MoveFrontToBack() {
     const VARIANT zero = automation::ShortVariant(0);
-    Call(store_, kMove, DISPATCH_METHOD,
-         {automation::ShortVariant(1), automation::ShortVariant(1), zero, zero, Str(a_.only_object.p)});
+    Call(store_.get(), kMove, DISPATCH_METHOD,
+         {automation::ShortVariant(1), automation::ShortVariant(1), zero, zero, Str(a_.only_object.get())});
   }
   void DeleteFront() {
-    Call(store_, kDelete, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+    Call(store_.get(), kDelete, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
   }
 
   uint64_t ReadAll() {
     uint64_t sum = 0;
     const int m = ObjectCount();
     for (int o = 1; o <= m; ++o) {
-      Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(o)});
+      Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(o)});
       IDispatch* object = Current();
       const int count = Call(object, kCount, DISPATCH_PROPERTYGET, {}).iVal;
       for (int p = 1; p <= count; ++p) {
@@ -357,28 +313,27 @@ class TavelindInvoke {
   }
 
   uint64_t ReadValue() {
-    VARIANT value = Call(held_, kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(5)});
+    VARIANT value = Call(held_.get(), kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(5)});
     const uint64_t n = SysStringLen(value.bstrVal);
     VariantClear(&value);
     return n;
   }
   uint64_t ReadCount() {
-    return static_cast<uint64_t>(Call(held_, kCount, DISPATCH_PROPERTYGET, {}).iVal);
+    return static_cast<uint64_t>(Call(held_.get(), kCount, DISPATCH_PROPERTYGET, {}).iVal);
   }
   void Hold() {
-    Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
-    if (held_ != nullptr) held_->Release();
-    held_ = Current();
+    Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+    held_.reset(Current());
   }
 
   int ObjectCount() {
-    VARIANT ok = Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1)});
+    VARIANT ok = Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1)});
     if (ok.boolVal == 0) return 0;
-    return Call(store_, kCurrentTypeObjectsCount, DISPATCH_PROPERTYGET, {}).iVal;
+    return Call(store_.get(), kCurrentTypeObjectsCount, DISPATCH_PROPERTYGET, {}).iVal;
   }
-  int TypeCount() { return Call(store_, kTypeCount, DISPATCH_PROPERTYGET, {}).iVal; }
+  int TypeCount() { return Call(store_.get(), kTypeCount, DISPATCH_PROPERTYGET, {}).iVal; }
   std::u16string FrontValue() {
-    Call(store_, kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
+    Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(1)});
     IDispatch* object = Current();
     VARIANT value = Call(object, kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(1)});
     std::u16string text(automation::View(value.bstrVal));
@@ -425,19 +380,19 @@ class TavelindInvoke {
   }
 
   IDispatch* Current() {
-    VARIANT v = Call(store_, kClsObject, DISPATCH_PROPERTYGET, {});
+    VARIANT v = Call(store_.get(), kClsObject, DISPATCH_PROPERTYGET, {});
     return v.pdispVal;  // the reference the result carried
   }
 
   Hit Found(VARIANT position) {
     if (position.iVal == 0) return {};
-    return {Call(store_, kCurrentObjectIndex, DISPATCH_PROPERTYGET, {}).iVal - 1, position.iVal};
+    return {Call(store_.get(), kCurrentObjectIndex, DISPATCH_PROPERTYGET, {}).iVal - 1, position.iVal};
   }
 
   const Dataset& d_;
   automation::Data a_;
-  _clsKestrum* store_;
-  IDispatch* held_ = nullptr;
+  ::automation::ComPtr<_clsKestrum> store_;
+  ::automation::ComPtr<IDispatch> held_;
 };
 
 }  // namespace bench

@@ -18,26 +18,6 @@ std::string Describe(const char* member, HRESULT status) {
 AutomationError::AutomationError(const char* member, HRESULT status)
     : std::runtime_error(Describe(member, status)), member_(member), status_(status) {}
 
-Bstr::Bstr(std::u16string_view text)
-    : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
-  if (b_ == nullptr) throw std::bad_alloc();
-}
-
-Var Var::String(std::u16string_view text) {
-  Var v;
-  v.v_.vt = VT_BSTR;
-  v.v_.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  if (v.v_.bstrVal == nullptr) throw std::bad_alloc();
-  return v;
-}
-
-Var Var::Missing() noexcept {
-  Var v;
-  v.v_.vt = VT_ERROR;
-  v.v_.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
 QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -48,8 +28,8 @@ QString ValueText(const VARIANT& value) {
     return value.bstrVal == nullptr ? QString()
                                     : ToQString({value.bstrVal, SysStringLen(value.bstrVal)});
   // Every other kind, references included, by the runtime's own conversion.
-  Var text;
-  Check(VariantChangeType(text.Receive(), &value, 0, VT_BSTR), "text of a value");
+  automation::UniqueVariant text;
+  Check(VariantChangeType(text.put(), &value, 0, VT_BSTR), "text of a value");
   const BSTR converted = text.get().vt == VT_BSTR ? text.get().bstrVal : nullptr;
   return converted == nullptr ? QString() : ToQString({converted, SysStringLen(converted)});
 }
@@ -58,18 +38,18 @@ _clsKestrum* LazyStore::get() {
   if (!store_) {
     const HRESULT status =
         CoCreateInstance(tavelind::CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
-                         tavelind::IID__clsKestrum, reinterpret_cast<void**>(store_.Receive()));
+                         tavelind::IID__clsKestrum, store_.put_void());
     if (FAILED(status) || !store_) {
-      store_.Reset();
+      store_.reset();
       throw CreationError(FAILED(status) ? status : E_POINTER);
     }
   }
   return store_.get();
 }
 
-ComRef<_clsObject> CurrentObject(_clsKestrum* store) {
-  ComRef<_clsObject> object;
-  Check(store->get_clsObject(object.Receive()), "clsKestrum.clsObject");
+automation::ComPtr<_clsObject> CurrentObject(_clsKestrum* store) {
+  automation::ComPtr<_clsObject> object;
+  Check(store->get_clsObject(object.put()), "clsKestrum.clsObject");
   if (!object) throw AutomationError("clsKestrum.clsObject", E_POINTER);
   return object;
 }

@@ -1,13 +1,14 @@
 #include "catalogue.h"
 
 #include "automation_support.h"
+#include "tavelind/faults.h"
 
 namespace kestrum {
 
 namespace {
 
 // Texts are exact to the code unit: full-width punctuation and inner runs of
-// spaces are part of the documentation.
+// spaces are part of the documentation. The codes' meanings are the fault table's.
 constexpr CatalogueRow kRows[] = {
     {Catalogue::kStore, 1, 1, 1, u"属性名称", u"TypeCount属性"},
     {Catalogue::kStore, 1, 1, 2, u"数据类型", u"Integer型"},
@@ -29,20 +30,20 @@ constexpr CatalogueRow kRows[] = {
     {Catalogue::kStore, 1, 5, 2, u"数据类型", u"byte型"},
     {Catalogue::kStore, 1, 5, 3, u"接口", u"public，R（只读）"},
     {Catalogue::kStore, 1, 5, 4, u"功能", u"返回错误代码，指示发生错误的原因"},
-    {Catalogue::kStore, 1, 5, 5, u"错误ID（0x01）", u"没有添加任何对象类型前就进行了只添加对象的操作！"},
-    {Catalogue::kStore, 1, 5, 6, u"错误ID（0x02）", u"没有添加任何对象类型前就进行了对象选择操作！"},
-    {Catalogue::kStore, 1, 5, 7, u"错误ID（0x03）", u"对象类别已全部删除后仍进行了对象删除操作！"},
-    {Catalogue::kStore, 1, 5, 8, u"错误ID（0x04）", u"对象类别已全部删除后仍进行了对象类别删除操作！"},
-    {Catalogue::kStore, 1, 5, 9, u"错误ID（0x05）", u"指定属性参数的个数小于等于0！"},
-    {Catalogue::kStore, 1, 5, 10, u"错误ID（0x06）", u"进行属性参数值设置前没有正确设置属性参数个数（应大于0）！"},
-    {Catalogue::kStore, 1, 5, 11, u"错误ID（0x07）", u"读取属性参数值前没有正确设置属性参数个数（应大于0）！"},
-    {Catalogue::kStore, 1, 5, 12, u"错误ID（0x08）", u"进行属性参数名设置前没有正确设置属性参数个数（应大于0）！"},
-    {Catalogue::kStore, 1, 5, 13, u"错误ID（0x09）", u"读取属性参数名前没有正确设置属性参数个数（应大于0）！"},
-    {Catalogue::kStore, 1, 5, 14, u"错误ID（0x0A）", u"对象选择操作时对第三个可选参数指定了非法的参数值！"},
-    {Catalogue::kStore, 1, 5, 15, u"错误ID（0x0B）", u"该类别没有任何对象，请先添加对象！"},
-    {Catalogue::kStore, 1, 5, 16, u"错误ID（0x0C）", u"请先指向对象！"},
-    {Catalogue::kStore, 1, 5, 17, u"错误ID（0x0D）", u"非法的参数，该参数值仅能缺省或者为Up或Down！"},
-    {Catalogue::kStore, 1, 5, 18, u"错误ID（0x0E）", u"非法的参数，该参数值仅能缺省或者为OnlyTypeIndex或OnlyObjectIndex！"},
+    {Catalogue::kStore, 1, 5, 5, u"错误ID（0x01）", tavelind::FaultMeaning(tavelind::Fault::kAddTypeFirst)},
+    {Catalogue::kStore, 1, 5, 6, u"错误ID（0x02）", tavelind::FaultMeaning(tavelind::Fault::kNoTypes)},
+    {Catalogue::kStore, 1, 5, 7, u"错误ID（0x03）", tavelind::FaultMeaning(tavelind::Fault::kNoObjectToDelete)},
+    {Catalogue::kStore, 1, 5, 8, u"错误ID（0x04）", tavelind::FaultMeaning(tavelind::Fault::kNoTypeToDelete)},
+    {Catalogue::kStore, 1, 5, 9, u"错误ID（0x05）", tavelind::FaultMeaning(tavelind::Fault::kPropertyCountNotPositive)},
+    {Catalogue::kStore, 1, 5, 10, u"错误ID（0x06）", tavelind::FaultMeaning(tavelind::Fault::kSetValueUncounted)},
+    {Catalogue::kStore, 1, 5, 11, u"错误ID（0x07）", tavelind::FaultMeaning(tavelind::Fault::kGetValueUncounted)},
+    {Catalogue::kStore, 1, 5, 12, u"错误ID（0x08）", tavelind::FaultMeaning(tavelind::Fault::kSetNameUncounted)},
+    {Catalogue::kStore, 1, 5, 13, u"错误ID（0x09）", tavelind::FaultMeaning(tavelind::Fault::kGetNameUncounted)},
+    {Catalogue::kStore, 1, 5, 14, u"错误ID（0x0A）", tavelind::FaultMeaning(tavelind::Fault::kBadPointToNothing)},
+    {Catalogue::kStore, 1, 5, 15, u"错误ID（0x0B）", tavelind::FaultMeaning(tavelind::Fault::kTypeIsEmpty)},
+    {Catalogue::kStore, 1, 5, 16, u"错误ID（0x0C）", tavelind::FaultMeaning(tavelind::Fault::kNoCurrentObject)},
+    {Catalogue::kStore, 1, 5, 17, u"错误ID（0x0D）", tavelind::FaultMeaning(tavelind::Fault::kBadDirection)},
+    {Catalogue::kStore, 1, 5, 18, u"错误ID（0x0E）", tavelind::FaultMeaning(tavelind::Fault::kBadOption)},
     {Catalogue::kStore, 1, 6, 1, u"属性名称", u"clsObject属性"},
     {Catalogue::kStore, 1, 6, 2, u"数据类型", u"clsObject类"},
     {Catalogue::kStore, 1, 6, 3, u"接口", u"public，R/W（可读可写）"},
@@ -219,10 +220,10 @@ void FillCatalogue(Catalogue which, _clsKestrum* store) {
       Check(CurrentObject(store)->put_CurrentObjectPropertyCount(EntryPropertyCount(rows, i)),
             "clsObject.CurrentObjectPropertyCount");
     }
-    const Bstr name(row.name);
+    const automation::UniqueBstr name(row.name);
     Check(CurrentObject(store)->SetPropertyName(name.get(), row.property),
           "clsObject.SetPropertyName");
-    const Var value = Var::String(row.value);
+    const automation::UniqueVariant value = automation::UniqueVariant::String(row.value);
     Check(CurrentObject(store)->SetPropertyValue(value.get(), row.property),
           "clsObject.SetPropertyValue");
   }

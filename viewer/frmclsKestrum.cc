@@ -153,11 +153,11 @@ void frmclsKestrum::Load() {
   FillCatalogue(Catalogue::kStore, StoreCatalogue.get());
   FillCatalogue(Catalogue::kObject, ObjectCatalogue.get());
 
-  const Var missing = Var::Missing();
+  const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
   VARIANT_BOOL ignored = VARIANT_FALSE;
   auto caption_of_current = [this] {
-    Var value;
-    Check(CurrentObject(StoreCatalogue.get())->GetPropertyValue(1, value.Receive()),
+    automation::UniqueVariant value;
+    Check(CurrentObject(StoreCatalogue.get())->GetPropertyValue(1, value.put()),
           "clsObject.GetPropertyValue");
     return ValueText(value.get());
   };
@@ -192,10 +192,10 @@ void frmclsKestrum::AppendPropertyLines(_clsKestrum* store) {
   Check(CurrentObject(store)->get_CurrentObjectPropertyCount(&count),
         "clsObject.CurrentObjectPropertyCount");
   for (SHORT i = 1; i <= count && i > 0; ++i) {
-    Bstr name;
-    Check(CurrentObject(store)->GetPropertyName(i, name.Receive()), "clsObject.GetPropertyName");
-    Var value;
-    Check(CurrentObject(store)->GetPropertyValue(i, value.Receive()),
+    automation::UniqueBstr name;
+    Check(CurrentObject(store)->GetPropertyName(i, name.put()), "clsObject.GetPropertyName");
+    automation::UniqueVariant value;
+    Check(CurrentObject(store)->GetPropertyValue(i, value.put()),
           "clsObject.GetPropertyValue");
     AppendText(ToQString(name.view()) + kColon + ValueText(value.get()) + kCrLf);
   }
@@ -209,7 +209,7 @@ void frmclsKestrum::RenderTab() {
     return;
   }
 
-  const Var missing = Var::Missing();
+  const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
   VARIANT_BOOL ignored = VARIANT_FALSE;
   if (t >= kPropertyTabs)
     Check(StoreCatalogue->Choose(2, static_cast<SHORT>(t - 6), missing.get(), &ignored),

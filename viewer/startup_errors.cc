@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "automation/text.h"
 #include "automation_support.h"
 #include "frmclsKestrum.h"
 #include "tavelind/interfaces.h"
@@ -79,11 +80,7 @@ QString RegistrationCommand(const QString& viewer_folder) {
 std::string CreationFailureMessage(HRESULT status, const QString& registration_command) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(status));
-  const GUID& g = tavelind::CLSID_clsKestrum;
-  char clsid[40];
-  std::snprintf(clsid, sizeof clsid, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+  const std::string clsid = automation::GuidText(tavelind::CLSID_clsKestrum);
   std::string message = std::string("kestrum: cannot create the Tavelind store (class "
                                     "clsKestrum, ") + clsid + "): ";
   if (status == REGDB_E_CLASSNOTREG)

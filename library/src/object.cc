@@ -3,15 +3,10 @@
 #include <utility>
 
 #include "footing.h"
+#include "tavelind/faults.h"
 #include "tavelind/port.h"
 
 namespace tavelind {
-namespace {
-
-constexpr char16_t kCountNotPositive[] = u"属性参数个数应大于0！";
-constexpr char16_t kNoProperties[] = u"属性参数个数应大于0或没有指定属性参数个数！";
-
-}  // namespace
 
 Ref<clsObject> clsObject::Create() { return Ref<clsObject>(new clsObject()); }
 
@@ -24,7 +19,7 @@ void clsObject::AddPropertyToCollection(int16_t PropertyCount) {
     // The list stays as it is; the count makes it unreachable.
     count_ = PropertyCount;
     ++revision_;
-    port::ShowWarning(kCountNotPositive);
+    port::ShowWarning(FaultText(Fault::kPropertyCountNotPositive));
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
@@ -36,9 +31,9 @@ void clsObject::AddPropertyToCollection(int16_t PropertyCount) {
   // whole: their values' Release may call this object back.
 }
 
-int16_t clsObject::ResolveIndex(int16_t PropertyIndex) const {
+int16_t clsObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const {
   if (count_ <= 0) {
-    port::ShowWarning(kNoProperties);
+    port::ShowWarning(FaultText(uncounted));
     return 0;
   }
   if (PropertyIndex <= 0 || PropertyIndex > count_) return count_;
@@ -46,7 +41,7 @@ int16_t clsObject::ResolveIndex(int16_t PropertyIndex) const {
 }
 
 void clsObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
-  const int16_t p = ResolveIndex(PropertyIndex);
+  const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
   Variant& slot = CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
   if (!internal::MayCallForeign(slot)) {
@@ -58,19 +53,19 @@ void clsObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
 }
 
 Variant clsObject::GetPropertyValue(int16_t PropertyIndex) const {
-  const int16_t p = ResolveIndex(PropertyIndex);
+  const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetValueUncounted);
   if (p == 0) return Variant::Null();
   return CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
 }
 
 void clsObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
-  const int16_t p = ResolveIndex(PropertyIndex);
+  const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetNameUncounted);
   if (p == 0) return;
   CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName.assign(PropertyNameValue);
 }
 
 std::u16string clsObject::GetPropertyName(int16_t PropertyIndex) const {
-  const int16_t p = ResolveIndex(PropertyIndex);
+  const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetNameUncounted);
   if (p == 0) return {};
   return CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName;
 }

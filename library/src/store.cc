@@ -6,16 +6,6 @@
 #include "tavelind/port.h"
 
 namespace tavelind {
-namespace {
-
-constexpr char16_t kAddTypeFirst[] = u"请先添加对象类别！";
-constexpr char16_t kNoTypes[] = u"没有任何对象类别！";
-constexpr char16_t kNoObjectToDelete[] = u"没有可删除的对象！";
-constexpr char16_t kNoTypeToDelete[] = u"没有可删除的对象类别！";
-constexpr char16_t kBadPointToNothing[] = u"非法的参数，该参数值仅能缺省或为NULL！";
-constexpr char16_t kTypeIsEmpty[] = u"该类别没有任何对象，请先添加对象！";
-
-}  // namespace
 
 Ref<clsKestrum> clsKestrum::Create() { return Ref<clsKestrum>(new clsKestrum()); }
 
@@ -36,8 +26,8 @@ void clsKestrum::SetCursor(Ref<tavelind::clsObject> object, int16_t type_index,
 
 void clsKestrum::ResetCursor() { SetCursor(tavelind::clsObject::Create(), 0, 0, 0); }
 
-void clsKestrum::ReportError(uint8_t code, const char16_t* text) {
-  if (port::ShowWarning(text) == IDOK) ErrorCode_ = code;
+void clsKestrum::ReportError(Fault fault) {
+  if (port::ShowWarning(FaultText(fault)) == IDOK) ErrorCode_ = static_cast<uint8_t>(fault);
 }
 
 bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
@@ -59,7 +49,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
 
   if (n == 0) {
     ResetCursor();
-    ReportError(1, kAddTypeFirst);
+    ReportError(Fault::kAddTypeFirst);
     return false;
   }
   if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = static_cast<int16_t>(n);
@@ -82,7 +72,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     const int16_t n = CountTypes();
     if (n == 0) {
       ResetCursor();
-      ReportError(2, kNoTypes);
+      ReportError(Fault::kNoTypes);
       return false;
     }
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
@@ -90,7 +80,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     const int16_t m = static_cast<int16_t>(objects.Count());
     if (m == 0) {
       ResetCursor();
-      ReportError(11, kTypeIsEmpty);
+      ReportError(Fault::kTypeIsEmpty);
       return false;
     }
     if (ObjectIndex <= 0 || ObjectIndex > m) ObjectIndex = m;
@@ -102,7 +92,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     return true;
   }
   ResetCursor();
-  ReportError(10, kBadPointToNothing);
+  ReportError(Fault::kBadPointToNothing);
   return false;
 }
 
@@ -118,13 +108,13 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   bool removed = false;
   if (ObjectIndex != 0) {
     if (n == 0) {
-      ReportError(3, kNoObjectToDelete);
+      ReportError(Fault::kNoObjectToDelete);
     } else {
       if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
       auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
-        ReportError(3, kNoObjectToDelete);
+        ReportError(Fault::kNoObjectToDelete);
       } else {
         if (ObjectIndex < 0 || ObjectIndex > m) ObjectIndex = m;
         ++changes_;
@@ -134,7 +124,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
       }
     }
   } else if (n == 0) {
-    ReportError(4, kNoTypeToDelete);
+    ReportError(Fault::kNoTypeToDelete);
   } else {
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
     ++changes_;

@@ -6,11 +6,6 @@
 namespace tavelind {
 namespace {
 
-constexpr char16_t kNoTypes[] = u"没有任何对象类别！";
-constexpr char16_t kBadOption[] =
-    u"非法的参数，该参数值仅能缺省或者为OnlyTypeIndex或OnlyObjectIndex！";
-constexpr char16_t kTypeIsEmpty[] = u"该类别没有任何对象，请先添加对象！";
-
 // value when 1 <= value <= limit, else limit.
 int16_t KeepOrLast(int16_t value, int limit) {
   return (value >= 1 && value <= limit) ? value : static_cast<int16_t>(limit);
@@ -33,7 +28,7 @@ void MoveWithin(Collection<T>& list, int from, int to) {
 bool clsKestrum::StartCopyOrMove(std::u16string_view option, Mode* mode) {
   if (CountTypes() == 0) {
     ResetCursor();
-    ReportError(2, kNoTypes);
+    ReportError(Fault::kNoTypes);
     return false;
   }
   if (option.empty() || option == u"OnlyTypeIndex") {
@@ -42,7 +37,7 @@ bool clsKestrum::StartCopyOrMove(std::u16string_view option, Mode* mode) {
     *mode = Mode::kObject;
   } else {
     ResetCursor();
-    ReportError(14, kBadOption);
+    ReportError(Fault::kBadOption);
     return false;
   }
   return true;
@@ -68,8 +63,8 @@ static Ref<clsObject> Duplicate(const clsObject& source, const internal::Footing
 
 bool clsKestrum::FailChangedSource() {
   ResetCursor();
-  if (CountTypes() == 0) ReportError(2, kNoTypes);
-  else ReportError(11, kTypeIsEmpty);
+  if (CountTypes() == 0) ReportError(Fault::kNoTypes);
+  else ReportError(Fault::kTypeIsEmpty);
   return false;
 }
 
@@ -111,7 +106,7 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
 
   if (m == 0) {
     ResetCursor();
-    ReportError(11, kTypeIsEmpty);
+    ReportError(Fault::kTypeIsEmpty);
     return false;
   }
   if (m >= kMaxCount) throw OverflowError();
@@ -155,7 +150,7 @@ bool clsKestrum::Move(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
   const int16_t m = static_cast<int16_t>(objects.Count());
   if (m == 0) {
     ResetCursor();
-    ReportError(11, kTypeIsEmpty);
+    ReportError(Fault::kTypeIsEmpty);
     return false;
   }
   const int16_t o = KeepOrLast(SourceObjectIndex, m);

@@ -8,8 +8,6 @@
 namespace tavelind {
 namespace {
 
-constexpr char16_t kBadDirection[] = u"非法的参数，该参数值仅能缺省或者为Up或Down！";
-
 struct Criterion {
   const Variant* item;     // null when the item was left out
   std::u16string_view name;  // empty: any property
@@ -103,7 +101,7 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
     // Made before the box, so that running out of memory afterwards cannot
     // leave a recorded code with the cursor not reset.
     Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
-    ReportError(13, kBadDirection);
+    ReportError(Fault::kBadDirection);
     SetCursor(std::move(detached), 0, 0, 0);
     return 0;
   }

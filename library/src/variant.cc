@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "automation/values.h"
 #include "tavelind/errors.h"
-#include "variant_reference.h"
 
 namespace tavelind {
 namespace {
@@ -19,7 +19,7 @@ void ThrowFor(HRESULT hr) {
 // rather than through the general VariantCopy. Throws before anything changed.
 static BSTR CopyString(BSTR text) {
   if (text == nullptr) return nullptr;
-  BSTR copy = SysAllocStringLen(text, port::StringLength(text));
+  BSTR copy = SysAllocStringLen(text, ::automation::BstrLength(text));
   if (copy == nullptr) throw std::bad_alloc();
   return copy;
 }
@@ -31,7 +31,7 @@ Variant::Variant(const Variant& other) {
     v_.vt = VT_BSTR;
     return;
   }
-  const HRESULT hr = VariantCopy(&v_, &other.v_);
+  const HRESULT hr = port::CopyVariant(&v_, other.v_);
   if (FAILED(hr)) ThrowFor(hr);
 }
 
@@ -44,16 +44,8 @@ Variant& Variant::operator=(const Variant& other) {
     v_.bstrVal = copy;
     return *this;
   }
-#if defined(_WIN32)
-  // The system's VariantCopy clears the destination before it copies, so a
-  // failure would lose the old value: copy aside first.
-  Variant copy(other);
-  *this = std::move(copy);
-#else
-  // The runtime's VariantCopy leaves the destination as it was on failure.
-  const HRESULT hr = VariantCopy(&v_, &other.v_);
+  const HRESULT hr = port::CopyVariantOver(&v_, other.v_);
   if (FAILED(hr)) ThrowFor(hr);
-#endif
   return *this;
 }
 
@@ -137,7 +129,7 @@ static HRESULT ResolveReferencesIn(SAFEARRAY* array) noexcept {
     VARIANT& element = elements[i];
     if (element.vt & VT_BYREF) {
       VARIANT borrowed;
-      hr = internal::ReadThroughReference(element, &borrowed);
+      hr = ::automation::ReadThroughReference(element, &borrowed);
       if (SUCCEEDED(hr) && (borrowed.vt & VT_BYREF)) hr = DISP_E_BADVARTYPE;
       VARIANT owned;
       VariantInit(&owned);
@@ -157,10 +149,10 @@ static HRESULT ResolveReferencesIn(SAFEARRAY* array) noexcept {
 Variant Variant::FromRaw(const VARIANT& raw) {
   // One level only: a reference to a reference is refused.
   VARIANT borrowed;
-  if (FAILED(internal::ReadThroughReference(raw, &borrowed)) || (borrowed.vt & VT_BYREF))
+  if (FAILED(::automation::ReadThroughReference(raw, &borrowed)) || (borrowed.vt & VT_BYREF))
     ThrowFor(DISP_E_BADVARTYPE);
   Variant v;
-  HRESULT hr = VariantCopy(&v.v_, &borrowed);
+  HRESULT hr = port::CopyVariant(&v.v_, borrowed);
   if (FAILED(hr)) ThrowFor(hr);
   if (v.v_.vt == (VT_ARRAY | VT_VARIANT)) {
     hr = ResolveReferencesIn(v.v_.parray);

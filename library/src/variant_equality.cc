@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "automation/values.h"
 #include "tavelind/errors.h"
-#include "variant_reference.h"
 
 namespace tavelind {
 namespace {
@@ -194,14 +194,14 @@ AUTOMATION_CALLS_FOREIGN bool SameObject(const VARIANT& a, const VARIANT& b) {
 
 std::u16string_view Text(const VARIANT& v) {
   if (v.bstrVal == nullptr) return {};
-  return {port::FromOle(v.bstrVal), port::StringLength(v.bstrVal)};
+  return {port::FromOle(v.bstrVal), ::automation::BstrLength(v.bstrVal)};
 }
 
 // A by-value view of a variant, read through a VT_BYREF reference (one
 // level). The view borrows: nothing in it is owned or released.
 VARIANT View(const VARIANT& raw) {
   VARIANT out;
-  if (FAILED(internal::ReadThroughReference(raw, &out)) || (out.vt & VT_BYREF))
+  if (FAILED(::automation::ReadThroughReference(raw, &out)) || (out.vt & VT_BYREF))
     throw TypeMismatchError();
   return out;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "automation/runtime.h"
+#include "automation/text.h"
+#include "automation/values.h"
 
 namespace {
 
@@ -24,53 +26,20 @@ struct Number {
   DECIMAL d{};
 };
 
-// Reads a VT_BYREF variant into a by-value one that borrows its contents.
+// Reads a VT_BYREF variant into a by-value one that borrows its contents,
+// through at most one reference to a variant that is itself a reference.
 HRESULT Dereference(const VARIANT& src, VARIANT* out, int depth = 0) {
   if ((src.vt & VT_BYREF) == 0) {
     *out = src;
     return S_OK;
   }
   if (src.byref == nullptr) return E_INVALIDARG;
+  const bool to_variant = src.vt == (VT_BYREF | VT_VARIANT);
+  if (to_variant && depth > 0) return DISP_E_BADVARTYPE;
   VARIANT v;
-  VariantInit(&v);
-  v.vt = static_cast<VARTYPE>(src.vt & ~VT_BYREF);
-  if (v.vt & VT_ARRAY) {
-    v.parray = *src.pparray;
-    *out = v;
-    return S_OK;
-  }
-  switch (v.vt) {
-    case VT_VARIANT:
-      if (depth > 0) return DISP_E_BADVARTYPE;
-      return Dereference(*src.pvarVal, out, depth + 1);
-    case VT_I1: v.cVal = *src.pcVal; break;
-    case VT_UI1: v.bVal = *src.pbVal; break;
-    case VT_I2: v.iVal = *src.piVal; break;
-    case VT_UI2: v.uiVal = *src.puiVal; break;
-    case VT_I4: v.lVal = *src.plVal; break;
-    case VT_UI4: v.ulVal = *src.pulVal; break;
-    case VT_INT: v.intVal = *src.pintVal; break;
-    case VT_UINT: v.uintVal = *src.puintVal; break;
-    case VT_I8: v.llVal = *src.pllVal; break;
-    case VT_UI8: v.ullVal = *src.pullVal; break;
-    case VT_R4: v.fltVal = *src.pfltVal; break;
-    case VT_R8: v.dblVal = *src.pdblVal; break;
-    case VT_DATE: v.date = *src.pdate; break;
-    case VT_CY: v.cyVal = *src.pcyVal; break;
-    case VT_BOOL: v.boolVal = *src.pboolVal; break;
-    case VT_ERROR: v.scode = *src.pscode; break;
-    case VT_BSTR: v.bstrVal = *src.pbstrVal; break;
-    case VT_DISPATCH: v.pdispVal = *src.ppdispVal; break;
-    case VT_UNKNOWN: v.punkVal = *src.ppunkVal; break;
-    case VT_DECIMAL: {
-      const DECIMAL dec = *src.pdecVal;
-      v.decVal = dec;
-      v.vt = VT_DECIMAL;  // the decimal overlays vt's reserved word
-      break;
-    }
-    default:
-      return DISP_E_BADVARTYPE;
-  }
+  const HRESULT hr = automation::ReadThroughReference(src, &v);
+  if (FAILED(hr)) return hr;
+  if (to_variant) return Dereference(v, out, depth + 1);
   *out = v;
   return S_OK;
 }
@@ -89,16 +58,6 @@ std::u16string_view Trim(std::u16string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool EqualsAsciiNoCase(std::u16string_view s, std::string_view word) {
-  if (s.size() != word.size()) return false;
-  for (size_t k = 0; k < s.size(); ++k) {
-    char16_t c = s[k];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != static_cast<char16_t>(word[k])) return false;
-  }
-  return true;
 }
 
 // Text holding a number: [sign] digits [. digits] [e [sign] digits], with
@@ -436,9 +395,10 @@ HRESULT Convert(const VARIANT& value, VARTYPE vt, VARIANT* result) {
     const std::u16string_view text =
         Trim(std::u16string_view(value.bstrVal == nullptr ? u"" : value.bstrVal,
                                  SysStringLen(value.bstrVal)));
-    if (EqualsAsciiNoCase(text, "true") || EqualsAsciiNoCase(text, "false")) {
+    const bool is_true = automation::EqualsAsciiNoCase(text, std::string_view("true"));
+    if (is_true || automation::EqualsAsciiNoCase(text, std::string_view("false"))) {
       result->vt = VT_BOOL;
-      result->boolVal = EqualsAsciiNoCase(text, "true") ? VARIANT_TRUE : VARIANT_FALSE;
+      result->boolVal = is_true ? VARIANT_TRUE : VARIANT_FALSE;
       return S_OK;
     }
   }

@@ -103,17 +103,6 @@ class ThreadModules {
 
 thread_local ThreadModules t_modules;
 
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    char x = a[k], y = b[k];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 }  // namespace automation::internal
 
@@ -162,7 +151,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out) {
     for (const RegistrySection& record : registry.sections) {
       if (record.kind != "class") continue;
       const std::string* registered = record.Find("ProgID");
-      if (registered != nullptr && EqualsAsciiNoCase(*registered, name) && ParseGuid(record.id, out))
+      if (registered != nullptr && automation::EqualsAsciiNoCase(*registered, name) &&
+          ParseGuid(record.id, out))
         return found = true;
     }
     return false;

@@ -6,12 +6,6 @@ namespace automation::internal {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void AppendHex(std::string* out, uint64_t value, int digits) {
-  for (int k = digits - 1; k >= 0; --k) *out += kHex[(value >> (4 * k)) & 0xF];
-}
-
 int HexValue(char32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
@@ -47,22 +41,6 @@ bool Parse(std::basic_string_view<Char> text, GUID* out) {
 
 }  // namespace
 
-std::string GuidToText(const GUID& guid) {
-  std::string s = "{";
-  AppendHex(&s, guid.Data1, 8);
-  s += '-';
-  AppendHex(&s, guid.Data2, 4);
-  s += '-';
-  AppendHex(&s, guid.Data3, 4);
-  s += '-';
-  AppendHex(&s, guid.Data4[0], 2);
-  AppendHex(&s, guid.Data4[1], 2);
-  s += '-';
-  for (int k = 2; k < 8; ++k) AppendHex(&s, guid.Data4[k], 2);
-  s += '}';
-  return s;
-}
-
 bool ParseGuid(std::string_view text, GUID* out) { return Parse(text, out); }
 bool ParseGuid(std::u16string_view text, GUID* out) { return Parse(text, out); }
 
@@ -78,7 +56,7 @@ HRESULT CLSIDFromString(LPCOLESTR text, CLSID* out) {
 
 int StringFromGUID2(REFGUID guid, LPOLESTR out, int capacity) {
   if (out == nullptr) return 0;
-  const std::string text = automation::internal::GuidToText(guid);
+  const std::string text = automation::GuidText(guid);
   if (capacity < static_cast<int>(text.size()) + 1) return 0;
   for (size_t k = 0; k < text.size(); ++k) out[k] = static_cast<OLECHAR>(text[k]);
   out[text.size()] = u'\0';

@@ -1,8 +1,10 @@
-// Loading a type library from a server file, or by identifier through the
-// registry.
+// Loading a type library from a server file, by identifier through the
+// registry, or as the library of the module that contains an address.
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,11 +14,9 @@
 
 using namespace automation::internal;
 
-extern "C" HRESULT LoadTypeLib(LPCOLESTR path, ITypeLib** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (path == nullptr || path[0] == u'\0') return E_INVALIDARG;
-  const std::string file = Utf16ToUtf8(path);
+namespace {
+
+HRESULT LoadTypeLibFile(const std::string& file, TypeLib** out) {
   void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = dlerror();
@@ -42,6 +42,66 @@ extern "C" HRESULT LoadTypeLib(LPCOLESTR path, ITypeLib** out) {
   lib->KeepModule(module);
   *out = lib;
   return S_OK;
+}
+
+// The libraries AutomationLoadModuleTypeLib handed out, by module file, for
+// as long as a caller holds them; each leaves when it is destroyed.
+std::mutex g_module_libs_mutex;
+std::map<std::string, TypeLib*>& ModuleLibs() {
+  static auto* libs = new std::map<std::string, TypeLib*>;  // outlives every library
+  return *libs;
+}
+
+void ForgetModuleLib(TypeLib* lib) {
+  std::lock_guard<std::mutex> lock(g_module_libs_mutex);
+  auto& libs = ModuleLibs();
+  for (auto it = libs.begin(); it != libs.end(); ++it) {
+    if (it->second == lib) {
+      libs.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" HRESULT LoadTypeLib(LPCOLESTR path, ITypeLib** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (path == nullptr || path[0] == u'\0') return E_INVALIDARG;
+  TypeLib* lib = nullptr;
+  const HRESULT hr = LoadTypeLibFile(Utf16ToUtf8(path), &lib);
+  if (FAILED(hr)) return hr;
+  *out = lib;
+  return S_OK;
+}
+
+extern "C" HRESULT AutomationLoadModuleTypeLib(const void* address_in_module,
+                                               const AutomationLibraryDesc* library,
+                                               ITypeLib** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  Dl_info info{};
+  if (address_in_module != nullptr && dladdr(address_in_module, &info) != 0 &&
+      info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
+    const std::string file = info.dli_fname;
+    std::lock_guard<std::mutex> lock(g_module_libs_mutex);
+    auto& libs = ModuleLibs();
+    const auto found = libs.find(file);
+    if (found != libs.end() && found->second->TryAddRef()) {
+      *out = found->second;
+      return S_OK;
+    }
+    TypeLib* lib = nullptr;
+    if (SUCCEEDED(LoadTypeLibFile(file, &lib))) {
+      lib->OnDestroy(&ForgetModuleLib);
+      libs[file] = lib;  // replaces one that is going
+      *out = lib;
+      return S_OK;
+    }
+  }
+  if (library == nullptr) return E_INVALIDARG;
+  return AutomationCreateTypeLib(library, out);  // over the description alone
 }
 
 // The registered version with this major number and the highest minor

@@ -33,17 +33,6 @@ bool ModulePath(const void* address, std::string* out) {
   return true;
 }
 
-bool EqualsAsciiNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    char x = a[k], y = b[k];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::atomic<AutomationRegistrationScope> g_scope{AUTOMATION_REGISTER_USER};
 
 RegistryScope Scope() {
@@ -69,7 +58,7 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
     std::fputs("automation: cannot tell which file holds the server being registered\n", stderr);
     return SELFREG_E_CLASS;
   }
-  const std::string libid = automation::internal::GuidToText(library->libid);
+  const std::string libid = automation::GuidText(library->libid);
   const std::string version = Version(library);
   const std::string library_name = Utf16ToUtf8(library->name);
   if (!IsStorableValue(module) || !IsStorableValue(library_name)) return E_INVALIDARG;
@@ -90,7 +79,7 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
         for (RegistrySection& other : document.sections) {
           const std::string* taken = other.Find("ProgID");
           if (other.kind == "class" && other.id != id && taken != nullptr &&
-              EqualsAsciiNoCase(*taken, progid))
+              automation::EqualsAsciiNoCase(*taken, progid))
             other.Erase("ProgID");
         }
       }

@@ -105,10 +105,10 @@ bool RegistryDocument::Erase(std::string_view kind, std::string_view id) {
   return false;
 }
 
-std::string ClassId(const GUID& clsid) { return GuidToText(clsid); }
+std::string ClassId(const GUID& clsid) { return GuidText(clsid); }
 
 std::string TypeLibId(const GUID& libid, WORD major, WORD minor) {
-  return GuidToText(libid) + " " + std::to_string(major) + "." + std::to_string(minor);
+  return GuidText(libid) + " " + std::to_string(major) + "." + std::to_string(minor);
 }
 
 bool ParseTypeLibId(std::string_view id, GUID* libid, WORD* major, WORD* minor) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "automation/runtime.h"
+#include "automation/values.h"
 
 namespace {
 
@@ -39,13 +40,8 @@ void SysFreeString(BSTR text) {
   if (text != nullptr) std::free(reinterpret_cast<unsigned char*>(text) - kPrefix);
 }
 
-UINT SysStringByteLen(BSTR text) {
-  if (text == nullptr) return 0;
-  uint32_t bytes;
-  std::memcpy(&bytes, reinterpret_cast<unsigned char*>(text) - kPrefix, kPrefix);
-  return bytes;
-}
+UINT SysStringByteLen(BSTR text) { return automation::BstrByteLength(text); }
 
-UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / 2; }
+UINT SysStringLen(BSTR text) { return automation::BstrLength(text); }
 
 }  // extern "C"

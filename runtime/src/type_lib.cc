@@ -64,22 +64,12 @@ bool IsValidDescription(const AutomationLibraryDesc& library) {
 
 }  // namespace
 
-bool EqualsAsciiNoCase(const OLECHAR* a, const OLECHAR* b) {
-  if (a == nullptr || b == nullptr) return false;
-  for (;; ++a, ++b) {
-    OLECHAR x = *a, y = *b;
-    if (x >= u'A' && x <= u'Z') x = static_cast<OLECHAR>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<OLECHAR>(y - u'A' + u'a');
-    if (x != y) return false;
-    if (x == u'\0') return true;
-  }
-}
-
 TypeLib::TypeLib(std::u16string name, GUID libid, WORD major, WORD minor, LCID lcid, bool immortal)
     : immortal_(immortal), name_(std::move(name)), libid_(libid), major_(major), minor_(minor),
       lcid_(lcid) {}
 
 TypeLib::~TypeLib() {
+  if (forget_ != nullptr) forget_(this);
   // The type infos point into the description, which lives in the module.
   refs_table_.clear();
   infos_.clear();
@@ -100,6 +90,14 @@ HRESULT TypeLib::QueryInterface(REFIID iid, void** out) {
 ULONG TypeLib::AddRef() {
   if (immortal_) return 1;
   return ++refs_;
+}
+
+bool TypeLib::TryAddRef() {
+  if (immortal_) return true;
+  ULONG refs = refs_.load();
+  while (refs != 0 && !refs_.compare_exchange_weak(refs, refs + 1)) {
+  }
+  return refs != 0;
 }
 
 ULONG TypeLib::Release() {

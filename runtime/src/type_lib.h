@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/text.h"
 #include "automation/server.h"
 
 namespace automation::internal {
@@ -111,6 +112,11 @@ class TypeLib final : public ITypeLib {
   TypeInfo* Local(HREFTYPE ref) { return ref < infos_.size() ? infos_[ref].get() : nullptr; }
   // The module that holds the description; closed when the library goes.
   void KeepModule(void* handle) { module_ = handle; }
+  // A reference for a cache that does not own one: fails once the last
+  // owner has released the library.
+  bool TryAddRef();
+  // Called with the library while it is destroyed.
+  void OnDestroy(void (*forget)(TypeLib*)) { forget_ = forget; }
 
   // The type info a reference names, or null.
   ITypeInfo* Resolve(HREFTYPE ref) const;
@@ -127,6 +133,7 @@ class TypeLib final : public ITypeLib {
   std::vector<std::unique_ptr<TypeInfo>> infos_;  // the local types, by reference
   std::vector<ITypeInfo*> refs_table_;            // every reference: local, then imported
   void* module_ = nullptr;
+  void (*forget_)(TypeLib*) = nullptr;
 };
 
 // The standard library's IUnknown and IDispatch, which every library imports.
@@ -136,8 +143,6 @@ inline constexpr UINT kStdIDispatch = 1;
 
 // Checks a description and builds a library over it (refcount 1).
 HRESULT BuildTypeLib(const AutomationLibraryDesc* library, TypeLib** out);
-
-bool EqualsAsciiNoCase(const OLECHAR* a, const OLECHAR* b);
 
 }  // namespace automation::internal
 

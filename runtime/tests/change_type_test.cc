@@ -9,7 +9,7 @@
 
 namespace {
 
-using automation::testing::Variant;
+using automation::testing::UniqueVariant;
 
 // A source value of a table row; Build turns it into a VARIANT.
 struct Source {
@@ -139,7 +139,7 @@ TEST(VariantChangeTypeTest, ToText) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(Describe(c.source));
-    Variant src, dest;
+    UniqueVariant src, dest;
     Build(c.source, &src);
     ASSERT_EQ(VariantChangeType(&dest, &src, 0, VT_BSTR), c.hr);
     if (c.hr != S_OK) {
@@ -261,7 +261,7 @@ TEST(VariantChangeTypeTest, ToNumbers) {
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(Describe(c.source) + " to vt " + std::to_string(c.vt));
-    Variant src, dest;
+    UniqueVariant src, dest;
     Build(c.source, &src);
     ASSERT_EQ(VariantChangeType(&dest, &src, 0, c.vt), c.hr);
     if (c.hr != S_OK) {
@@ -274,7 +274,7 @@ TEST(VariantChangeTypeTest, ToNumbers) {
 }
 
 TEST(VariantChangeTypeTest, InPlaceReplacesTheValueAndFreesTheOldString) {
-  Variant v;
+  UniqueVariant v;
   v.vt = VT_BSTR;
   v.bstrVal = SysAllocString(u"123");
   ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_I2), S_OK);
@@ -283,7 +283,7 @@ TEST(VariantChangeTypeTest, InPlaceReplacesTheValueAndFreesTheOldString) {
 }
 
 TEST(VariantChangeTypeTest, FailureLeavesTheDestinationUntouched) {
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = VT_I4;
   src.lVal = 70000;
   dest.vt = VT_BSTR;
@@ -294,7 +294,7 @@ TEST(VariantChangeTypeTest, FailureLeavesTheDestinationUntouched) {
 }
 
 TEST(VariantChangeTypeTest, SameKindIsADeepCopy) {
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = VT_BSTR;
   src.bstrVal = SysAllocString(u"copy");
   ASSERT_EQ(VariantChangeType(&dest, &src, 0, VT_BSTR), S_OK);
@@ -305,20 +305,20 @@ TEST(VariantChangeTypeTest, SameKindIsADeepCopy) {
 
 TEST(VariantChangeTypeTest, ReadsThroughReferences) {
   SHORT number = 1234;
-  Variant by_ref;
+  UniqueVariant by_ref;
   by_ref.vt = VT_BYREF | VT_I2;
   by_ref.piVal = &number;
-  Variant text;
+  UniqueVariant text;
   ASSERT_EQ(VariantChangeType(&text, &by_ref, 0, VT_BSTR), S_OK);
   EXPECT_EQ(std::u16string(text.bstrVal), u"1234");
 
-  Variant inner;
+  UniqueVariant inner;
   inner.vt = VT_BSTR;
   inner.bstrVal = SysAllocString(u"-7");
-  Variant by_variant;
+  UniqueVariant by_variant;
   by_variant.vt = VT_BYREF | VT_VARIANT;
   by_variant.pvarVal = &inner;
-  Variant integer;
+  UniqueVariant integer;
   ASSERT_EQ(VariantChangeType(&integer, &by_variant, 0, VT_I2), S_OK);
   EXPECT_EQ(integer.iVal, -7);
   // Converting in place drops the reference, never the referenced value.
@@ -326,14 +326,14 @@ TEST(VariantChangeTypeTest, ReadsThroughReferences) {
   EXPECT_EQ(std::u16string(by_variant.bstrVal), u"-7");
   EXPECT_EQ(inner.vt, VT_BSTR);
 
-  Variant dangling;
+  UniqueVariant dangling;
   dangling.vt = VT_BYREF | VT_I4;
   dangling.plVal = nullptr;
   EXPECT_EQ(VariantChangeType(&integer, &dangling, 0, VT_I2), E_INVALIDARG);
 }
 
 TEST(VariantChangeTypeTest, NullArgumentsAreRefused) {
-  Variant v;
+  UniqueVariant v;
   EXPECT_EQ(VariantChangeType(nullptr, &v, 0, VT_I2), E_INVALIDARG);
   EXPECT_EQ(VariantChangeType(&v, nullptr, 0, VT_I2), E_INVALIDARG);
 }

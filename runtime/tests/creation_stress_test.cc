@@ -83,16 +83,14 @@ int UseOwnStore(int thread, int round) {
     store->Release();
     return 1;
   }
-  Bstr name(u"n");
-  Variant value;
+  UniqueBstr name(u"n");
+  UniqueVariant value;
   value.vt = VT_I4;
   value.lVal = thread * 100000 + round;
   if (object->put_CurrentObjectPropertyCount(2) != S_OK || object->SetPropertyName(name.get(), 2) != S_OK ||
       object->SetPropertyValue(value, 2) != S_OK)
     ++failures;
-  Variant missing;
-  missing.vt = VT_ERROR;
-  missing.scode = DISP_E_PARAMNOTFOUND;
+  const UniqueVariant missing = UniqueVariant::Missing();
   SHORT position = 0;
   if (store->Search(value, name.get(), 0, 0, 0, nullptr, missing, nullptr, missing, nullptr,
                     &position) != S_OK ||

@@ -11,8 +11,8 @@
 
 namespace {
 
-using automation::testing::Bstr;
-using automation::testing::Variant;
+using automation::testing::UniqueBstr;
+using automation::testing::UniqueVariant;
 
 struct Destroy {
   void operator()(SAFEARRAY* psa) const { EXPECT_EQ(SafeArrayDestroy(psa), S_OK); }
@@ -176,20 +176,20 @@ TEST(SafeArrayElements, StringsAreCopiedInAndOut) {
   ASSERT_NE(a, nullptr);
   auto* data = static_cast<BSTR*>(a->pvData);
   LONG first = 0, second = 1;
-  Bstr given(u"given");
+  UniqueBstr given(u"given");
   ASSERT_EQ(SafeArrayPutElement(a.get(), &first, given.get()), S_OK);
   EXPECT_NE(data[0], given.get());
   EXPECT_EQ(std::u16string(data[0]), u"given");
-  Bstr replacement(u"replacement");
+  UniqueBstr replacement(u"replacement");
   ASSERT_EQ(SafeArrayPutElement(a.get(), &first, replacement.get()), S_OK);  // the old copy is freed
   EXPECT_EQ(std::u16string(data[0]), u"replacement");
   ASSERT_EQ(SafeArrayPutElement(a.get(), &second, nullptr), S_OK);  // a null string
   EXPECT_EQ(data[1], nullptr);
 
-  Bstr out;
-  ASSERT_EQ(SafeArrayGetElement(a.get(), &first, out.out()), S_OK);
+  UniqueBstr out;
+  ASSERT_EQ(SafeArrayGetElement(a.get(), &first, out.put()), S_OK);
   EXPECT_NE(out.get(), data[0]);
-  EXPECT_EQ(out.str(), u"replacement");
+  EXPECT_EQ(out.view(), u"replacement");
 }
 
 TEST(SafeArrayElements, ObjectsGainAndLoseReferences) {
@@ -221,7 +221,7 @@ TEST(SafeArrayElements, ObjectsGainAndLoseReferences) {
 TEST(SafeArrayElements, VariantsAreCopiedDeeplyAndReadIntoUnclearedStorage) {
   Array a = Vector(VT_VARIANT, 2, 1);
   ASSERT_NE(a, nullptr);
-  Variant text;
+  UniqueVariant text;
   text.vt = VT_BSTR;
   text.bstrVal = SysAllocString(u"inside");
   LONG at = 1;
@@ -230,11 +230,11 @@ TEST(SafeArrayElements, VariantsAreCopiedDeeplyAndReadIntoUnclearedStorage) {
   EXPECT_NE(data[0].bstrVal, text.bstrVal);
 
   // An array inside an element.
-  Variant nested;
+  UniqueVariant nested;
   nested.vt = VT_ARRAY | VT_BSTR;
   nested.parray = SafeArrayCreateVector(VT_BSTR, 0, 1);
   LONG zero = 0;
-  Bstr deep(u"deep");
+  UniqueBstr deep(u"deep");
   ASSERT_EQ(SafeArrayPutElement(nested.parray, &zero, deep.get()), S_OK);
   LONG two = 2;
   ASSERT_EQ(SafeArrayPutElement(a.get(), &two, &nested), S_OK);
@@ -257,7 +257,7 @@ TEST(SafeArrayCopy, CopiesBoundsKindAndElements) {
   Array a(SafeArrayCreate(VT_BSTR, 2, bounds));
   ASSERT_NE(a, nullptr);
   LONG at[2] = {-2, 4};
-  Bstr text(u"copied");
+  UniqueBstr text(u"copied");
   ASSERT_EQ(SafeArrayPutElement(a.get(), at, text.get()), S_OK);
   ASSERT_EQ(SafeArrayLock(a.get()), S_OK);  // a locked source can be copied; the copy is not locked
 
@@ -375,9 +375,9 @@ TEST(SafeArrayCallersOwn, IsCopiedReadAndClearedButNeverFreed) {
   EXPECT_EQ(copy->fFeatures, FADF_BSTR) << "the copy is the runtime's own";
   EXPECT_EQ(KindOf(copy.get()), VT_BSTR);
   LONG first = 1;
-  Bstr out;
-  ASSERT_EQ(SafeArrayGetElement(copy.get(), &first, out.out()), S_OK);
-  EXPECT_EQ(out.str(), u"mine");
+  UniqueBstr out;
+  ASSERT_EQ(SafeArrayGetElement(copy.get(), &first, out.put()), S_OK);
+  EXPECT_EQ(out.view(), u"mine");
 
   EXPECT_EQ(SafeArrayDestroy(&descriptor), S_OK);  // frees the strings, not the memory
   EXPECT_EQ(texts[0], nullptr);
@@ -398,7 +398,7 @@ void MakeTextArray(VARIANT* v) {
   v->parray = SafeArrayCreateVector(VT_BSTR, 0, 2);
   const char16_t* texts[] = {u"one", u"two"};
   for (LONG i = 0; i < 2; ++i) {
-    Bstr text(texts[i]);
+    UniqueBstr text(texts[i]);
     ASSERT_EQ(SafeArrayPutElement(v->parray, &i, text.get()), S_OK);
   }
 }
@@ -416,15 +416,15 @@ void ExpectSameTexts(const VARIANT& copy, const VARIANT& source) {
 }
 
 TEST(VariantArrays, CopyAndChangeTypeDuplicateTheArray) {
-  Variant source;
+  UniqueVariant source;
   MakeTextArray(&source);
   {
-    Variant copy;
+    UniqueVariant copy;
     ASSERT_EQ(VariantCopy(&copy, &source), S_OK);
     ExpectSameTexts(copy, source);
   }
   {
-    Variant copy;
+    UniqueVariant copy;
     ASSERT_EQ(VariantChangeType(&copy, &source, 0, VT_ARRAY | VT_BSTR), S_OK);
     ExpectSameTexts(copy, source);
   }
@@ -434,23 +434,23 @@ TEST(VariantArrays, CopyAndChangeTypeDuplicateTheArray) {
     VariantInit(&by_ref);
     by_ref.vt = VT_BYREF | VT_ARRAY | VT_BSTR;
     by_ref.pparray = &target;
-    Variant copy;
+    UniqueVariant copy;
     ASSERT_EQ(VariantChangeType(&copy, &by_ref, 0, VT_ARRAY | VT_BSTR), S_OK);
     ExpectSameTexts(copy, source);
-    Variant shallow;  // a reference is copied as the reference
+    UniqueVariant shallow;  // a reference is copied as the reference
     ASSERT_EQ(VariantCopy(&shallow, &by_ref), S_OK);
     EXPECT_EQ(shallow.pparray, &target);
     VariantInit(&shallow);
   }
   {
-    Variant in_place;
+    UniqueVariant in_place;
     MakeTextArray(&in_place);
     SAFEARRAY* before = in_place.parray;
     ASSERT_EQ(VariantChangeType(&in_place, &in_place, 0, VT_ARRAY | VT_BSTR), S_OK);
     EXPECT_NE(in_place.parray, before);
   }
   // A variant with no array behind it copies as one.
-  Variant none, copy;
+  UniqueVariant none, copy;
   none.vt = VT_ARRAY | VT_I4;
   ASSERT_EQ(VariantCopy(&copy, &none), S_OK);
   EXPECT_EQ(copy.vt, VT_ARRAY | VT_I4);
@@ -458,7 +458,7 @@ TEST(VariantArrays, CopyAndChangeTypeDuplicateTheArray) {
 }
 
 TEST(VariantArrays, AnArrayHasNoOtherFormAndBadElementKindsAreRefused) {
-  Variant source;
+  UniqueVariant source;
   MakeTextArray(&source);
   struct Case {
     VARTYPE target;
@@ -468,7 +468,7 @@ TEST(VariantArrays, AnArrayHasNoOtherFormAndBadElementKindsAreRefused) {
                         {VT_BOOL, DISP_E_TYPEMISMATCH}, {VT_R8, DISP_E_TYPEMISMATCH},
                         {VT_ARRAY | VT_I4, DISP_E_BADVARTYPE}};
   for (const Case& c : cases) {
-    Variant dest;
+    UniqueVariant dest;
     dest.vt = VT_I2;
     dest.iVal = 7;
     EXPECT_EQ(VariantChangeType(&dest, &source, 0, c.target), c.hr) << c.target;
@@ -479,7 +479,7 @@ TEST(VariantArrays, AnArrayHasNoOtherFormAndBadElementKindsAreRefused) {
     VARIANT odd;
     VariantInit(&odd);
     odd.vt = vt;
-    Variant dest;
+    UniqueVariant dest;
     EXPECT_EQ(VariantCopy(&dest, &odd), DISP_E_BADVARTYPE) << vt;
     EXPECT_EQ(VariantClear(&odd), DISP_E_BADVARTYPE) << vt;
   }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using automation::testing::Variant;
+using automation::testing::UniqueVariant;
 
 TEST(StringsTest, AllocationKeepsLengthPrefixAndTerminator) {
   BSTR s = SysAllocString(u"héllo");
@@ -53,7 +53,7 @@ TEST(VariantsTest, InitClearsEverything) {
 }
 
 TEST(VariantsTest, CopyDuplicatesStringsAndClearFreesThem) {
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = VT_BSTR;
   src.bstrVal = SysAllocString(u"value");
   dest.vt = VT_BSTR;
@@ -79,7 +79,7 @@ struct CountedObject : IUnknown {
 
 TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
   CountedObject object;
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = VT_UNKNOWN;
   src.punkVal = &object;
   object.AddRef();
@@ -112,7 +112,7 @@ const CStyleObject::Table kCStyleTable = {
 
 TEST(VariantsTest, CopyAndClearCallThroughObjectsWithoutCppTypeInformation) {
   CStyleObject object{&kCStyleTable, 1};
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = VT_DISPATCH;
   src.pdispVal = reinterpret_cast<IDispatch*>(&object);
   object.refs = 2;
@@ -124,7 +124,7 @@ TEST(VariantsTest, CopyAndClearCallThroughObjectsWithoutCppTypeInformation) {
 }
 
 TEST(VariantsTest, UnknownKindsAreRefused) {
-  Variant src, dest;
+  UniqueVariant src, dest;
   src.vt = 0x7F;
   EXPECT_EQ(VariantCopy(&dest, &src), DISP_E_BADVARTYPE);
   EXPECT_EQ(VariantClear(&src), DISP_E_BADVARTYPE);
@@ -135,7 +135,7 @@ TEST(VariantsTest, UnknownKindsAreRefused) {
 
 TEST(VariantsTest, ClearOfAReferenceLeavesTheReferencedValue) {
   BSTR text = SysAllocString(u"mine");
-  Variant by_ref;
+  UniqueVariant by_ref;
   by_ref.vt = VT_BYREF | VT_BSTR;
   by_ref.pbstrVal = &text;
   EXPECT_EQ(VariantClear(&by_ref), S_OK);

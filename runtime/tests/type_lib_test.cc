@@ -15,28 +15,8 @@
 namespace automation::testing {
 namespace {
 
-// Releases an interface at the end of a scope.
 template <typename T>
-class Ref {
- public:
-  Ref() = default;
-  ~Ref() { reset(); }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  T** out() {
-    reset();
-    return &p_;
-  }
-  void reset() {
-    if (p_ != nullptr) p_->Release();
-    p_ = nullptr;
-  }
-
- private:
-  T* p_ = nullptr;
-};
+using Ref = automation::ComPtr<T>;
 
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -83,9 +63,9 @@ HRESULT ImplType(ITypeInfo* info, UINT index, ITypeInfo** out) {
 class TypeLibTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(AutomationCreateTypeLib(&kTestLibrary, lib_.out()), S_OK);
-    ASSERT_EQ(lib_->GetTypeInfo(0, dispatch_.out()), S_OK);
-    ASSERT_EQ(ImplType(dispatch_.get(), 0xFFFFFFFFu, vtable_.out()), S_OK);
+    ASSERT_EQ(AutomationCreateTypeLib(&kTestLibrary, lib_.put()), S_OK);
+    ASSERT_EQ(lib_->GetTypeInfo(0, dispatch_.put()), S_OK);
+    ASSERT_EQ(ImplType(dispatch_.get(), 0xFFFFFFFFu, vtable_.put()), S_OK);
   }
   Ref<ITypeLib> lib_;
   Ref<ITypeInfo> dispatch_;  // _clsCounter as listed: the dispatch view
@@ -100,14 +80,14 @@ TEST_F(TypeLibTest, LibraryListsItsTypes) {
     TYPEKIND kind{};
     EXPECT_EQ(lib_->GetTypeInfoType(i, &kind), S_OK);
     EXPECT_EQ(kind, kinds[i]);
-    Bstr name;
-    EXPECT_EQ(lib_->GetDocumentation(static_cast<INT>(i), name.out(), nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(name.str(), names[i]);
+    UniqueBstr name;
+    EXPECT_EQ(lib_->GetDocumentation(static_cast<INT>(i), name.put(), nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(name.view(), names[i]);
   }
-  Bstr name, doc(u"stale"), file(u"stale");
+  UniqueBstr name, doc(u"stale"), file(u"stale");
   DWORD context = 7;
-  EXPECT_EQ(lib_->GetDocumentation(-1, name.out(), doc.out(), &context, file.out()), S_OK);
-  EXPECT_EQ(name.str(), u"Testlib");
+  EXPECT_EQ(lib_->GetDocumentation(-1, name.put(), doc.put(), &context, file.put()), S_OK);
+  EXPECT_EQ(name.view(), u"Testlib");
   EXPECT_EQ(doc.get(), nullptr);
   EXPECT_EQ(file.get(), nullptr);
   EXPECT_EQ(context, 0u);
@@ -122,20 +102,20 @@ TEST_F(TypeLibTest, LibraryListsItsTypes) {
   lib_->ReleaseTLibAttr(attr);
 
   Ref<ITypeInfo> other;
-  ASSERT_EQ(lib_->GetTypeInfoOfGuid(kCLSID_Other, other.out()), S_OK);
+  ASSERT_EQ(lib_->GetTypeInfoOfGuid(kCLSID_Other, other.put()), S_OK);
   Ref<ITypeLib> container;
   UINT index = 99;
-  ASSERT_EQ(other->GetContainingTypeLib(container.out(), &index), S_OK);
+  ASSERT_EQ(other->GetContainingTypeLib(container.put(), &index), S_OK);
   EXPECT_EQ(container.get(), lib_.get());
   EXPECT_EQ(index, 2u);
-  EXPECT_EQ(lib_->GetTypeInfoOfGuid(IID_IDispatch, other.out()), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(lib_->GetTypeInfoOfGuid(IID_IDispatch, other.put()), TYPE_E_ELEMENTNOTFOUND);
   EXPECT_EQ(other.get(), nullptr);
 }
 
 TEST_F(TypeLibTest, OutOfRangeAndNullArgumentsFailCleanly) {
   Ref<ITypeInfo> info;
   TYPEKIND kind{};
-  EXPECT_EQ(lib_->GetTypeInfo(3, info.out()), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(lib_->GetTypeInfo(3, info.put()), TYPE_E_ELEMENTNOTFOUND);
   EXPECT_EQ(info.get(), nullptr);
   EXPECT_EQ(lib_->GetTypeInfoType(3, &kind), TYPE_E_ELEMENTNOTFOUND);
   EXPECT_EQ(lib_->GetDocumentation(3, nullptr, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
@@ -158,7 +138,7 @@ TEST_F(TypeLibTest, OutOfRangeAndNullArgumentsFailCleanly) {
   EXPECT_EQ(d->GetRefTypeOfImplType(1, nullptr), E_INVALIDARG);
   HREFTYPE ref = 0;
   EXPECT_EQ(d->GetRefTypeOfImplType(1, &ref), TYPE_E_ELEMENTNOTFOUND);
-  EXPECT_EQ(d->GetRefTypeInfo(0xDEAD, info.out()), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(d->GetRefTypeInfo(0xDEAD, info.put()), TYPE_E_ELEMENTNOTFOUND);
   EXPECT_EQ(d->GetRefTypeInfo(0, nullptr), E_INVALIDARG);
   EXPECT_EQ(d->GetImplTypeFlags(0, nullptr), E_INVALIDARG);
   EXPECT_EQ(d->GetIDsOfNames(nullptr, 1, nullptr), E_INVALIDARG);
@@ -184,8 +164,8 @@ TEST_F(TypeLibTest, TypeAttributes) {
     Attr expected;
   };
   Ref<ITypeInfo> counter, other;
-  ASSERT_EQ(lib_->GetTypeInfo(1, counter.out()), S_OK);
-  ASSERT_EQ(lib_->GetTypeInfo(2, other.out()), S_OK);
+  ASSERT_EQ(lib_->GetTypeInfo(1, counter.put()), S_OK);
+  ASSERT_EQ(lib_->GetTypeInfo(2, other.put()), S_OK);
   const Case cases[] = {
       {dispatch_.get(), {kIID_Counter, TKIND_DISPATCH, kDualFlags, 5, 1, 7 * 8}},
       {vtable_.get(), {kIID_Counter, TKIND_INTERFACE, kDualFlags, 5, 1, 12 * 8}},
@@ -206,32 +186,32 @@ TEST_F(TypeLibTest, TypeAttributes) {
 
 TEST_F(TypeLibTest, CoclassNamesItsDefaultInterface) {
   Ref<ITypeInfo> coclass, iface;
-  ASSERT_EQ(lib_->GetTypeInfo(1, coclass.out()), S_OK);
+  ASSERT_EQ(lib_->GetTypeInfo(1, coclass.put()), S_OK);
   INT flags = 0;
   EXPECT_EQ(coclass->GetImplTypeFlags(0, &flags), S_OK);
   EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT);
   EXPECT_EQ(coclass->GetImplTypeFlags(1, &flags), TYPE_E_ELEMENTNOTFOUND);
-  ASSERT_EQ(ImplType(coclass.get(), 0, iface.out()), S_OK);
+  ASSERT_EQ(ImplType(coclass.get(), 0, iface.put()), S_OK);
   EXPECT_EQ(iface.get(), dispatch_.get());
-  EXPECT_EQ(ImplType(coclass.get(), 1, iface.out()), TYPE_E_ELEMENTNOTFOUND);
-  EXPECT_EQ(ImplType(coclass.get(), 0xFFFFFFFFu, iface.out()), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(ImplType(coclass.get(), 1, iface.put()), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(ImplType(coclass.get(), 0xFFFFFFFFu, iface.put()), TYPE_E_ELEMENTNOTFOUND);
 }
 
 TEST_F(TypeLibTest, BothViewsDeriveFromTheStandardLibrarysIDispatch) {
-  EXPECT_EQ(ImplType(vtable_.get(), 0xFFFFFFFFu, Ref<ITypeInfo>().out()), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(ImplType(vtable_.get(), 0xFFFFFFFFu, Ref<ITypeInfo>().put()), TYPE_E_ELEMENTNOTFOUND);
   for (ITypeInfo* view : {dispatch_.get(), vtable_.get()}) {
     Ref<ITypeInfo> base;
-    ASSERT_EQ(ImplType(view, 0, base.out()), S_OK);
+    ASSERT_EQ(ImplType(view, 0, base.put()), S_OK);
     const Attr a = ReadAttr(base.get());
     EXPECT_EQ(a.guid, IID_IDispatch);
     EXPECT_EQ(a.kind, TKIND_INTERFACE);
     EXPECT_EQ(a.vft, 7 * 8);
-    Bstr name;
-    EXPECT_EQ(base->GetDocumentation(MEMBERID_NIL, name.out(), nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(name.str(), u"IDispatch");
+    UniqueBstr name;
+    EXPECT_EQ(base->GetDocumentation(MEMBERID_NIL, name.put(), nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(name.view(), u"IDispatch");
 
     Ref<ITypeLib> stdole;
-    ASSERT_EQ(base->GetContainingTypeLib(stdole.out(), nullptr), S_OK);
+    ASSERT_EQ(base->GetContainingTypeLib(stdole.put(), nullptr), S_OK);
     TLIBATTR* attr = nullptr;
     ASSERT_EQ(stdole->GetLibAttr(&attr), S_OK);
     EXPECT_EQ(attr->guid, LIBID_stdole2);
@@ -240,7 +220,7 @@ TEST_F(TypeLibTest, BothViewsDeriveFromTheStandardLibrarysIDispatch) {
     stdole->ReleaseTLibAttr(attr);
 
     Ref<ITypeInfo> unknown;
-    ASSERT_EQ(ImplType(base.get(), 0, unknown.out()), S_OK);
+    ASSERT_EQ(ImplType(base.get(), 0, unknown.put()), S_OK);
     EXPECT_EQ(ReadAttr(unknown.get()).guid, IID_IUnknown);
   }
 }
@@ -307,7 +287,7 @@ TEST_F(TypeLibTest, FunctionDescriptionsInBothViews) {
         user = &Innermost(fd->lprgelemdescParam[p].tdesc);
     if (user != nullptr) {
       Ref<ITypeInfo> target;
-      ASSERT_EQ(info->GetRefTypeInfo(user->hreftype, target.out()), S_OK);
+      ASSERT_EQ(info->GetRefTypeInfo(user->hreftype, target.put()), S_OK);
       EXPECT_EQ(ReadAttr(target.get()).guid, kIID_Counter);
     }
     info->ReleaseFuncDesc(fd);
@@ -367,12 +347,12 @@ TEST_F(TypeLibTest, NamesAndIdentifiers) {
     EXPECT_EQ(ids, c.ids);
   }
 
-  Bstr name;
-  EXPECT_EQ(dispatch_->GetDocumentation(MEMBERID_NIL, name.out(), nullptr, nullptr, nullptr), S_OK);
-  EXPECT_EQ(name.str(), u"_clsCounter");
-  EXPECT_EQ(dispatch_->GetDocumentation(kDispPeer, name.out(), nullptr, nullptr, nullptr), S_OK);
-  EXPECT_EQ(name.str(), u"Peer");
-  EXPECT_EQ(dispatch_->GetDocumentation(0x1234, name.out(), nullptr, nullptr, nullptr),
+  UniqueBstr name;
+  EXPECT_EQ(dispatch_->GetDocumentation(MEMBERID_NIL, name.put(), nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), u"_clsCounter");
+  EXPECT_EQ(dispatch_->GetDocumentation(kDispPeer, name.put(), nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), u"Peer");
+  EXPECT_EQ(dispatch_->GetDocumentation(0x1234, name.put(), nullptr, nullptr, nullptr),
             TYPE_E_ELEMENTNOTFOUND);
 }
 
@@ -413,7 +393,7 @@ TEST_F(TypeLibTest, TypeInfosKeepTheirLibraryAlive) {
   dispatch_.reset();
   vtable_.reset();
   Ref<ITypeLib> lib;
-  ASSERT_EQ(info->GetContainingTypeLib(lib.out(), nullptr), S_OK);
+  ASSERT_EQ(info->GetContainingTypeLib(lib.put(), nullptr), S_OK);
   EXPECT_EQ(lib->GetTypeInfoCount(), 3u);
   lib.reset();
   EXPECT_EQ(ReadAttr(info).guid, kIID_Counter);
@@ -496,13 +476,13 @@ TEST(LoadTypeLibTest, FromTheServerFile) {
   ASSERT_EQ(LoadTypeLib(path.c_str(), &lib), S_OK);
   EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
   Ref<ITypeInfo> info;
-  ASSERT_EQ(lib->GetTypeInfoOfGuid(kIID_Counter, info.out()), S_OK);
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(kIID_Counter, info.put()), S_OK);
   lib->Release();
   // The type info still holds the library, and the library its module.
   EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
-  Bstr name;
-  EXPECT_EQ(info->GetDocumentation(kDispAdd, name.out(), nullptr, nullptr, nullptr), S_OK);
-  EXPECT_EQ(name.str(), u"Add");
+  UniqueBstr name;
+  EXPECT_EQ(info->GetDocumentation(kDispAdd, name.put(), nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), u"Add");
   info.reset();
   EXPECT_FALSE(IsLoaded(FAKE_SERVER_PATH));
 }
@@ -521,6 +501,52 @@ TEST(LoadTypeLibTest, Failures) {
   EXPECT_NE(messages.find("libnothing.so"), std::string::npos);
   EXPECT_NE(messages.find("DllGetTypeLibDescription"), std::string::npos);
   EXPECT_EQ(lib, nullptr);
+}
+
+// The library of the module holding an address: one while it is held, and
+// the module goes with the last reference.
+TEST(ModuleTypeLibTest, OneLibraryWhileHeldAndTheModuleGoesWithIt) {
+  ASSERT_FALSE(IsLoaded(FAKE_SERVER_PATH));
+  Ref<ITypeLib> first, second;
+  {
+    ServerModule server(FAKE_SERVER_PATH);
+    auto* describe = server.Get<const AutomationLibraryDesc*()>(kAutomationTypeLibDescExport);
+    ASSERT_NE(describe, nullptr);
+    const void* inside = reinterpret_cast<const void*>(describe);
+    ASSERT_EQ(AutomationLoadModuleTypeLib(inside, nullptr, first.put()), S_OK);
+    ASSERT_EQ(AutomationLoadModuleTypeLib(inside, nullptr, second.put()), S_OK);
+    EXPECT_EQ(first.get(), second.get());
+  }
+  // The library keeps the module loaded after the test's own handle closed.
+  EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
+  UniqueBstr name;
+  EXPECT_EQ(first->GetDocumentation(-1, name.put(), nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), u"Testlib");
+  first.reset();
+  EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
+  second.reset();
+  EXPECT_FALSE(IsLoaded(FAKE_SERVER_PATH));
+
+  // Loaded again once it went.
+  ServerModule server(FAKE_SERVER_PATH);
+  auto* describe = server.Get<const AutomationLibraryDesc*()>(kAutomationTypeLibDescExport);
+  ASSERT_NE(describe, nullptr);
+  Ref<ITypeLib> again;
+  ASSERT_EQ(AutomationLoadModuleTypeLib(reinterpret_cast<const void*>(describe), nullptr,
+                                        again.put()), S_OK);
+  EXPECT_EQ(again->GetTypeInfoCount(), kTestLibrary.type_count);
+}
+
+TEST(ModuleTypeLibTest, WithoutAModuleFileTheDescriptionServes) {
+  ITypeLib* lib = reinterpret_cast<ITypeLib*>(&lib);
+  EXPECT_EQ(AutomationLoadModuleTypeLib(nullptr, &kTestLibrary, nullptr), E_POINTER);
+  EXPECT_EQ(AutomationLoadModuleTypeLib(nullptr, nullptr, &lib), E_INVALIDARG);
+  EXPECT_EQ(lib, nullptr);
+  Ref<ITypeLib> built;
+  ASSERT_EQ(AutomationLoadModuleTypeLib(nullptr, &kTestLibrary, built.put()), S_OK);
+  UniqueBstr name;
+  EXPECT_EQ(built->GetDocumentation(-1, name.put(), nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(name.view(), u"Testlib");
 }
 
 TEST(LoadRegTypeLibTest, ThroughTheRegistry) {
@@ -579,11 +605,11 @@ TEST(TypeInfoCreateInstanceTest, CreatesTheCoclassThroughTheRegistry) {
     ASSERT_EQ(server.Call("DllRegisterServer"), S_OK);
   }
   Ref<ITypeLib> lib;
-  ASSERT_EQ(AutomationCreateTypeLib(&kTestLibrary, lib.out()), S_OK);
+  ASSERT_EQ(AutomationCreateTypeLib(&kTestLibrary, lib.put()), S_OK);
   Ref<ITypeInfo> coclass;
-  ASSERT_EQ(lib->GetTypeInfo(1, coclass.out()), S_OK);
+  ASSERT_EQ(lib->GetTypeInfo(1, coclass.put()), S_OK);
   Ref<ICounter> counter;
-  ASSERT_EQ(coclass->CreateInstance(nullptr, kIID_Counter, reinterpret_cast<void**>(counter.out())),
+  ASSERT_EQ(coclass->CreateInstance(nullptr, kIID_Counter, reinterpret_cast<void**>(counter.put())),
             S_OK);
   SHORT count = -1;
   EXPECT_EQ(counter->get_Count(&count), S_OK);

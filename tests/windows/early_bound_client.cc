@@ -8,10 +8,15 @@
 #include <cstdio>
 #include <string>
 
+#include "automation/owners.h"
 #include "tavelind/interfaces.h"
 
 namespace {
 
+using automation::ComPtr;
+using automation::Missing;
+using automation::UniqueBstr;
+using automation::UniqueVariant;
 using tavelind::CLSID_clsKestrum;
 using tavelind::CLSID_clsObject;
 using tavelind::IID__clsKestrum;
@@ -29,13 +34,6 @@ void Check(bool ok, const char* what) {
   }
 }
 
-VARIANT Missing() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
 VARIANT Short(SHORT value) {
   VARIANT v;
   VariantInit(&v);
@@ -110,36 +108,28 @@ void Slots(_clsKestrum* s) {
   Check(s->AddNew(1, 1, &ok) == S_OK && ok == VARIANT_TRUE, "AddNew(1, 1) adds an object");
   Check(CursorOf(s) == Cursor{1, 1, 1, 1}, "the cursor on the new object");
 
-  _clsObject* o = nullptr;
-  Check(s->get_clsObject(&o) == S_OK && o != nullptr, "slot 12 clsObject");
-  if (o == nullptr) return;
+  ComPtr<_clsObject> o;
+  Check(s->get_clsObject(o.put()) == S_OK && o, "slot 12 clsObject");
+  if (!o) return;
   SHORT count = 0;
   Check(o->put_CurrentObjectPropertyCount(2) == S_OK, "slot 7 count written");
   Check(o->get_CurrentObjectPropertyCount(&count) == S_OK && count == 2, "slot 8 count read");
-  BSTR name = SysAllocString(u"Name");
-  Check(o->SetPropertyName(name, 1) == S_OK, "slot 11 SetPropertyName");
-  SysFreeString(name);
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_BSTR;
-  value.bstrVal = SysAllocString(u"Kestrum");
+  const UniqueBstr name(u"Name");
+  Check(o->SetPropertyName(name.get(), 1) == S_OK, "slot 11 SetPropertyName");
+  UniqueVariant value = UniqueVariant::String(u"Kestrum");
   Check(o->SetPropertyValue(value, 0) == S_OK, "slot 9 SetPropertyValue, index 0 is the last");
-  VariantClear(&value);
-  BSTR got = nullptr;
-  Check(o->GetPropertyName(1, &got) == S_OK && got != nullptr && std::u16string(got) == u"Name",
+  UniqueBstr got;
+  Check(o->GetPropertyName(1, got.put()) == S_OK && got && std::u16string(got.get()) == u"Name",
         "slot 12 GetPropertyName");
-  SysFreeString(got);
-  Check(o->GetPropertyValue(2, &value) == S_OK && value.vt == VT_BSTR &&
+  Check(o->GetPropertyValue(2, value.put()) == S_OK && value.vt == VT_BSTR &&
             std::u16string(value.bstrVal) == u"Kestrum",
         "slot 10 GetPropertyValue");
-  VariantClear(&value);
 
   // Choose with PointToNothing left out, then Null.
   Check(s->Choose(0, 0, Missing(), &ok) == S_OK && ok == VARIANT_TRUE, "slot 15 Choose, Missing");
-  _clsObject* chosen = nullptr;
-  s->get_clsObject(&chosen);
-  Check(chosen != nullptr && Identity(chosen) == Identity(o), "Choose returns the same object");
-  if (chosen != nullptr) chosen->Release();
+  ComPtr<_clsObject> chosen;
+  s->get_clsObject(chosen.put());
+  Check(chosen && Identity(chosen.get()) == Identity(o.get()), "Choose returns the same object");
   Check(s->Choose(0, 0, Kind(VT_NULL), &ok) == S_OK && ok == VARIANT_TRUE &&
             CursorOf(s) == Cursor{1, 0, 0, 0},
         "Choose with Null resets the cursor");
@@ -148,42 +138,35 @@ void Slots(_clsKestrum* s) {
   Check(s->get_ErrorCode(&code) == S_OK && code == 10, "code 10 through slot 7");
 
   // Search with both strings left out as null BSTRs.
-  VARIANT item;
-  VariantInit(&item);
-  item.vt = VT_BSTR;
-  item.bstrVal = SysAllocString(u"Kestrum");
+  const UniqueVariant item = UniqueVariant::String(u"Kestrum");
   SHORT position = -1;
   Check(s->Search(item, nullptr, 0, 0, 0, nullptr, Missing(), nullptr, Missing(), nullptr,
                   &position) == S_OK &&
             position == 2,
         "slot 17 Search");
-  VariantClear(&item);
-  BSTR option = SysAllocString(u"OnlyObjectIndex");
-  Check(s->Copy(0, 0, 0, 0, option, &ok) == S_OK && ok == VARIANT_TRUE &&
+  const UniqueBstr option(u"OnlyObjectIndex");
+  Check(s->Copy(0, 0, 0, 0, option.get(), &ok) == S_OK && ok == VARIANT_TRUE &&
             CursorOf(s) == Cursor{1, 1, 1, 2},
         "slot 18 Copy of an object");
-  Check(s->Move(1, 1, 0, 2, option, &ok) == S_OK && ok == VARIANT_TRUE &&
+  Check(s->Move(1, 1, 0, 2, option.get(), &ok) == S_OK && ok == VARIANT_TRUE &&
             CursorOf(s) == Cursor{1, 1, 2, 2},
         "slot 19 Move of an object");
-  SysFreeString(option);
   Check(s->Delete(1, 1, &ok) == S_OK && ok == VARIANT_TRUE && CursorOf(s) == Cursor{1, 0, 0, 0},
         "slot 16 Delete");
 
   // Slot 13: an object created by its CLSID becomes the current object.
-  _clsObject* own = nullptr;
+  ComPtr<_clsObject> own;
   Check(CoCreateInstance(CLSID_clsObject, nullptr, CLSCTX_INPROC_SERVER, IID__clsObject,
-                         reinterpret_cast<void**>(&own)) == S_OK,
+                         own.put_void()) == S_OK,
         "clsObject created by CLSID");
-  if (own != nullptr) {
-    Check(s->putref_clsObject(&own) == S_OK, "slot 13 clsObject put by reference");
-    _clsObject* current = nullptr;
-    s->get_clsObject(&current);
-    Check(current != nullptr && Identity(current) == Identity(own), "the store holds that object");
-    if (current != nullptr) current->Release();
+  if (own) {
+    _clsObject* given = own.get();
+    Check(s->putref_clsObject(&given) == S_OK, "slot 13 clsObject put by reference");
+    ComPtr<_clsObject> current;
+    s->get_clsObject(current.put());
+    Check(current && Identity(current.get()) == Identity(own.get()), "the store holds that object");
     Check(CursorOf(s) == Cursor{1, 0, 0, 0}, "putref changes no index");
-    own->Release();
   }
-  o->Release();
 }
 
 void Dispatch(_clsKestrum* s) {
@@ -191,15 +174,14 @@ void Dispatch(_clsKestrum* s) {
   VARIANT r;
   // Its type information is the dual interface's, from the DLL's own type library.
   UINT infos = 0;
-  ITypeInfo* info = nullptr;
+  ComPtr<ITypeInfo> info;
   TYPEATTR* attr = nullptr;
   Check(d->GetTypeInfoCount(&infos) == S_OK && infos == 1, "GetTypeInfoCount");
-  Check(d->GetTypeInfo(0, 0, &info) == S_OK && info != nullptr &&
+  Check(d->GetTypeInfo(0, 0, info.put()) == S_OK && info &&
             SUCCEEDED(info->GetTypeAttr(&attr)) && IsEqualGUID(attr->guid, IID__clsKestrum) &&
             attr->cFuncs == 7 + 13,
         "GetTypeInfo describes _clsKestrum");
   if (attr != nullptr) info->ReleaseTypeAttr(attr);
-  if (info != nullptr) info->Release();
 
   // By name, in any letter case.
   LPOLESTR names[] = {const_cast<LPOLESTR>(u"addNEW")};
@@ -223,30 +205,24 @@ void Dispatch(_clsKestrum* s) {
         "Invoke Choose(2, Missing)");
 
   // A BSTR left out in the middle: Search(Empty, Missing, ..., "Down").
-  VARIANT value;
-  Call(d, kClsObject, DISPATCH_PROPERTYGET, {}, &value);
+  UniqueVariant value;
+  Call(d, kClsObject, DISPATCH_PROPERTYGET, {}, value.put());
   Check(value.vt == VT_DISPATCH && value.pdispVal != nullptr, "clsObject read through Invoke");
   if (value.vt == VT_DISPATCH && value.pdispVal != nullptr) {
     VARIANT three = Short(3);
     Check(Call(value.pdispVal, kCurrentObjectPropertyCount, DISPATCH_PROPERTYPUT, {three},
                nullptr) == S_OK,
           "CurrentObjectPropertyCount written through Invoke");
-    VARIANT name;
-    Check(Call(value.pdispVal, kGetPropertyName, kMethod, {Missing()}, &name) == S_OK &&
+    UniqueVariant name;
+    Check(Call(value.pdispVal, kGetPropertyName, kMethod, {Missing()}, name.put()) == S_OK &&
               name.vt == VT_BSTR && SysStringLen(name.bstrVal) == 0,
           "GetPropertyName(Missing) reads the last property's empty name");
-    VariantClear(&name);
   }
-  VariantClear(&value);
-  VARIANT down;
-  VariantInit(&down);
-  down.vt = VT_BSTR;
-  down.bstrVal = SysAllocString(u"Down");
+  const UniqueVariant down = UniqueVariant::String(u"Down");
   Check(Call(d, kSearch, kMethod,
              {Kind(VT_EMPTY), Missing(), Missing(), Missing(), Missing(), down}, &r) == S_OK &&
             r.vt == VT_I2 && r.iVal == 1,
         "Invoke Search(Empty, Missing, Missing, Missing, Missing, \"Down\")");
-  VariantClear(&down);
 
   // A position beyond 16 bits, and a required argument left out.
   VARIANT big;
@@ -263,28 +239,28 @@ void Dispatch(_clsKestrum* s) {
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  _clsKestrum* s = nullptr;
+  ComPtr<_clsKestrum> s;
   const HRESULT hr = CoCreateInstance(CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID__clsKestrum, reinterpret_cast<void**>(&s));
-  Check(hr == S_OK && s != nullptr, "clsKestrum created by CLSID");
-  if (s != nullptr) {
-    IUnknown* unknown = nullptr;
-    IDispatch* dispatch = nullptr;
+                                      IID__clsKestrum, s.put_void());
+  Check(hr == S_OK && s, "clsKestrum created by CLSID");
+  if (s) {
+    ComPtr<IUnknown> unknown;
+    ComPtr<IDispatch> dispatch;
     void* other = nullptr;
-    Check(s->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)) == S_OK &&
-              s->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)) == S_OK &&
-              Identity(dispatch) == unknown,
+    Check(s->QueryInterface(IID_IUnknown, unknown.put_void()) == S_OK &&
+              s->QueryInterface(IID_IDispatch, dispatch.put_void()) == S_OK &&
+              Identity(dispatch.get()) == unknown.get(),
           "one identity for IUnknown and IDispatch");
     Check(s->QueryInterface(IID_IClassFactory, &other) == E_NOINTERFACE && other == nullptr,
           "E_NOINTERFACE for another interface");
-    if (unknown != nullptr) unknown->Release();
-    if (dispatch != nullptr) dispatch->Release();
-    Slots(s);
-    _clsKestrum* s2 = nullptr;
+    unknown.reset();
+    dispatch.reset();
+    Slots(s.get());
+    ComPtr<_clsKestrum> s2;
     CoCreateInstance(CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER, IID__clsKestrum,
-                     reinterpret_cast<void**>(&s2));
-    Dispatch(s2);
-    if (s2 != nullptr) s2->Release();
+                     s2.put_void());
+    Dispatch(s2.get());
+    s2.reset();
     // The library may go only when nothing of it is alive.
     const HMODULE dll = GetModuleHandleW(reinterpret_cast<LPCWSTR>(argv[1]));
     const auto can_unload =
@@ -292,7 +268,7 @@ int wmain(int argc, wchar_t** argv) {
                              reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")))
                        : nullptr;
     Check(can_unload != nullptr && can_unload() == S_FALSE, "DllCanUnloadNow while a store lives");
-    s->Release();
+    s.reset();
     Check(can_unload != nullptr && can_unload() == S_OK, "DllCanUnloadNow once all is released");
   }
   CoUninitialize();

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "automation/owners.h"
 #include "description.h"
 
 namespace {
 
+using ::automation::ComPtr;
+using ::automation::UniqueBstr;
 using tavelind::automation::kLibrary;
 
 int g_passed = 0;
@@ -32,16 +35,10 @@ std::string Narrow(const char16_t* text) {
   return out;
 }
 
-std::u16string Take(BSTR text) {
-  std::u16string out = text != nullptr ? std::u16string(text, SysStringLen(text)) : u"";
-  SysFreeString(text);
-  return out;
-}
-
 std::u16string NameOf(ITypeInfo* info, MEMBERID id) {
-  BSTR name = nullptr;
-  if (FAILED(info->GetDocumentation(id, &name, nullptr, nullptr, nullptr))) return u"?";
-  return Take(name);
+  UniqueBstr name;
+  if (FAILED(info->GetDocumentation(id, name.put(), nullptr, nullptr, nullptr))) return u"?";
+  return std::u16string(name.view());
 }
 
 // Compares one parameter's TYPEDESC: `indirection` pointers, then the kind.
@@ -57,14 +54,13 @@ void CheckType(ITypeInfo* info, const TYPEDESC& type, const AutomationParamDesc&
   Check(t->vt == param.vt,
         where + ": type " + std::to_string(t->vt) + " vs " + std::to_string(param.vt));
   if (t->vt == VT_USERDEFINED && param.vt == VT_USERDEFINED) {
-    ITypeInfo* ref = nullptr;
+    ComPtr<ITypeInfo> ref;
     TYPEATTR* attr = nullptr;
-    const bool ok =
-        SUCCEEDED(info->GetRefTypeInfo(t->hreftype, &ref)) && SUCCEEDED(ref->GetTypeAttr(&attr));
+    const bool ok = SUCCEEDED(info->GetRefTypeInfo(t->hreftype, ref.put())) &&
+                    SUCCEEDED(ref->GetTypeAttr(&attr));
     Check(ok && IsEqualGUID(attr->guid, kLibrary.types[param.interface_index].guid),
           where + ": referenced interface");
     if (attr != nullptr) ref->ReleaseTypeAttr(attr);
-    if (ref != nullptr) ref->Release();
   }
 }
 
@@ -84,14 +80,13 @@ void CheckVtable(ITypeInfo* info, const AutomationTypeDesc& type) {
   info->ReleaseTypeAttr(attr);
 
   HREFTYPE base_ref = 0;
-  ITypeInfo* base = nullptr;
+  ComPtr<ITypeInfo> base;
   TYPEATTR* base_attr = nullptr;
   const bool base_ok = SUCCEEDED(info->GetRefTypeOfImplType(0, &base_ref)) &&
-                       SUCCEEDED(info->GetRefTypeInfo(base_ref, &base)) &&
+                       SUCCEEDED(info->GetRefTypeInfo(base_ref, base.put())) &&
                        SUCCEEDED(base->GetTypeAttr(&base_attr));
   Check(base_ok && IsEqualGUID(base_attr->guid, IID_IDispatch), name + ": derives from IDispatch");
   if (base_attr != nullptr) base->ReleaseTypeAttr(base_attr);
-  if (base != nullptr) base->Release();
 
   for (WORD f = 0; f < count && f < type.member_count; ++f) {
     const AutomationMemberDesc& m = type.members[f];
@@ -168,11 +163,10 @@ void CheckDispatch(ITypeInfo* info, const AutomationTypeDesc& type) {
   }
 
   HREFTYPE dual = 0;
-  ITypeInfo* vtable = nullptr;
+  ComPtr<ITypeInfo> vtable;
   if (SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &dual)) &&
-      SUCCEEDED(info->GetRefTypeInfo(dual, &vtable))) {
-    CheckVtable(vtable, type);
-    vtable->Release();
+      SUCCEEDED(info->GetRefTypeInfo(dual, vtable.put()))) {
+    CheckVtable(vtable.get(), type);
   } else {
     Check(false, name + ": not dual");
   }
@@ -190,23 +184,22 @@ void CheckCoclass(ITypeInfo* info, const AutomationTypeDesc& type) {
   Check(SUCCEEDED(info->GetImplTypeFlags(0, &flags)) && flags == IMPLTYPEFLAG_FDEFAULT,
         name + ": default interface flag");
   HREFTYPE ref = 0;
-  ITypeInfo* itf = nullptr;
+  ComPtr<ITypeInfo> itf;
   TYPEATTR* itf_attr = nullptr;
   const bool ok = SUCCEEDED(info->GetRefTypeOfImplType(0, &ref)) &&
-                  SUCCEEDED(info->GetRefTypeInfo(ref, &itf)) &&
+                  SUCCEEDED(info->GetRefTypeInfo(ref, itf.put())) &&
                   SUCCEEDED(itf->GetTypeAttr(&itf_attr));
   Check(ok && IsEqualGUID(itf_attr->guid, kLibrary.types[type.default_interface].guid),
         name + ": default interface");
   if (itf_attr != nullptr) itf->ReleaseTypeAttr(itf_attr);
-  if (itf != nullptr) itf->Release();
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) return 2;
-  ITypeLib* lib = nullptr;
-  const HRESULT hr = LoadTypeLibEx(reinterpret_cast<LPCOLESTR>(argv[1]), REGKIND_NONE, &lib);
+  ComPtr<ITypeLib> lib;
+  const HRESULT hr = LoadTypeLibEx(reinterpret_cast<LPCOLESTR>(argv[1]), REGKIND_NONE, lib.put());
   Check(SUCCEEDED(hr), "LoadTypeLibEx on the DLL");
   if (FAILED(hr)) {
     std::printf("0 passed, 1 failed\n");
@@ -224,9 +217,9 @@ int wmain(int argc, wchar_t** argv) {
   } else {
     Check(false, "library attributes");
   }
-  BSTR name = nullptr;
-  Check(SUCCEEDED(lib->GetDocumentation(-1, &name, nullptr, nullptr, nullptr)) &&
-            Take(name) == kLibrary.name,
+  UniqueBstr name;
+  Check(SUCCEEDED(lib->GetDocumentation(-1, name.put(), nullptr, nullptr, nullptr)) &&
+            name.view() == kLibrary.name,
         "library name");
 
   const UINT count = lib->GetTypeInfoCount();
@@ -236,24 +229,22 @@ int wmain(int argc, wchar_t** argv) {
     TYPEKIND kind{};
     Check(SUCCEEDED(lib->GetTypeInfoType(i, &kind)) && kind == type.kind,
           Narrow(type.name) + ": kind at position " + std::to_string(i));
-    BSTR type_name = nullptr;
-    Check(SUCCEEDED(
-              lib->GetDocumentation(static_cast<INT>(i), &type_name, nullptr, nullptr, nullptr)) &&
-              Take(type_name) == type.name,
+    UniqueBstr type_name;
+    Check(SUCCEEDED(lib->GetDocumentation(static_cast<INT>(i), type_name.put(), nullptr, nullptr,
+                                          nullptr)) &&
+              type_name.view() == type.name,
           Narrow(type.name) + ": name at position " + std::to_string(i));
-    ITypeInfo* info = nullptr;
-    if (FAILED(lib->GetTypeInfo(i, &info))) {
+    ComPtr<ITypeInfo> info;
+    if (FAILED(lib->GetTypeInfo(i, info.put()))) {
       Check(false, Narrow(type.name) + ": no type description");
       continue;
     }
     if (type.kind == TKIND_DISPATCH) {
-      CheckDispatch(info, type);
+      CheckDispatch(info.get(), type);
     } else {
-      CheckCoclass(info, type);
+      CheckCoclass(info.get(), type);
     }
-    info->Release();
   }
-  lib->Release();
   std::printf("type library: %d passed, %d failed\n", g_passed, g_failed);
   return g_failed == 0 ? 0 : 1;
 }

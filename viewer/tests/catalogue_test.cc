@@ -137,15 +137,15 @@ QStringList ReadEntry(_clsKestrum* store, int type, int object) {
   missing.vt = VT_ERROR;
   missing.scode = DISP_E_PARAMNOTFOUND;
   if (FAILED(store->Choose(type, object, missing, &ok)) || ok != VARIANT_TRUE) return {};
-  kestrum::ComRef<_clsObject> current = kestrum::CurrentObject(store);
+  automation::ComPtr<_clsObject> current = kestrum::CurrentObject(store);
   SHORT count = 0;
   kestrum::Check(current->get_CurrentObjectPropertyCount(&count), "count");
   QStringList pairs;
   for (SHORT i = 1; i <= count; ++i) {
-    kestrum::Bstr name;
-    kestrum::Check(current->GetPropertyName(i, name.Receive()), "name");
-    kestrum::Var value;
-    kestrum::Check(current->GetPropertyValue(i, value.Receive()), "value");
+    automation::UniqueBstr name;
+    kestrum::Check(current->GetPropertyName(i, name.put()), "name");
+    automation::UniqueVariant value;
+    kestrum::Check(current->GetPropertyValue(i, value.put()), "value");
     if (value.get().vt != VT_BSTR) pairs.append(QStringLiteral("not a string"));
     pairs.append(kestrum::ToQString(name.view()) + QChar(0x1F) + kestrum::ValueText(value.get()));
   }
@@ -310,8 +310,8 @@ void CatalogueTest::ValueTextOfEachKind_data() {
 void CatalogueTest::ValueTextOfEachKind() {
   QFETCH(int, kind);
   QFETCH(QString, text);
-  kestrum::Var value;
-  VARIANT* raw = value.Receive();
+  automation::UniqueVariant value;
+  VARIANT* raw = value.put();
   if (kind == VT_BSTR) {
     raw->vt = VT_BSTR;
     raw->bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(text.utf16()));

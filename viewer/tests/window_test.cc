@@ -265,13 +265,13 @@ void WindowTest::ArrowKeysRenderTheNextTab() {
 void WindowTest::UnsetNamesAndNullValuesRenderAsBareColons() {
   // Rewrite tab 0's entry behind the window's back, then show it again.
   _clsKestrum* store = window_->StoreCatalogue.get();
-  kestrum::Var missing = kestrum::Var::Missing();
+  automation::UniqueVariant missing = automation::UniqueVariant::Missing();
   VARIANT_BOOL ok = VARIANT_FALSE;
   QCOMPARE(store->Choose(1, 1, missing.get(), &ok), S_OK);
-  kestrum::ComRef<_clsObject> entry = kestrum::CurrentObject(store);
+  automation::ComPtr<_clsObject> entry = kestrum::CurrentObject(store);
   QCOMPARE(entry->put_CurrentObjectPropertyCount(4), S_OK);
-  QCOMPARE(entry->SetPropertyName(kestrum::Bstr(u"名").get(), 1), S_OK);
-  QCOMPARE(entry->SetPropertyName(kestrum::Bstr(u"空").get(), 2), S_OK);
+  QCOMPARE(entry->SetPropertyName(automation::UniqueBstr(u"名").get(), 1), S_OK);
+  QCOMPARE(entry->SetPropertyName(automation::UniqueBstr(u"空").get(), 2), S_OK);
   VARIANT null_value;
   VariantInit(&null_value);
   null_value.vt = VT_NULL;

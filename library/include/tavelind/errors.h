@@ -20,16 +20,33 @@ class TAVELIND_API AutomationError : public std::runtime_error {
   int32_t code_;
 };
 
+// The statuses of failed calls that have a description of their own.
+inline constexpr int32_t kOverflowStatus = static_cast<int32_t>(0x800A0006);
+inline constexpr int32_t kTypeMismatchStatus = static_cast<int32_t>(0x800A000D);
+inline constexpr int32_t kOutOfMemoryStatus = static_cast<int32_t>(0x8007000E);
+inline constexpr int32_t kBadVariableTypeStatus = static_cast<int32_t>(0x80020008);
+
+// The description a late-bound caller receives with a failed status.
+constexpr const char16_t* FailureDescription(int32_t status) noexcept {
+  switch (status) {
+    case kOverflowStatus: return u"Overflow";
+    case kTypeMismatchStatus: return u"Type mismatch";
+    case kOutOfMemoryStatus: return u"Out of memory";
+    case kBadVariableTypeStatus: return u"Bad variable type";
+    default: return u"Automation error";
+  }
+}
+
 // A count or position would pass 32 767.
 class TAVELIND_API OverflowError : public AutomationError {
  public:
-  OverflowError() : AutomationError(static_cast<int32_t>(0x800A0006), "Overflow") {}
+  OverflowError() : AutomationError(kOverflowStatus, "Overflow") {}
 };
 
 // Two values cannot be compared (or a value of a kind the call cannot take).
 class TAVELIND_API TypeMismatchError : public AutomationError {
  public:
-  TypeMismatchError() : AutomationError(static_cast<int32_t>(0x800A000D), "Type mismatch") {}
+  TypeMismatchError() : AutomationError(kTypeMismatchStatus, "Type mismatch") {}
 };
 
 // The largest count of any list: counts and positions are signed 16-bit.

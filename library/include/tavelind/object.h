@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tavelind/export.h"
+#include "tavelind/faults.h"
 #include "tavelind/object_property.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
@@ -61,8 +62,8 @@ class TAVELIND_API clsObject : public RefCounted {
 
  private:
   void AddPropertyToCollection(int16_t PropertyCount);
-  // The position an accessor uses, or 0 after the refusal box.
-  int16_t ResolveIndex(int16_t PropertyIndex) const;
+  // The position an accessor uses, or 0 after the refusal box of `uncounted`.
+  int16_t ResolveIndex(int16_t PropertyIndex, Fault uncounted) const;
 
   int16_t count_ = 0;
   uint32_t revision_ = 0;

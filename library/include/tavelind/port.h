@@ -1,35 +1,17 @@
 // The one seam between the store and its platform: automation strings and
-// variants, and the message box. On Windows these are the system's own; on
-// other systems they come from this project's automation runtime. Nothing
-// else in the store names a platform.
+// variants and the message box, reached through the automation/ headers
+// (this project's runtime, or on Windows the system's own behind the same
+// names), and the calls whose behaviour differs between the two, each a
+// named function here with one implementation per platform (port/posix/,
+// port/windows/). Nothing else in the store names a platform.
 #ifndef TAVELIND_PORT_H_
 #define TAVELIND_PORT_H_
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-#if defined(_WIN32)
-#include <windows.h>
-#include <oleauto.h>
-// Marks calls through callers' interface pointers for the sanitizer; the
-// Windows build runs none.
-#ifndef AUTOMATION_CALLS_FOREIGN
-#define AUTOMATION_CALLS_FOREIGN
-#endif
-// The system declares the sources of these without const, though it only
-// reads them.
-inline HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* source) {
-  return ::VariantCopy(dest, const_cast<VARIANTARG*>(source));
-}
-inline HRESULT VariantChangeType(VARIANTARG* dest, const VARIANTARG* source, USHORT flags,
-                                 VARTYPE vt) {
-  return ::VariantChangeType(dest, const_cast<VARIANTARG*>(source), flags, vt);
-}
-#else
 #include "automation/interfaces.h"
 #include "automation/runtime.h"
-#endif
 
 namespace tavelind::port {
 
@@ -42,21 +24,24 @@ inline const char16_t* FromOle(const OLECHAR* text) {
   return reinterpret_cast<const char16_t*>(text);
 }
 
-// The length in code units of a BSTR, read from the byte count that precedes
-// it (the layout every automation platform shares), without a call into the
-// platform: hot loops compare many strings.
-inline uint32_t StringLength(const OLECHAR* text) noexcept {
-  if (text == nullptr) return 0;
-  uint32_t bytes;
-  std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
-  return bytes / 2;
-}
-
 // Shows the modal warning box titled "错误" with an OK button and the
 // exclamation icon; returns the button that closed it, or 0 when no box
 // could be shown. Allocates nothing, so a fault can be reported while memory
 // is short.
 int ShowWarning(const char16_t* text);
+
+// VariantCopy and VariantChangeType with the source as what it is, read
+// only (one platform declares it without const).
+inline HRESULT CopyVariant(VARIANT* dest, const VARIANT& source) {
+  return VariantCopy(dest, const_cast<VARIANT*>(&source));
+}
+inline HRESULT ChangeType(VARIANT* dest, const VARIANT& source, VARTYPE vt) {
+  return VariantChangeType(dest, const_cast<VARIANT*>(&source), 0, vt);
+}
+
+// Copies `source` over `dest`, which holds a value; on failure `dest` keeps
+// the value it had.
+HRESULT CopyVariantOver(VARIANT* dest, const VARIANT& source);
 
 }  // namespace tavelind::port
 

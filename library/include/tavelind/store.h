@@ -36,6 +36,7 @@
 
 #include "tavelind/collection.h"
 #include "tavelind/export.h"
+#include "tavelind/faults.h"
 #include "tavelind/object.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
@@ -107,7 +108,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,
                  int16_t objects_count);
   // The warning box; the code is kept when it was closed with OK.
-  void ReportError(uint8_t code, const char16_t* text);
+  void ReportError(Fault fault);
   // The start Copy and Move share: false (after the fault) when the store has
   // no type or the option is not a known one.
   bool StartCopyOrMove(std::u16string_view option, Mode* mode);

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tavelind/port.h"
+#include "automation/values.h"
 #include "tavelind/export.h"
+#include "tavelind/port.h"
 
 namespace tavelind {
 
@@ -65,14 +66,12 @@ class TAVELIND_API Variant {
   VARTYPE vt() const noexcept { return v_.vt; }
   bool is_empty() const noexcept { return v_.vt == VT_EMPTY; }
   bool is_null() const noexcept { return v_.vt == VT_NULL; }
-  bool is_missing() const noexcept {
-    return v_.vt == VT_ERROR && v_.scode == DISP_E_PARAMNOTFOUND;
-  }
+  bool is_missing() const noexcept { return ::automation::IsMissing(v_); }
   bool is_string() const noexcept { return v_.vt == VT_BSTR; }
   // The text of a string value; empty for other kinds.
   std::u16string_view string() const noexcept {
     if (v_.vt != VT_BSTR || v_.bstrVal == nullptr) return {};
-    return {port::FromOle(v_.bstrVal), port::StringLength(v_.bstrVal)};
+    return {port::FromOle(v_.bstrVal), ::automation::BstrLength(v_.bstrVal)};
   }
 
   const VARIANT& raw() const noexcept { return v_; }

@@ -149,6 +149,18 @@ HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library,
   return S_OK;
 }
 
+// The system keeps loaded type libraries itself: nothing to cache here.
+HRESULT AutomationLoadModuleTypeLib(const void* address_in_module,
+                                    const AutomationLibraryDesc* library, ITypeLib** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  const HMODULE module = ModuleOf(address_in_module);
+  const std::u16string path = module != nullptr ? ModulePath(module) : std::u16string();
+  if (!path.empty() && SUCCEEDED(LoadTypeLib(path.c_str(), out))) return S_OK;
+  if (library == nullptr) return E_INVALIDARG;
+  return AutomationCreateTypeLib(library, out);
+}
+
 HRESULT AutomationUnregisterServer(const AutomationLibraryDesc* library) {
   if (library == nullptr) return E_INVALIDARG;
   bool ok = true;

@@ -1,11 +1,13 @@
 #include "arguments.h"
 
+#include "automation/values.h"
 #include "tavelind/interfaces.h"
 
 namespace tavelind::automation {
-namespace {
 
-bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
+using ::automation::IsMissing;
+
+namespace {
 
 // An array of a kind no array has: Empty, Null or unknown elements, or flags
 // besides VT_ARRAY.
@@ -22,7 +24,7 @@ HRESULT ArgToShort(const VARIANT& arg, SHORT* out) {
   if (IsMissing(arg)) return S_OK;
   VARIANT value;
   VariantInit(&value);
-  const HRESULT hr = VariantChangeType(&value, &arg, 0, VT_I2);
+  const HRESULT hr = port::ChangeType(&value, arg, VT_I2);
   if (FAILED(hr)) return hr;
   *out = value.iVal;
   return S_OK;
@@ -38,7 +40,7 @@ HRESULT ArgToString(const VARIANT& arg, BSTR* out, BSTR* owned) {
   if (IsMissing(arg)) return S_OK;
   VARIANT text;
   VariantInit(&text);
-  const HRESULT hr = VariantChangeType(&text, &arg, 0, VT_BSTR);
+  const HRESULT hr = port::ChangeType(&text, arg, VT_BSTR);
   if (FAILED(hr)) return hr;
   *out = *owned = text.bstrVal;
   return S_OK;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "automation/owners.h"
 #include "foreign_call.h"
 #include "tavelind/errors.h"
 
@@ -13,14 +14,6 @@ void Check(HRESULT hr) {
   if (hr == E_OUTOFMEMORY) throw std::bad_alloc();
   if (FAILED(hr)) throw AutomationError(hr, "the caller's object failed");
 }
-
-// A BSTR that is freed when it goes.
-struct OwnedBstr {
-  BSTR text = nullptr;
-  OwnedBstr() = default;
-  OwnedBstr(const OwnedBstr&) = delete;
-  ~OwnedBstr() { SysFreeString(text); }
-};
 
 }  // namespace
 
@@ -65,19 +58,15 @@ Variant ForeignObject::GetPropertyValue(int16_t PropertyIndex) const {
 
 TAVELIND_CALLS_FOREIGN
 void ForeignObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
-  OwnedBstr name;
-  name.text = SysAllocStringLen(port::ToOle(PropertyNameValue.data()),
-                                static_cast<UINT>(PropertyNameValue.size()));
-  if (name.text == nullptr) throw std::bad_alloc();
-  Check(foreign_->SetPropertyName(name.text, PropertyIndex));
+  const ::automation::UniqueBstr name(PropertyNameValue);
+  Check(foreign_->SetPropertyName(name.get(), PropertyIndex));
 }
 
 TAVELIND_CALLS_FOREIGN
 std::u16string ForeignObject::GetPropertyName(int16_t PropertyIndex) const {
-  OwnedBstr name;
-  Check(foreign_->GetPropertyName(PropertyIndex, &name.text));
-  if (name.text == nullptr) return {};
-  return std::u16string(port::FromOle(name.text), SysStringLen(name.text));
+  ::automation::UniqueBstr name;
+  Check(foreign_->GetPropertyName(PropertyIndex, name.put()));
+  return std::u16string(name.view());
 }
 
 }  // namespace tavelind::automation

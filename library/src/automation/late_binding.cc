@@ -1,34 +1,15 @@
 #include "late_binding.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 
-#include "../variant_reference.h"
+#include "automation/text.h"
+#include "automation/values.h"
 #include "description.h"
+#include "tavelind/errors.h"
 
 namespace tavelind::automation {
 namespace {
-
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
-
-bool SameName(const OLECHAR* a, const OLECHAR* b) {
-  if (a == nullptr || b == nullptr) return false;
-  for (; *a != 0 && *b != 0; ++a, ++b)
-    if (AsciiLower(*a) != AsciiLower(*b)) return false;
-  return *a == *b;
-}
-
-bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
-
-VARIANT Missing() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
 
 // The parameters a caller passes: all but the result.
 int InputCount(const AutomationMemberDesc& m) {
@@ -71,7 +52,7 @@ HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
   for (int depth = 0; (out->vt & VT_BYREF) != 0; ++depth) {
     if (depth == 2) return DISP_E_BADVARTYPE;
     VARIANT value;
-    const HRESULT hr = internal::ReadThroughReference(*out, &value);
+    const HRESULT hr = ::automation::ReadThroughReference(*out, &value);
     if (hr == E_POINTER) return DISP_E_TYPEMISMATCH;
     if (FAILED(hr)) return hr;
     *out = value;
@@ -79,74 +60,14 @@ HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
   return S_OK;
 }
 
-const OLECHAR* DescriptionOf(HRESULT hr) {
-  switch (hr) {
-    case CTL_E_OVERFLOW:
-      return u"Overflow";
-    case CTL_E_TYPEMISMATCH:
-      return u"Type mismatch";
-    case E_OUTOFMEMORY:
-      return u"Out of memory";
-    case DISP_E_BADVARTYPE:
-      return u"Bad variable type";
-    default:
-      return u"Automation error";
-  }
-}
-
 HRESULT Exception(HRESULT hr, EXCEPINFO* excep) {
   if (excep != nullptr) {
     std::memset(excep, 0, sizeof(*excep));
     excep->scode = hr;
     excep->bstrSource = SysAllocString(kLibrary.name);
-    excep->bstrDescription = SysAllocString(DescriptionOf(hr));
+    excep->bstrDescription = SysAllocString(port::ToOle(FailureDescription(hr)));
   }
   return DISP_E_EXCEPTION;
-}
-
-// A file name as the runtime takes it; false when it is not UTF-8.
-bool Utf8ToUtf16(const char* text, std::u16string* out) {
-  const auto* c = reinterpret_cast<const unsigned char*>(text);
-  while (*c != 0) {
-    char32_t cp = 0;
-    int more = 0;
-    if (*c < 0x80)
-      cp = *c;
-    else if ((*c & 0xE0) == 0xC0)
-      cp = *c & 0x1F, more = 1;
-    else if ((*c & 0xF0) == 0xE0)
-      cp = *c & 0x0F, more = 2;
-    else if ((*c & 0xF8) == 0xF0)
-      cp = *c & 0x07, more = 3;
-    else
-      return false;
-    ++c;
-    for (; more > 0; --more, ++c) {
-      if ((*c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (*c & 0x3F);
-    }
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      *out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *out += static_cast<char16_t>(cp);
-    }
-  }
-  return true;
-}
-
-// The type library, loaded from this library's own file so that it keeps
-// the file loaded for as long as a caller holds type information from it.
-HRESULT LoadOwnTypeLib(ITypeLib** out) {
-  Dl_info self{};
-  if (dladdr(&kLibrary, &self) != 0 && self.dli_fname != nullptr) {
-    std::u16string path;
-    if (Utf8ToUtf16(self.dli_fname, &path) && SUCCEEDED(LoadTypeLib(path.c_str(), out)))
-      return S_OK;
-  }
-  return AutomationCreateTypeLib(&kLibrary, out);  // over the description alone
 }
 
 }  // namespace
@@ -155,8 +76,10 @@ HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInf
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
+  // This library's own, so that a caller holding type information from it
+  // keeps the library loaded.
   ITypeLib* library = nullptr;
-  const HRESULT hr = LoadOwnTypeLib(&library);
+  const HRESULT hr = AutomationLoadModuleTypeLib(&kLibrary, &kLibrary, &library);
   if (FAILED(hr)) return hr;
   const HRESULT found = library->GetTypeInfoOfGuid(type.guid, out);
   library->Release();
@@ -173,7 +96,7 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   // The member by its name; of a get and a put the first described names the parameters.
   const AutomationMemberDesc* member = nullptr;
   for (int i = 0; i < type.member_count && member == nullptr; ++i)
-    if (SameName(type.members[i].name, names[0])) member = &type.members[i];
+    if (::automation::EqualsAsciiNoCase(type.members[i].name, names[0])) member = &type.members[i];
   if (member == nullptr) return DISP_E_UNKNOWNNAME;
   ids[0] = member->dispid;
 
@@ -181,7 +104,7 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   const int inputs = InputCount(*member);
   for (UINT i = 1; i < count; ++i) {
     for (int p = 0; p < inputs; ++p)
-      if (SameName(member->params[p].name, names[i])) ids[i] = p;
+      if (::automation::EqualsAsciiNoCase(member->params[p].name, names[i])) ids[i] = p;
     if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
   }
   return hr;
@@ -236,7 +159,7 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
     const bool optional = (param.flags & PARAMFLAG_FOPT) != 0;
     if (source[p] < 0) {
       if (!optional) return DISP_E_PARAMNOTOPTIONAL;
-      args[p] = Missing();
+      args[p] = ::automation::Missing();
       continue;
     }
     const HRESULT hr = Dereference(params->rgvarg[source[p]], &args[p]);
@@ -245,7 +168,7 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
       return hr;
     }
     // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
-    if (IsMissing(args[p]) && param.vt != VT_VARIANT && !optional) return DISP_E_PARAMNOTOPTIONAL;
+    if (::automation::IsMissing(args[p]) && param.vt != VT_VARIANT && !optional) return DISP_E_PARAMNOTOPTIONAL;
   }
 
   int bad_param = -1;

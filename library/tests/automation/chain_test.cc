@@ -13,11 +13,11 @@ namespace {
 // first; only the chain keeps the others alive.
 Ptr Chain(const GUID& clsid, const GUID& iid, int length) {
   Ptr factory;
-  EXPECT_EQ(ClassObject(clsid, factory.out()), S_OK);
+  EXPECT_EQ(ClassObject(clsid, factory.put_void()), S_OK);
   Ptr next;
   for (int i = 0; i < length; ++i) {
     Ptr link;
-    const HRESULT hr = Call(factory.get(), 3, static_cast<void*>(nullptr), &iid, link.out());
+    const HRESULT hr = Call(factory.get(), 3, static_cast<void*>(nullptr), &iid, link.put_void());
     if (hr != S_OK) {
       ADD_FAILURE() << "creation " << i << ": " << hr;
       return Ptr();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "automation/owners.h"
 #include "automation/runtime.h"
 
 namespace client {
@@ -66,39 +67,14 @@ inline ULONG AddRef(void* itf) { return Call<ULONG>(itf, 1); }
 inline ULONG Release(void* itf) { return Call<ULONG>(itf, 2); }
 
 // An interface pointer that is released when it goes.
-class Ptr {
- public:
-  Ptr() = default;
-  explicit Ptr(void* p) : p_(p) {}
-  Ptr(Ptr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  Ptr& operator=(Ptr&& o) noexcept {
-    reset(std::exchange(o.p_, nullptr));
-    return *this;
-  }
-  ~Ptr() { reset(); }
-  void reset(void* p = nullptr) {
-    if (p_ != nullptr) Release(p_);
-    p_ = p;
-  }
-  void* get() const { return p_; }
-  void** out() {
-    reset();
-    return &p_;
-  }
-  void* release() { return std::exchange(p_, nullptr); }
-  explicit operator bool() const { return p_ != nullptr; }
+using Ptr = automation::ComPtr<IUnknown>;
 
- private:
-  void* p_ = nullptr;
-};
-
-// A VARIANT that clears itself.
+// A VARIANT that clears itself, with the kinds the tests send.
 class Var {
  public:
-  Var() { VariantInit(&v_); }
-  Var(const Var& o) : Var() { VariantCopy(&v_, &o.v_); }
+  Var() = default;
+  Var(const Var& o) { VariantCopy(&v_, &o.v_); }
   Var& operator=(const Var&) = delete;
-  ~Var() { VariantClear(&v_); }
   static Var Of(VARTYPE vt) {
     Var v;
     v.v_.vt = vt;
@@ -131,8 +107,8 @@ class Var {
   }
   static Var Null() { return Of(VT_NULL); }
   static Var Missing() {
-    Var v = Of(VT_ERROR);
-    v.v_.scode = DISP_E_PARAMNOTFOUND;
+    Var v;
+    v.v_ = automation::UniqueVariant::Missing();
     return v;
   }
   static Var Dispatch(void* p) {
@@ -144,7 +120,7 @@ class Var {
   // Takes ownership of a raw VARIANT.
   static Var Adopt(VARIANT raw) {
     Var v;
-    v.v_ = raw;
+    v.v_ = automation::UniqueVariant::Adopt(raw);
     return v;
   }
   // A reference to a VARIANT or to a value that the caller keeps alive.
@@ -163,21 +139,11 @@ class Var {
   }
 
  private:
-  VARIANT v_;
+  automation::UniqueVariant v_;
 };
 
 // A BSTR that frees itself.
-struct Str {
-  BSTR b = nullptr;
-  Str() = default;
-  explicit Str(std::u16string_view s)
-      : b(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
-  Str(const Str&) = delete;
-  ~Str() { SysFreeString(b); }
-  std::u16string_view view() const {
-    return b ? std::u16string_view(b, SysStringLen(b)) : std::u16string_view();
-  }
-};
+using Str = automation::UniqueBstr;
 
 // The outcome of one Invoke.
 struct Outcome {

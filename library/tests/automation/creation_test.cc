@@ -20,13 +20,13 @@ class CreationTest : public ::testing::TestWithParam<Class> {};
 TEST_P(CreationTest, AnswersItsInterfacesWithOneIdentity) {
   const Class& c = GetParam();
   Ptr unknown, dispatch, own;
-  ASSERT_EQ(Create(c.clsid, IID_IUnknown, unknown.out()), S_OK);
-  ASSERT_EQ(QueryInterface(unknown.get(), IID_IDispatch, dispatch.out()), S_OK);
-  ASSERT_EQ(QueryInterface(dispatch.get(), c.iid, own.out()), S_OK);
+  ASSERT_EQ(Create(c.clsid, IID_IUnknown, unknown.put_void()), S_OK);
+  ASSERT_EQ(QueryInterface(unknown.get(), IID_IDispatch, dispatch.put_void()), S_OK);
+  ASSERT_EQ(QueryInterface(dispatch.get(), c.iid, own.put_void()), S_OK);
   // The identity is the same through whichever interface it is asked for.
   for (void* from : {unknown.get(), dispatch.get(), own.get()}) {
     Ptr identity;
-    ASSERT_EQ(QueryInterface(from, IID_IUnknown, identity.out()), S_OK);
+    ASSERT_EQ(QueryInterface(from, IID_IUnknown, identity.put_void()), S_OK);
     EXPECT_EQ(identity.get(), unknown.get());
   }
 
@@ -55,17 +55,17 @@ TEST_P(CreationTest, OneCountWhicheverInterfaceIsHeld) {
 TEST_P(CreationTest, EachCreationIsANewInstance) {
   const Class& c = GetParam();
   Ptr a, b;
-  ASSERT_EQ(Create(c.clsid, c.iid, a.out()), S_OK);
-  ASSERT_EQ(Create(c.clsid, c.iid, b.out()), S_OK);
+  ASSERT_EQ(Create(c.clsid, c.iid, a.put_void()), S_OK);
+  ASSERT_EQ(Create(c.clsid, c.iid, b.put_void()), S_OK);
   EXPECT_NE(a.get(), b.get());
 }
 
 TEST_P(CreationTest, ClassObjectRefusesAggregationAndUnknownInterfaces) {
   const Class& c = GetParam();
   Ptr factory;
-  ASSERT_EQ(ClassObject(c.clsid, factory.out()), S_OK);
+  ASSERT_EQ(ClassObject(c.clsid, factory.put_void()), S_OK);
   Ptr outer;
-  ASSERT_EQ(Create(c.clsid, IID_IUnknown, outer.out()), S_OK);
+  ASSERT_EQ(Create(c.clsid, IID_IUnknown, outer.put_void()), S_OK);
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(Call(factory.get(), 3, static_cast<IUnknown*>(outer.get()), &IID_IUnknown, &out),
             CLASS_E_NOAGGREGATION);
@@ -90,7 +90,7 @@ TEST(RegistrationTest, ProgramIdentifiersNameTheClasses) {
     ASSERT_EQ(CLSIDFromProgID(progid, &found), S_OK);
     EXPECT_TRUE(found == clsid);
     Ptr instance;
-    EXPECT_EQ(Create(found, IID_IDispatch, instance.out()), S_OK);
+    EXPECT_EQ(Create(found, IID_IDispatch, instance.put_void()), S_OK);
   }
 }
 
@@ -103,12 +103,12 @@ TEST(RegistrationTest, UnregisteredClassesCannotBeCreated) {
   EXPECT_LT(CLSIDFromProgID(u"Tavelind.clsObject", &found), 0);
   ASSERT_EQ(Register(true), S_OK);
   Ptr instance;
-  EXPECT_EQ(Create(kClsidKestrum, IID_IUnknown, instance.out()), S_OK);
+  EXPECT_EQ(Create(kClsidKestrum, IID_IUnknown, instance.put_void()), S_OK);
 }
 
 TEST(RegistrationTest, AggregationIsRefused) {
   Ptr outer;
-  ASSERT_EQ(Create(kClsidObject, IID_IUnknown, outer.out()), S_OK);
+  ASSERT_EQ(Create(kClsidObject, IID_IUnknown, outer.put_void()), S_OK);
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(CoCreateInstance(kClsidKestrum, static_cast<IUnknown*>(outer.get()),
                              CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
@@ -130,7 +130,7 @@ TEST(UnloadTest, OnlyWhenNoInstanceAndNoLockIsAlive) {
   ASSERT_TRUE(store);
   EXPECT_EQ(CanUnloadNow(), S_FALSE);
   Ptr object;
-  ASSERT_EQ(Call(store.get(), kGetClsObject, object.out()), S_OK);
+  ASSERT_EQ(Call(store.get(), kGetClsObject, object.put_void()), S_OK);
   store.reset();
   EXPECT_EQ(CanUnloadNow(), S_FALSE);
   SHORT count = -1;
@@ -143,7 +143,7 @@ TEST(UnloadTest, OnlyWhenNoInstanceAndNoLockIsAlive) {
 
   // A server lock, and only a balanced one.
   Ptr factory;
-  ASSERT_EQ(ClassObject(kClsidKestrum, factory.out()), S_OK);
+  ASSERT_EQ(ClassObject(kClsidKestrum, factory.put_void()), S_OK);
   EXPECT_EQ(Call(factory.get(), 4, BOOL{1}), S_OK);
   EXPECT_EQ(CanUnloadNow(), S_FALSE);
   EXPECT_EQ(Call(factory.get(), 4, BOOL{0}), S_OK);

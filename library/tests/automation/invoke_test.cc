@@ -24,7 +24,7 @@ constexpr WORD kMethod = DISPATCH_METHOD, kGet = DISPATCH_PROPERTYGET, kPut = DI
 
 void* Identity(void* itf) {
   Ptr id;
-  EXPECT_EQ(QueryInterface(itf, IID_IUnknown, id.out()), S_OK);
+  EXPECT_EQ(QueryInterface(itf, IID_IUnknown, id.put_void()), S_OK);
   return id.get();  // still held by itf
 }
 
@@ -56,7 +56,7 @@ class InvokeTest : public ::testing::Test {
       Ptr object = Current(store);
       ASSERT_EQ(Call(object.get(), kPutCount, SHORT{1}), S_OK);
       Str name(u"n");
-      ASSERT_EQ(Call(object.get(), kSetPropertyName, name.b, SHORT{1}), S_OK);
+      ASSERT_EQ(Call(object.get(), kSetPropertyName, name.get(), SHORT{1}), S_OK);
       Var text = Var::Str(std::u16string(1, static_cast<char16_t>(u'0' + i)));
       ASSERT_EQ(Call(object.get(), kSetPropertyValue, *text, SHORT{1}), S_OK);
     }
@@ -102,7 +102,7 @@ TEST_F(InvokeTest, SameAsTheSlots) {
        {Var::Str(u"2"), Var::Str(u"n")},
        [&](void* s, SHORT* r) {
          Str n(u"n");
-         return Call(s, kSearch, *Var::Str(u"2"), n.b, SHORT{0}, SHORT{0}, SHORT{0}, none, *missing,
+         return Call(s, kSearch, *Var::Str(u"2"), n.get(), SHORT{0}, SHORT{0}, SHORT{0}, none, *missing,
                      none, *missing, none, r);
        }},
       {"Search up",
@@ -110,7 +110,7 @@ TEST_F(InvokeTest, SameAsTheSlots) {
        {Var::Str(u"1"), Var(), Var::I2(0), Var::I2(0), Var::I2(0), Var::Str(u"Up")},
        [&](void* s, SHORT* r) {
          Str up(u"Up");
-         return Call(s, kSearch, *Var::Str(u"1"), none, SHORT{0}, SHORT{0}, SHORT{0}, up.b,
+         return Call(s, kSearch, *Var::Str(u"1"), none, SHORT{0}, SHORT{0}, SHORT{0}, up.get(),
                      *missing, none, *missing, none, r);
        }},
       {"Copy",
@@ -118,7 +118,7 @@ TEST_F(InvokeTest, SameAsTheSlots) {
        {Var::I2(3), Var::I2(1), Var::I2(0), Var::I2(1), Var::Str(u"OnlyObjectIndex")},
        [&](void* s, SHORT* r) {
          Str mode(u"OnlyObjectIndex");
-         return Call(s, kCopy, SHORT{3}, SHORT{1}, SHORT{0}, SHORT{1}, mode.b, r);
+         return Call(s, kCopy, SHORT{3}, SHORT{1}, SHORT{0}, SHORT{1}, mode.get(), r);
        }},
       {"Move",
        kIdMove,
@@ -131,7 +131,7 @@ TEST_F(InvokeTest, SameAsTheSlots) {
        {Var(), Var(), Var(), Var(), Var::Str(u"x")},
        [&](void* s, SHORT* r) {
          Str mode(u"x");
-         return Call(s, kMove, SHORT{0}, SHORT{0}, SHORT{0}, SHORT{0}, mode.b, r);
+         return Call(s, kMove, SHORT{0}, SHORT{0}, SHORT{0}, SHORT{0}, mode.get(), r);
        }},
       {"Delete",
        kIdDelete,

@@ -65,7 +65,7 @@ HRESULT ClassObject(const GUID& clsid, void** factory) {
   *factory = nullptr;
   if (LoadedServer() == nullptr) {  // creation loads it
     Ptr instance;
-    const HRESULT hr = Create(kClsidKestrum, IID_IUnknown, instance.out());
+    const HRESULT hr = Create(kClsidKestrum, IID_IUnknown, instance.put_void());
     if (FAILED(hr)) return hr;
   }
   using Fn = HRESULT (*)(const GUID*, const GUID*, void**);

@@ -23,12 +23,12 @@ bool IsLoaded();
 
 inline Ptr NewStore() {
   Ptr p;
-  Create(kClsidKestrum, kIidKestrum, p.out());
+  Create(kClsidKestrum, kIidKestrum, p.put_void());
   return p;
 }
 inline Ptr NewObject() {
   Ptr p;
-  Create(kClsidObject, kIidObject, p.out());
+  Create(kClsidObject, kIidObject, p.put_void());
   return p;
 }
 
@@ -45,7 +45,7 @@ inline SHORT Read(void* itf, int slot) {
 }
 inline Ptr Current(void* store) {
   Ptr object;
-  EXPECT_EQ(Call(store, kGetClsObject, object.out()), S_OK);
+  EXPECT_EQ(Call(store, kGetClsObject, object.put_void()), S_OK);
   return object;
 }
 

@@ -13,7 +13,7 @@ namespace client {
 namespace {
 
 void Identity(void* itf, Ptr* out) {
-  ASSERT_EQ(QueryInterface(itf, IID_IUnknown, out->out()), S_OK);
+  ASSERT_EQ(QueryInterface(itf, IID_IUnknown, out->put_void()), S_OK);
 }
 
 class SlotsTest : public ::testing::Test {
@@ -43,11 +43,11 @@ TEST_F(SlotsTest, EachSlotReachesItsMember) {
   ASSERT_EQ(Call(object.get(), kPutCount, SHORT{2}), S_OK);
   EXPECT_EQ(Read(object.get(), kGetCount), 2);
   Str name(u"颜色");
-  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.b, SHORT{2}), S_OK);
+  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.get(), SHORT{2}), S_OK);
   Var blue = Var::Str(u"blue");
   ASSERT_EQ(Call(object.get(), kSetPropertyValue, *blue, SHORT{2}), S_OK);
   Str got;
-  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, &got.b), S_OK);
+  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, got.put()), S_OK);
   EXPECT_EQ(got.view(), u"颜色");
   Var value;
   ASSERT_EQ(Call(object.get(), kGetPropertyValue, SHORT{2}, value.get()), S_OK);
@@ -74,16 +74,16 @@ TEST_F(SlotsTest, EachSlotReachesItsMember) {
   EXPECT_EQ(a.get(), b.get());
 
   Str object_mode(u"OnlyObjectIndex");
-  ASSERT_EQ(Call(store_.get(), kCopy, SHORT{2}, SHORT{1}, SHORT{0}, SHORT{0}, object_mode.b, &ok),
+  ASSERT_EQ(Call(store_.get(), kCopy, SHORT{2}, SHORT{1}, SHORT{0}, SHORT{0}, object_mode.get(), &ok),
             S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
   EXPECT_EQ(Read(store_.get(), kCurrentTypeObjectsCount), 3);
-  ASSERT_EQ(Call(store_.get(), kMove, SHORT{2}, SHORT{1}, SHORT{0}, SHORT{3}, object_mode.b, &ok),
+  ASSERT_EQ(Call(store_.get(), kMove, SHORT{2}, SHORT{1}, SHORT{0}, SHORT{3}, object_mode.get(), &ok),
             S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
   EXPECT_EQ(Read(store_.get(), kCurrentObjectIndex), 3);
   Str bad_mode(u"onlyobjectindex");
-  ASSERT_EQ(Call(store_.get(), kMove, SHORT{0}, SHORT{0}, SHORT{0}, SHORT{0}, bad_mode.b, &ok),
+  ASSERT_EQ(Call(store_.get(), kMove, SHORT{0}, SHORT{0}, SHORT{0}, SHORT{0}, bad_mode.get(), &ok),
             S_OK);
   EXPECT_EQ(ok, VARIANT_FALSE);
   ASSERT_EQ(Call(store_.get(), kErrorCode, &code), S_OK);
@@ -129,7 +129,7 @@ TEST_F(SlotsTest, NullResultPointersChangeNothing) {
          Var item = Var::Str(u"x"), missing = Var::Missing();
          BSTR none = nullptr;
          Str bad(u"sideways");  // would show a box and record 13
-         return Call(s, kSearch, *item, none, SHORT{0}, SHORT{0}, SHORT{0}, bad.b, *missing, none,
+         return Call(s, kSearch, *item, none, SHORT{0}, SHORT{0}, SHORT{0}, bad.get(), *missing, none,
                      *missing, none, static_cast<SHORT*>(nullptr));
        }},
       {"Copy",
@@ -179,11 +179,11 @@ TEST_F(SlotsTest, StringsCrossAsTheirCodeUnits) {
   ASSERT_EQ(Call(object.get(), kPutCount, SHORT{2}), S_OK);
   const std::u16string with_nul(u"a\0b", 3);
   Str name(with_nul);
-  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.b, SHORT{1}), S_OK);
+  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.get(), SHORT{1}), S_OK);
   ASSERT_EQ(Call(object.get(), kSetPropertyName, static_cast<BSTR>(nullptr), SHORT{2}), S_OK);
   Str first, second;
-  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{1}, &first.b), S_OK);
-  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, &second.b), S_OK);
+  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{1}, first.put()), S_OK);
+  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, second.put()), S_OK);
   EXPECT_EQ(first.view(), with_nul);
   EXPECT_EQ(second.view(), u"");
 }
@@ -357,7 +357,7 @@ TEST_F(SlotsTest, PutRefTakesNullOwnAndCallersObjects) {
   EXPECT_EQ(foreign.refs, 2u);
   {
     Ptr back = Current(store_.get());
-    EXPECT_EQ(back.get(), &foreign);
+    EXPECT_EQ(static_cast<void*>(back.get()), static_cast<void*>(&foreign));
     EXPECT_EQ(foreign.refs, 3u);
   }
   EXPECT_EQ(foreign.calls, 0);
@@ -379,7 +379,8 @@ TEST_F(SlotsTest, PutRefTakesAnObjectThatAnswersEveryInterfaceAsTheCallers) {
   ASSERT_EQ(Call(store_.get(), kPutRefClsObject, &theirs), S_OK);
   {
     Ptr back = Current(store_.get());
-    EXPECT_EQ(back.get(), &foreign) << "handed back as the caller's own";
+    EXPECT_EQ(static_cast<void*>(back.get()), static_cast<void*>(&foreign))
+        << "handed back as the caller's own";
     EXPECT_EQ(Read(back.get(), kGetCount), 4);
   }
   ASSERT_EQ(Call(store_.get(), kPutRefClsObject, &theirs), S_OK);
@@ -472,12 +473,12 @@ TEST_F(SlotsTest, StoresObjectOutlivesTheStore) {
   Ptr object = Current(store_.get());
   ASSERT_EQ(Call(object.get(), kPutCount, SHORT{1}), S_OK);
   Str name(u"kept");
-  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.b, SHORT{1}), S_OK);
+  ASSERT_EQ(Call(object.get(), kSetPropertyName, name.get(), SHORT{1}), S_OK);
   VARIANT_BOOL ok = 0;
   ASSERT_EQ(Call(store_.get(), kDelete, SHORT{1}, SHORT{0}, &ok), S_OK);
   store_.reset();
   Str got;
-  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{1}, &got.b), S_OK);
+  ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{1}, got.put()), S_OK);
   EXPECT_EQ(got.view(), u"kept");
 }
 

@@ -138,13 +138,13 @@ Ptr LoadFromFile() {
   std::u16string path;
   for (const char* c = TAVELIND_SERVER_PATH; *c != 0; ++c) path += static_cast<char16_t>(*c);
   Ptr library;
-  EXPECT_EQ(LoadTypeLib(path.c_str(), reinterpret_cast<ITypeLib**>(library.out())), S_OK);
+  EXPECT_EQ(LoadTypeLib(path.c_str(), reinterpret_cast<ITypeLib**>(library.put_void())), S_OK);
   return library;
 }
 
 std::u16string NameOf(void* library, INT index) {
   Str name;
-  EXPECT_EQ(Call(library, kLibDocumentation, index, &name.b, static_cast<BSTR*>(nullptr),
+  EXPECT_EQ(Call(library, kLibDocumentation, index, name.put(), static_cast<BSTR*>(nullptr),
                  static_cast<DWORD*>(nullptr), static_cast<BSTR*>(nullptr)),
             S_OK);
   return std::u16string(name.view());
@@ -189,7 +189,7 @@ void ExpectMembers(void* info, const std::vector<Member>& members) {
     BSTR raw[12] = {};
     UINT count = 0;
     ASSERT_EQ(Call(info, kNames, m.id, raw, UINT{12}, &count), S_OK);
-    for (UINT k = 0; k < count; ++k) names[k].b = raw[k];
+    for (UINT k = 0; k < count; ++k) names[k].reset(raw[k]);
     ASSERT_GE(count, 1u);
     EXPECT_EQ(names[0].view(), m.name);
     if (m.kind == INVOKE_FUNC) {
@@ -233,7 +233,7 @@ TEST(TypeInfoTest, TheLibraryFileDescribesEveryTypeAndMember) {
     EXPECT_EQ(Call(library.get(), kLibTypeInfoType, i, &kind), S_OK);
     EXPECT_EQ(kind, t.kind);
     Ptr info;
-    ASSERT_EQ(Call(library.get(), kLibTypeInfo, i, info.out()), S_OK);
+    ASSERT_EQ(Call(library.get(), kLibTypeInfo, i, info.put_void()), S_OK);
     const Attr attr = AttrOf(info.get());
     EXPECT_TRUE(attr.guid == t.guid);
     if (t.members != nullptr) {
@@ -247,7 +247,7 @@ TEST(TypeInfoTest, TheLibraryFileDescribesEveryTypeAndMember) {
       ASSERT_EQ(Call(info.get(), kImplTypeFlags, UINT{0}, &flags), S_OK);
       EXPECT_NE(flags & IMPLTYPEFLAG_FDEFAULT, 0);
       Ptr itf;
-      ASSERT_EQ(Call(info.get(), kRefTypeInfo, ref, itf.out()), S_OK);
+      ASSERT_EQ(Call(info.get(), kRefTypeInfo, ref, itf.put_void()), S_OK);
       EXPECT_TRUE(AttrOf(itf.get()).guid == t.default_interface);
     }
   }
@@ -255,9 +255,9 @@ TEST(TypeInfoTest, TheLibraryFileDescribesEveryTypeAndMember) {
 
 TEST(TypeInfoTest, RegisteredWithTheServer) {
   Ptr library;
-  ASSERT_EQ(LoadRegTypeLib(kLibid, 7, 0, 0x409, reinterpret_cast<ITypeLib**>(library.out())), S_OK);
+  ASSERT_EQ(LoadRegTypeLib(kLibid, 7, 0, 0x409, reinterpret_cast<ITypeLib**>(library.put_void())), S_OK);
   Ptr info;
-  EXPECT_EQ(Call(library.get(), kLibTypeInfoOfGuid, &kIidObject, info.out()), S_OK);
+  EXPECT_EQ(Call(library.get(), kLibTypeInfoOfGuid, &kIidObject, info.put_void()), S_OK);
 }
 
 // A live object's type information, which keeps the library loaded while held.
@@ -265,7 +265,7 @@ TEST(TypeInfoTest, FromAnObjectAndOutlivingIt) {
   Ptr store = NewStore();
   ASSERT_TRUE(store);
   Ptr info;
-  ASSERT_EQ(Call(store.get(), kGetTypeInfo, UINT{0}, LCID{0x409}, info.out()), S_OK);
+  ASSERT_EQ(Call(store.get(), kGetTypeInfo, UINT{0}, LCID{0x409}, info.put_void()), S_OK);
   EXPECT_TRUE(AttrOf(info.get()).guid == kIidKestrum);
   OLECHAR name[] = u"Search";
   OLECHAR* names[] = {name};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/values.h"
 #include "kestrum_face.h"
 #include "object_face.h"
 #include "oom_support.h"
@@ -79,13 +80,7 @@ void Free(BSTR text) {
   SysFreeString(text);
 }
 
-VARIANT Missing() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
+using ::automation::Missing;
 
 // Invoke as a late-bound caller makes it; the result shown as its kind and value.
 CallResult Invoke(IDispatch& target, DISPID id, WORD flags, Args& args) {

@@ -71,6 +71,14 @@ AUTOMATION_API HRESULT AutomationRegisterServer(const AutomationLibraryDesc* lib
                                                 const void* address_in_module);
 AUTOMATION_API HRESULT AutomationUnregisterServer(const AutomationLibraryDesc* library);
 
+// The type library of the module that contains `address_in_module`, as
+// LoadTypeLib reads it from the module's file (the file stays loaded while
+// the library is held), or, when that fails, built over `library` itself.
+// While a caller holds the library, further calls hand out the same one.
+AUTOMATION_API HRESULT AutomationLoadModuleTypeLib(const void* address_in_module,
+                                                   const AutomationLibraryDesc* library,
+                                                   ITypeLib** out);
+
 // Where AutomationRegisterServer and AutomationUnregisterServer write, for the
 // whole process: the user's registry ($XDG_DATA_HOME/automation/registry.ini,
 // the default) or the machine-wide one that every user reads, in the first

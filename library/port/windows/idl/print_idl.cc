@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/text.h"
 #include "description.h"
 #include "reorder.h"
 
@@ -33,13 +34,8 @@ std::string Ascii(const char16_t* text) {
   return out;
 }
 
-std::string Guid(const GUID& g) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-  return text;
-}
+// IDL writes a GUID without its braces.
+std::string Guid(const GUID& g) { return automation::GuidText(g).substr(1, 36); }
 
 std::string Hex(uint32_t value) {
   char text[16];

@@ -1,11 +1,38 @@
-// Reading a VT_BYREF variant: the one place that knows how each kind is
-// reached through its reference.
-#ifndef TAVELIND_SRC_VARIANT_REFERENCE_H_
-#define TAVELIND_SRC_VARIANT_REFERENCE_H_
+// Reading automation values in place, without a call into the runtime: the
+// length of a BSTR, the Missing marker of a left-out argument, and a
+// by-reference variant read as the value it refers to. The same on every
+// platform, since all share the layouts.
+#ifndef AUTOMATION_VALUES_H_
+#define AUTOMATION_VALUES_H_
 
-#include "tavelind/port.h"
+#include <cstdint>
+#include <cstring>
 
-namespace tavelind::internal {
+#include "automation/runtime.h"
+
+namespace automation {
+
+// The length of a BSTR in bytes, read from the count that precedes it, and
+// in code units; 0 for a null BSTR.
+inline uint32_t BstrByteLength(const OLECHAR* text) noexcept {
+  if (text == nullptr) return 0;
+  uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(text) - sizeof bytes, sizeof bytes);
+  return bytes;
+}
+inline uint32_t BstrLength(const OLECHAR* text) noexcept { return BstrByteLength(text) / 2; }
+
+// A left-out optional argument: VT_ERROR holding DISP_E_PARAMNOTFOUND.
+inline bool IsMissing(const VARIANT& v) noexcept {
+  return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
+inline VARIANT Missing() noexcept {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_ERROR;
+  v.scode = DISP_E_PARAMNOTFOUND;
+  return v;
+}
 
 // Reads one level of reference: a by-value variant is copied as it is; a
 // VT_BYREF one becomes the value it refers to (a VT_BYREF | VT_VARIANT the
@@ -58,6 +85,6 @@ inline HRESULT ReadThroughReference(const VARIANT& raw, VARIANT* out) noexcept {
   return S_OK;
 }
 
-}  // namespace tavelind::internal
+}  // namespace automation
 
-#endif  // TAVELIND_SRC_VARIANT_REFERENCE_H_
+#endif  // AUTOMATION_VALUES_H_
