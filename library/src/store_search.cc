@@ -1,17 +1,39 @@
 // Search: a walk over the store, type by type, object by object, that stops
 // at the first object meeting up to three criteria.
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
 #include "footing.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 #include "tavelind/variant_equality.h"
 
 namespace tavelind {
-namespace {
 
-struct Criterion {
-  const Variant* item;     // null when the item was left out
+namespace internal {
+struct SearchItem {
+  const Variant* item;       // null when the item was left out
   std::u16string_view name;  // empty: any property
 };
+}  // namespace internal
+
+namespace {
+
+using Criterion = internal::SearchItem;
+
+// Whether comparing a value with `item` may throw, by their kinds alone: a
+// search that already knows a property fails its name test may then skip
+// the value.
+inline bool ComparisonMayThrow(const Variant& item, const Variant& value) noexcept {
+  constexpr auto risky = [](VARTYPE vt) {
+    return vt != VT_BSTR && vt != VT_EMPTY && vt != VT_NULL && vt != VT_I2 && vt != VT_I4 &&
+           vt != VT_R4 && vt != VT_R8 && vt != VT_CY && vt != VT_DATE && vt != VT_BOOL &&
+           vt != VT_I1 && vt != VT_UI1 && vt != VT_UI2 && vt != VT_UI4 && vt != VT_I8 &&
+           vt != VT_UI8 && vt != VT_INT && vt != VT_UINT;
+  };
+  return risky(item.vt()) || risky(value.vt());
+}
 
 // Thrown when callers' code run by a comparison changed what the walk stands on.
 struct WalkChanged {};
@@ -92,11 +114,11 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
                            const Variant& ThirdObjectMatchedItem,
                            std::u16string_view ThirdObjectItem) {
   const auto hold = Hold();
-  bool up;
+  tavelind::Direction direction;
   if (Direction == u"Up") {
-    up = true;
+    direction = tavelind::Direction::kUp;
   } else if (Direction.empty() || Direction == u"Down") {
-    up = false;
+    direction = tavelind::Direction::kDown;
   } else {
     // Made before the box, so that running out of memory afterwards cannot
     // leave a recorded code with the cursor not reset.
@@ -105,13 +127,32 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
     SetCursor(std::move(detached), 0, 0, 0);
     return 0;
   }
+  const Criterion criteria[] = {
+      {&ObjectMatchedItem, ObjectItem},
+      {SecondObjectMatchedItem.is_missing() ? nullptr : &SecondObjectMatchedItem, SecondObjectItem},
+      {ThirdObjectMatchedItem.is_missing() ? nullptr : &ThirdObjectMatchedItem, ThirdObjectItem},
+  };
+  return Walk(criteria, std::size(criteria), StartTypeIndex, StartObjectIndex, StartPropertyIndex,
+              direction);
+}
 
-  const Criterion first{&ObjectMatchedItem, ObjectItem};
-  const Criterion second{SecondObjectMatchedItem.is_missing() ? nullptr : &SecondObjectMatchedItem,
-                         SecondObjectItem};
-  const Criterion third{ThirdObjectMatchedItem.is_missing() ? nullptr : &ThirdObjectMatchedItem,
-                        ThirdObjectItem};
+int16_t clsKestrum::Search(const SearchQuery& query) {
+  if (query.criteria.empty()) throw std::invalid_argument("a search needs a criterion");
+  const auto hold = Hold();
+  std::vector<Criterion> criteria;
+  criteria.reserve(query.criteria.size());
+  for (const SearchCriterion& c : query.criteria) {
+    const bool left_out = !criteria.empty() && c.value.is_missing();
+    criteria.push_back({left_out ? nullptr : &c.value, c.name});
+  }
+  return Walk(criteria.data(), criteria.size(), query.start_type, query.start_object,
+              query.start_property, query.direction);
+}
 
+int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t count, int16_t StartTypeIndex,
+                         int16_t StartObjectIndex, int16_t StartPropertyIndex,
+                         tavelind::Direction direction) {
+  const bool up = direction == Direction::kUp;
   // The walk holds each type and object it is in; the lists stand as they
   // were while changes_ does.
   const uint32_t seen = changes_;
@@ -119,9 +160,9 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
   auto examine = [&](const tavelind::clsObject& object, const Range& range) -> int16_t {
     const internal::Footing footing(changes_, seen, object);
     int16_t position = 0;
-    if (!Scan(object, range, first, footing, &position)) return 0;
-    if (!Settle(object, range, second, footing, &position)) return 0;
-    if (!Settle(object, range, third, footing, &position)) return 0;
+    if (!Scan(object, range, criteria[0], footing, &position)) return 0;
+    for (size_t i = 1; i < count; ++i)
+      if (!Settle(object, range, criteria[i], footing, &position)) return 0;
     return position;
   };
 
@@ -133,7 +174,7 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
       const int16_t start_property = StartPropertyIndex <= 0 ? int16_t{1} : StartPropertyIndex;
       for (int t = start_type; t <= n; ++t) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects;
+        const auto& objects = type->objects_;
         const int m = objects.Count();
         for (int o = start_object; o <= m; ++o) {
           const Ref<tavelind::clsObject> object = objects.Item(o);
@@ -149,7 +190,7 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
       const int16_t top_type = (StartTypeIndex >= 1 && StartTypeIndex <= n) ? StartTypeIndex : n;
       for (int t = top_type; t >= 1; --t) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects;
+        const auto& objects = type->objects_;
         const int m = objects.Count();
         const int top_object = (StartObjectIndex >= 1 && StartObjectIndex <= m) ? StartObjectIndex : m;
         for (int o = top_object; o >= 1; --o) {

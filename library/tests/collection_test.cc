@@ -1,4 +1,4 @@
-#include "tavelind/collection.h"
+#include "tavelind/internal/collection.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ class Tracked : public RefCounted {
   static inline int alive = 0;
 };
 
-using List = Collection<Ref<Tracked>>;
+using List = internal::Collection<Ref<Tracked>>;
 
 std::vector<int> Ids(const List& list) {
   std::vector<int> ids;

@@ -14,7 +14,7 @@
 
 #include "tavelind/export.h"
 #include "tavelind/faults.h"
-#include "tavelind/object_property.h"
+#include "tavelind/internal/object_property.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
 
@@ -67,7 +67,7 @@ class TAVELIND_API clsObject : public RefCounted {
 
   int16_t count_ = 0;
   uint32_t revision_ = 0;
-  std::vector<clsObjectProperty> CurrentObjectProperty_;
+  std::vector<internal::clsObjectProperty> CurrentObjectProperty_;
 };
 
 }  // namespace tavelind

@@ -1,3 +1,6 @@
+// Internal to the library: the store's lists, seen by callers only through
+// ListView (store.h).
+//
 // An ordered, 1-based list of references with O(1) access by position. It
 // offers exactly what the store needs of a list, and refuses to grow past
 // 32 767 elements (OverflowError) without changing anything.
@@ -5,8 +8,8 @@
 // The elements live in a ring: adding or removing at either end is O(1), and
 // elsewhere only the shorter side of the list shifts, so taking the first
 // object away, or moving it to the back, costs the same in a list of any length.
-#ifndef TAVELIND_COLLECTION_H_
-#define TAVELIND_COLLECTION_H_
+#ifndef TAVELIND_INTERNAL_COLLECTION_H_
+#define TAVELIND_INTERNAL_COLLECTION_H_
 
 #include <cassert>
 #include <type_traits>
@@ -15,7 +18,7 @@
 
 #include "tavelind/errors.h"
 
-namespace tavelind {
+namespace tavelind::internal {
 
 template <class T>
 class Collection {
@@ -99,6 +102,6 @@ class Collection {
   int size_ = 0;
 };
 
-}  // namespace tavelind
+}  // namespace tavelind::internal
 
-#endif  // TAVELIND_COLLECTION_H_
+#endif  // TAVELIND_INTERNAL_COLLECTION_H_
