@@ -149,8 +149,8 @@ int16_t clsKestrum::Search(const SearchQuery& query) {
               query.start_property, query.direction);
 }
 
-int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t count, int16_t StartTypeIndex,
-                         int16_t StartObjectIndex, int16_t StartPropertyIndex,
+int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_count,
+                         int16_t start_type, int16_t start_object, int16_t start_property,
                          tavelind::Direction direction) {
   const bool up = direction == Direction::kUp;
   // The walk holds each type and object it is in; the lists stand as they
@@ -161,7 +161,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t count, int
     const internal::Footing footing(changes_, seen, object);
     int16_t position = 0;
     if (!Scan(object, range, criteria[0], footing, &position)) return 0;
-    for (size_t i = 1; i < count; ++i)
+    for (size_t i = 1; i < criteria_count; ++i)
       if (!Settle(object, range, criteria[i], footing, &position)) return 0;
     return position;
   };
@@ -169,16 +169,16 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t count, int
   const int16_t n = CountTypes();
   try {
     if (!up) {
-      const int16_t start_type = StartTypeIndex <= 0 ? int16_t{1} : StartTypeIndex;
-      const int16_t start_object = StartObjectIndex <= 0 ? int16_t{1} : StartObjectIndex;
-      const int16_t start_property = StartPropertyIndex <= 0 ? int16_t{1} : StartPropertyIndex;
-      for (int t = start_type; t <= n; ++t) {
+      const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
+      const int16_t first_object = start_object <= 0 ? int16_t{1} : start_object;
+      const int16_t first_property = start_property <= 0 ? int16_t{1} : start_property;
+      for (int t = first_type; t <= n; ++t) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
         const auto& objects = type->objects_;
         const int m = objects.Count();
-        for (int o = start_object; o <= m; ++o) {
+        for (int o = first_object; o <= m; ++o) {
           const Ref<tavelind::clsObject> object = objects.Item(o);
-          const Range range{start_property, object->CurrentObjectPropertyCount(), 1};
+          const Range range{first_property, object->CurrentObjectPropertyCount(), 1};
           if (const int16_t hit = examine(*object, range)) {
             SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o),
                       static_cast<int16_t>(m));
@@ -187,18 +187,18 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t count, int
         }
       }
     } else {
-      const int16_t top_type = (StartTypeIndex >= 1 && StartTypeIndex <= n) ? StartTypeIndex : n;
+      const int16_t top_type = (start_type >= 1 && start_type <= n) ? start_type : n;
       for (int t = top_type; t >= 1; --t) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
         const auto& objects = type->objects_;
         const int m = objects.Count();
-        const int top_object = (StartObjectIndex >= 1 && StartObjectIndex <= m) ? StartObjectIndex : m;
+        const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
         for (int o = top_object; o >= 1; --o) {
           const Ref<tavelind::clsObject> object = objects.Item(o);
           const int16_t count = object->CurrentObjectPropertyCount();
           if (count <= 0) continue;
           const int16_t top_property =
-              (StartPropertyIndex >= 1 && StartPropertyIndex <= count) ? StartPropertyIndex : count;
+              (start_property >= 1 && start_property <= count) ? start_property : count;
           const Range range{top_property, 1, -1};
           if (const int16_t hit = examine(*object, range)) {
             SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o),

@@ -1,6 +1,16 @@
 // clsKestrum: the store. Ordered types, each an ordered list of objects, and
 // a cursor on the current object.
 //
+//   Ref<clsKestrum> store = clsKestrum::Create();
+//   store->AddNew();                              // type 1
+//   store->AddNew(1, 1);                          // object 1.1, current
+//   store->Move(Scope::kWholeType, 1, 0, 1, 0);   // see the position table
+//   for (int t = 1; t <= store->types().Count(); ++t) { ... }
+//
+// Ownership: the store holds its types and objects; clsObject() hands out
+// the current object itself, and a Ref to it keeps it alive after it leaves
+// the store. The views from types() own nothing.
+//
 // Positions are 1-based; 0, negative and too-large positions map onto a
 // default position by each operation's own rule and are never a fault.
 // Anticipated faults show the warning box and, when the box is closed with
@@ -211,7 +221,9 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // The content, read-only, for callers that walk it without the cursor:
   //   for (int t = 1; t <= store->types().Count(); ++t)
   //     for (int o = 1; o <= store->types().Item(t).objects().Count(); ++o) ...
-  ListView<ObjectType> types() const noexcept { return ListView<ObjectType>(ObjectsTypeCollection_); }
+  ListView<ObjectType> types() const noexcept {
+    return ListView<ObjectType>(ObjectsTypeCollection_);
+  }
 
  protected:
   clsKestrum();
@@ -233,8 +245,8 @@ class TAVELIND_API clsKestrum : public RefCounted {
               int16_t to_type, int16_t to_object);
   bool MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t from_object,
               int16_t to_type, int16_t to_object);
-  // The walk both Search forms share, over count >= 1 criteria.
-  int16_t Walk(const internal::SearchItem* criteria, size_t count, int16_t start_type,
+  // The walk both Search forms share, over criteria_count >= 1 criteria.
+  int16_t Walk(const internal::SearchItem* criteria, size_t criteria_count, int16_t start_type,
                int16_t start_object, int16_t start_property, Direction direction);
   int16_t CountTypes() const noexcept {
     return static_cast<int16_t>(ObjectsTypeCollection_.Count());
