@@ -48,7 +48,11 @@ AUTOMATION_CALLS_FOREIGN HRESULT VariantClear(VARIANT* v) {
     } else if (vt == VT_BSTR) {
       SysFreeString(v->bstrVal);
     } else if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
-      if (v->punkVal != nullptr) v->punkVal->Release();
+      // Empty before the Release: it may call back and read this variant.
+      IUnknown* object = v->punkVal;
+      VariantInit(v);
+      if (object != nullptr) object->Release();
+      return S_OK;
     }
   }
   VariantInit(v);
@@ -70,13 +74,22 @@ AUTOMATION_CALLS_FOREIGN HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) 
   } else if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && src->punkVal != nullptr) {
     src->punkVal->AddRef();
   }
-  const HRESULT hr = VariantClear(dest);
-  if (FAILED(hr)) {
-    VARIANT undo = copy;
-    VariantClear(&undo);
-    return hr;
+  // The destination takes its new value before the old one is let go: an
+  // old object's Release may call back and read the destination.
+  HRESULT refused = S_OK;
+  const VARTYPE old_vt = dest->vt;
+  if ((old_vt & VT_BYREF) == 0) {
+    if (!IsHeldKind(old_vt)) refused = DISP_E_BADVARTYPE;
+    else if ((old_vt & VT_ARRAY) && dest->parray != nullptr && dest->parray->cLocks > 0)
+      refused = DISP_E_ARRAYISLOCKED;
   }
+  if (FAILED(refused)) {
+    VariantClear(&copy);
+    return refused;
+  }
+  VARIANT old = *dest;
   *dest = copy;
+  VariantClear(&old);
   return S_OK;
 }
 

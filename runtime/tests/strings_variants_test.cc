@@ -90,6 +90,35 @@ TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
   EXPECT_EQ(object.refs, 1u);
 }
 
+// An object whose Release looks at a variant: what it finds there while it
+// is being let go.
+struct WatchingObject : CountedObject {
+  const VARIANT* watched = nullptr;
+  VARTYPE seen = 0xFFFF;
+  ULONG Release() override {
+    if (watched != nullptr) seen = watched->vt;
+    return CountedObject::Release();
+  }
+};
+
+TEST(VariantsTest, AReleaseRunsOnlyOnceTheVariantHoldsWhatFollows) {
+  for (const bool by_copy : {false, true}) {
+    SCOPED_TRACE(by_copy ? "VariantCopy over it" : "VariantClear");
+    WatchingObject object;
+    UniqueVariant v;
+    v.vt = VT_UNKNOWN;
+    v.punkVal = &object;
+    object.AddRef();
+    object.watched = &v;
+    UniqueVariant text;
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"next");
+    ASSERT_EQ(by_copy ? VariantCopy(&v, &text) : VariantClear(&v), S_OK);
+    EXPECT_EQ(object.seen, by_copy ? VT_BSTR : VT_EMPTY);
+    EXPECT_EQ(object.refs, 1u);
+  }
+}
+
 // An object as a C caller builds it: a plain table of function pointers,
 // with no C++ type information behind it.
 struct CStyleObject {

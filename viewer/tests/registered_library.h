@@ -32,7 +32,11 @@ inline QString RegisterLibraryFile(const QString& path) {
 
 class PrivateRegistry {
  public:
-  PrivateRegistry() { qputenv("XDG_DATA_HOME", dir_.path().toLocal8Bit()); }
+  // Machine-wide registrations are out of sight too.
+  PrivateRegistry() {
+    qputenv("XDG_DATA_HOME", dir_.path().toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", (dir_.path() + QStringLiteral("/machine")).toLocal8Bit());
+  }
   QString path() const { return dir_.path(); }
   bool valid() const { return dir_.isValid(); }
 

@@ -35,6 +35,10 @@
 
 namespace tavelind {
 
+namespace persist {
+struct StoreAccess;
+}  // namespace persist
+
 class TAVELIND_API clsObject : public RefCounted {
  public:
   // A new object: count 0, no properties.
@@ -76,6 +80,8 @@ class TAVELIND_API clsObject : public RefCounted {
   ~clsObject() override = default;
 
  private:
+  friend struct persist::StoreAccess;  // loading fills an object without the boxes
+
   void AddPropertyToCollection(int16_t PropertyCount);
   // The position an accessor uses, or 0 after the refusal box of `uncounted`.
   int16_t ResolveIndex(int16_t PropertyIndex, Fault uncounted) const;

@@ -61,6 +61,9 @@ namespace internal {
 struct ContentAccess;
 struct SearchItem;
 }  // namespace internal
+namespace persist {
+struct StoreAccess;
+}  // namespace persist
 
 // The direction of a search.
 enum class Direction {
@@ -230,6 +233,8 @@ class TAVELIND_API clsKestrum : public RefCounted {
   ~clsKestrum() override;
 
  private:
+  friend struct persist::StoreAccess;  // saving reads, loading replaces the whole state
+
   // The cursor reset: a new detached object and an empty cursor.
   void ResetCursor();
   void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,

@@ -25,6 +25,8 @@ class ServerEnvironment : public ::testing::Environment {
     ASSERT_NE(mkdtemp(dir), nullptr);
     home_ = dir;
     setenv("XDG_DATA_HOME", dir, 1);
+    // No machine-wide registration of the system under test is seen either.
+    setenv("XDG_DATA_DIRS", (home_ + "/machine").c_str(), 1);
     ASSERT_EQ(Register(true), S_OK);
   }
   void TearDown() override {

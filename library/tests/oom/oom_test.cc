@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "content_access.h"
 #include "oom_support.h"
+#include "tavelind/persistence.h"
 
 namespace oom {
 namespace {
@@ -22,6 +24,36 @@ Call Cxx(F body) {
 }
 
 std::string B(bool value) { return value ? "True" : "False"; }
+
+const Variant& ScriptArray();
+
+// What the load scenarios load: another store, saved before any failure.
+const std::vector<uint8_t>& SavedOther() {
+  static const std::vector<uint8_t> bytes = [] {
+    Ref<clsKestrum> other = Fixture();
+    tavelind::internal::ContentAccess::Object(*other, 1, 2)->SetPropertyValue(ScriptArray(), 2);
+    other->Delete(1, 1);
+    other->Choose(0, 0, Variant::Null());
+    other->clsObject()->CurrentObjectPropertyCount(2);
+    other->clsObject()->SetPropertyName(u"a detached object's property", 1);
+    return tavelind::SaveStoreToBytes(*other);
+  }();
+  return bytes;
+}
+
+const std::string& ExportedOther() {
+  static const std::string json = [] {
+    Ref<clsKestrum> other = clsKestrum::Create();
+    tavelind::LoadStoreFromBytes(*other, SavedOther());
+    return tavelind::ExportStoreJson(*other);
+  }();
+  return json;
+}
+
+// A file of the saved store, and one the save scenario replaces.
+std::string StoreFile(const char* name) {
+  return std::string(testing::TempDir()) + "oom-" + name + ".tvs";
+}
 
 // An array as a script builds one: strings, a number and a nested array,
 // made before any allocation is failed.
@@ -41,6 +73,13 @@ std::string Searched(clsKestrum& s, const Variant& item) {
   } catch (const tavelind::TypeMismatchError&) {
     return "type mismatch";
   }
+}
+
+// The fixture with an array value.
+Ref<clsKestrum> FixtureWithArray() {
+  Ref<clsKestrum> store = Fixture();
+  store->clsObject()->SetPropertyValue(ScriptArray(), 2);
+  return store;
 }
 
 const std::vector<Scenario>& Scenarios() {
@@ -101,6 +140,25 @@ const std::vector<Scenario>& Scenarios() {
         Cxx([](clsKestrum& s) { return B(s.Choose(1, 1, ScriptArray())); })}},
       {"MoveType", Fixture, {Cxx([](clsKestrum& s) { return B(s.Move(1, 0, 3, 1, u"")); })}},
       {"MoveObject", Fixture, {Cxx([](clsKestrum& s) { return B(s.Move(1, 1, 0, 3, u"OnlyObjectIndex")); })}},
+      {"SaveToBytes", Fixture,
+       {Cxx([](clsKestrum& s) { return std::to_string(tavelind::SaveStoreToBytes(s).size()); })}},
+      {"ExportJson", Fixture, {Cxx([](clsKestrum& s) { return tavelind::ExportStoreJson(s); })}},
+      {"SaveArrays", FixtureWithArray,
+       {Cxx([](clsKestrum& s) { return std::to_string(tavelind::SaveStoreToBytes(s).size()); }),
+        Cxx([](clsKestrum& s) { return tavelind::ExportStoreJson(s); })}},
+      {"LoadFromBytes", Fixture,
+       {Cxx([](clsKestrum& s) { tavelind::LoadStoreFromBytes(s, SavedOther()); return std::string(); })}},
+      {"ImportJson", Fixture,
+       {Cxx([](clsKestrum& s) { tavelind::ImportStoreJson(s, ExportedOther()); return std::string(); })}},
+      {"SaveToFile", Fixture,
+       {Cxx([](clsKestrum& s) { tavelind::SaveStore(s, StoreFile("save")); return std::string(); })}},
+      {"LoadFromFile", Fixture,
+       {Cxx([](clsKestrum& s) {
+         static const bool written = (tavelind::SaveStore(*Fixture(), StoreFile("load")), true);
+         (void)written;
+         tavelind::LoadStore(s, StoreFile("load"));
+         return std::string();
+       })}},
   };
   return all;
 }

@@ -1,0 +1,156 @@
+// SaveStoreToBytes: the binary form of docs/store-format.md.
+#include <cstring>
+
+#include "arrays.h"
+#include "bytes.h"
+#include "checksum.h"
+#include "format.h"
+#include "save_walk.h"
+#include "tavelind/persistence.h"
+
+namespace tavelind {
+namespace persist {
+namespace {
+
+// Where a value stands, for the error that names it.
+struct Where {
+  ReferenceFinder& finder;
+  int type_index, object_index, property_index;
+};
+
+void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved, const Where& where,
+              int depth);
+
+void PutArray(ByteWriter& out, const VARIANT& raw, const Where& where, int depth) {
+  const VARTYPE vt = raw.vt & VT_TYPEMASK;
+  uint8_t element_kind;
+  if (!ElementKindOf(vt, &element_kind) || depth > kMaxArrayDepth) {
+    throw UnsavableValueError(where.type_index, where.object_index, where.property_index,
+                              depth > kMaxArrayDepth
+                                  ? "arrays are nested deeper than " + std::to_string(kMaxArrayDepth)
+                                  : "arrays of kind " + std::to_string(vt) + " cannot be saved");
+  }
+  out.Put(element_kind);
+  SAFEARRAY* array = raw.parray;
+  if (array == nullptr) {
+    out.Put(uint16_t{0});  // no array at all
+    return;
+  }
+  const ArrayShape shape = ShapeOf(array);
+  out.Put(static_cast<uint16_t>(shape.bounds.size()));
+  for (const SAFEARRAYBOUND& bound : shape.bounds) {
+    out.Put(static_cast<uint32_t>(bound.lLbound));
+    out.Put(static_cast<uint32_t>(bound.cElements));
+  }
+  const auto* data = static_cast<const unsigned char*>(array->pvData);
+  const size_t size = array->cbElements;
+  for (size_t i = 0; i < shape.count; ++i) {
+    const unsigned char* at = data + i * size;
+    const VARIANT element =
+        vt == VT_VARIANT ? *reinterpret_cast<const VARIANT*>(at) : ElementView(at, vt, size);
+    const SavedValue saved = ClassifyValue(element, where.finder, where.type_index,
+                                           where.object_index, where.property_index);
+    PutValue(out, element, saved, where, depth + 1);
+  }
+}
+
+void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved, const Where& where,
+              int depth) {
+  out.Put(static_cast<uint8_t>(saved.kind));
+  switch (saved.kind) {
+    case Kind::kEmpty:
+    case Kind::kNull:
+    case Kind::kNullString:
+    case Kind::kNullDispatch:
+    case Kind::kNullUnknown:
+      break;
+    case Kind::kArray: PutArray(out, raw, where, depth); break;
+    case Kind::kI1: out.Put(static_cast<uint8_t>(raw.cVal)); break;
+    case Kind::kUI1: out.Put(static_cast<uint8_t>(raw.bVal)); break;
+    case Kind::kI2: out.Put(static_cast<uint16_t>(raw.iVal)); break;
+    case Kind::kUI2: out.Put(static_cast<uint16_t>(raw.uiVal)); break;
+    case Kind::kBoolean: out.Put(static_cast<uint16_t>(raw.boolVal)); break;
+    case Kind::kI4: out.Put(static_cast<uint32_t>(raw.lVal)); break;
+    case Kind::kUI4: out.Put(static_cast<uint32_t>(raw.ulVal)); break;
+    case Kind::kInt: out.Put(static_cast<uint32_t>(raw.intVal)); break;
+    case Kind::kUInt: out.Put(static_cast<uint32_t>(raw.uintVal)); break;
+    case Kind::kError: out.Put(static_cast<uint32_t>(raw.scode)); break;
+    case Kind::kI8: out.Put(static_cast<uint64_t>(raw.llVal)); break;
+    case Kind::kUI8: out.Put(static_cast<uint64_t>(raw.ullVal)); break;
+    case Kind::kCurrency: out.Put(static_cast<uint64_t>(raw.cyVal.int64)); break;
+    case Kind::kSingle: out.PutBits(raw.fltVal); break;
+    case Kind::kDouble: out.PutBits(raw.dblVal); break;
+    case Kind::kDate: out.PutBits(raw.date); break;
+    case Kind::kDecimal:
+      out.Put(static_cast<uint8_t>(raw.decVal.scale));
+      out.Put(static_cast<uint8_t>(raw.decVal.sign));
+      out.Put(static_cast<uint32_t>(raw.decVal.Hi32));
+      out.Put(static_cast<uint64_t>(raw.decVal.Lo64));
+      break;
+    case Kind::kString:
+      out.PutText({port::FromOle(raw.bstrVal), ::automation::BstrLength(raw.bstrVal)});
+      break;
+    case Kind::kDispatch:
+    case Kind::kUnknown:
+      out.Put(saved.reference.type);
+      out.Put(saved.reference.object);
+      break;
+  }
+}
+
+class BinarySink {
+ public:
+  BinarySink(ByteWriter& out, ReferenceFinder& finder) noexcept : out_(out), finder_(finder) {}
+
+  void BeginTypes(int count) { out_.Put(static_cast<uint16_t>(count)); }
+  void BeginType(int objects_count) { out_.Put(static_cast<uint16_t>(objects_count)); }
+  void Object(const clsObject& object, int type_index, int object_index) {
+    out_.Put(static_cast<uint16_t>(StoreAccess::Count(object)));
+    ForEachProperty(object, finder_, type_index, object_index,
+                    [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved,
+                        int p) {
+                      out_.PutText(name);
+                      PutValue(out_, raw, saved, Where{finder_, type_index, object_index, p}, 1);
+                    });
+  }
+  void Cursor(const persist::Cursor& cursor, const SavedCurrent& current) {
+    out_.Put(static_cast<uint16_t>(cursor.type_count));
+    out_.Put(static_cast<uint16_t>(cursor.current_type_objects_count));
+    out_.Put(static_cast<uint16_t>(cursor.current_type_index));
+    out_.Put(static_cast<uint16_t>(cursor.current_object_index));
+    out_.Put(cursor.error_code);
+    out_.Put(static_cast<uint8_t>(current.kind));
+    if (current.kind == CurrentKind::kInType) {
+      out_.Put(current.position.type);
+      out_.Put(current.position.object);
+    } else if (current.kind == CurrentKind::kDetached) {
+      Object(*current.detached, 0, 0);
+    }
+  }
+
+ private:
+  ByteWriter& out_;
+  ReferenceFinder& finder_;
+};
+
+}  // namespace
+}  // namespace persist
+
+std::vector<uint8_t> SaveStoreToBytes(const clsKestrum& store) {
+  using namespace persist;
+  std::vector<uint8_t> bytes;
+  ByteWriter out(bytes);
+  out.PutBytes(kMagic, sizeof kMagic);
+  out.Put(kStoreFormatVersion);
+  out.Put(uint32_t{0});  // flags
+  out.Put(uint64_t{0});  // the file's length, known at the end
+  ReferenceFinder finder(store);
+  BinarySink sink(out, finder);
+  WalkStore(store, sink);
+  const uint64_t length = ToLittle(static_cast<uint64_t>(bytes.size() + kTrailerSize));
+  std::memcpy(bytes.data() + 16, &length, sizeof length);
+  out.Put(Checksum(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+}  // namespace tavelind

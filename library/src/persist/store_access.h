@@ -1,0 +1,70 @@
+// The store's whole state as saving reads it and loading replaces it.
+#ifndef TAVELIND_SRC_PERSIST_STORE_ACCESS_H_
+#define TAVELIND_SRC_PERSIST_STORE_ACCESS_H_
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "tavelind/object.h"
+#include "tavelind/store.h"
+
+namespace tavelind::persist {
+
+struct Cursor {
+  int16_t type_count = 0;
+  int16_t current_type_objects_count = 0;
+  int16_t current_type_index = 0;
+  int16_t current_object_index = 0;
+  uint8_t error_code = 0;
+};
+
+// A store's content built aside; Install swaps it in.
+struct StoreImage {
+  internal::Collection<Ref<ObjectType>> types;
+  Ref<clsObject> current;
+  Cursor cursor;
+};
+
+struct StoreAccess {
+  static Cursor ReadCursor(const clsKestrum& store) noexcept {
+    return {store.TypeCount_, store.CurrentTypeObjectsCount_, store.CurrentTypeIndex_,
+            store.CurrentObjectIndex_, store.ErrorCode_};
+  }
+
+  // Exchanges the store's state with the image's, without failing: the image
+  // then holds the old content, for the caller to release once the store is
+  // whole again.
+  static void Install(clsKestrum& store, StoreImage& image) noexcept {
+    std::swap(store.ObjectsTypeCollection_, image.types);
+    std::swap(store.current_, image.current);
+    const Cursor old = ReadCursor(store);
+    store.TypeCount_ = image.cursor.type_count;
+    store.CurrentTypeObjectsCount_ = image.cursor.current_type_objects_count;
+    store.CurrentTypeIndex_ = image.cursor.current_type_index;
+    store.CurrentObjectIndex_ = image.cursor.current_object_index;
+    store.ErrorCode_ = image.cursor.error_code;
+    image.cursor = old;
+  }
+
+  static int16_t Count(const clsObject& object) noexcept { return object.count_; }
+  // Meaningful while Count is positive: exactly Count records.
+  static const std::vector<internal::clsObjectProperty>& Properties(const clsObject& object) noexcept {
+    return object.CurrentObjectProperty_;
+  }
+
+  // A fresh object with `count` records (none when count is 0 or less), no box.
+  static Ref<clsObject> MakeObject(int16_t count) {
+    Ref<clsObject> object = clsObject::Create();
+    if (count > 0) object->CurrentObjectProperty_.resize(static_cast<size_t>(count));
+    object->count_ = count;
+    return object;
+  }
+  static internal::clsObjectProperty& Property(clsObject& object, int16_t position) noexcept {
+    return object.CurrentObjectProperty_[static_cast<size_t>(position - 1)];
+  }
+};
+
+}  // namespace tavelind::persist
+
+#endif  // TAVELIND_SRC_PERSIST_STORE_ACCESS_H_

@@ -1,0 +1,348 @@
+// Saving replaces a file durably: whatever step fails, and wherever the
+// saving process dies, the file is the complete old store or the complete
+// new one, and a failure leaves no new file behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "persist/file_steps.h"
+#include "persist_support.h"
+
+namespace persist_test {
+namespace {
+
+namespace fs = std::filesystem;
+using tavelind::StoreFileError;
+using tavelind::persist::FileSteps;
+using tavelind::persist::PlatformFileSteps;
+
+// A folder of its own for each test, removed afterwards.
+class Folder {
+ public:
+  explicit Folder(const std::string& name)
+      : path_(fs::temp_directory_path() / ("persist-" + name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// The old and the new content of a file being replaced.
+struct Versions {
+  Ref<clsKestrum> old_store = StoreOf({Variant(u"old"), Variant(int32_t{1})});
+  Ref<clsKestrum> new_store = StoreOf({Variant(u"new"), Variant(2.5), Variant(std::u16string(20000, u'n'))});
+  std::string old_text = Observe(*old_store);
+  std::string new_text = Observe(*new_store);
+
+  // "old", "new", or what else the file holds.
+  std::string Read(const fs::path& file) const {
+    Ref<clsKestrum> loaded = clsKestrum::Create();
+    try {
+      tavelind::LoadStore(*loaded, file);
+    } catch (const tavelind::StoreError& e) {
+      return std::string("unreadable: ") + e.what();
+    }
+    const std::string text = Observe(*loaded);
+    return text == old_text ? "old" : text == new_text ? "new" : "something else";
+  }
+};
+
+// The platform's steps, one of which fails (or kills the process) when its
+// turn comes. A write that fails has written half its data first.
+class StepsFailingAt final : public FileSteps {
+ public:
+  enum class How { kThrow, kKill };
+  StepsFailingAt(int turn, How how) : turn_(turn), how_(how) {}
+
+  int calls() const { return calls_; }
+
+  Handle CreateBeside(const Path& target, Path* created) override {
+    Fail(target);
+    return real_.CreateBeside(target, created);
+  }
+  void Write(Handle file, const uint8_t* data, size_t size, const Path& shown) override {
+    if (Due()) {
+      real_.Write(file, data, size / 2, shown);
+      Fail(shown, true);
+    }
+    real_.Write(file, data, size, shown);
+  }
+  void Flush(Handle file, const Path& shown) override {
+    Fail(shown);
+    real_.Flush(file, shown);
+  }
+  void Close(Handle file, const Path& shown) override {
+    if (Due()) {
+      real_.Close(file, shown);  // a failing close still releases the handle
+      Fail(shown, true);
+    }
+    real_.Close(file, shown);
+  }
+  void Rename(const Path& from, const Path& to) override {
+    Fail(to);
+    real_.Rename(from, to);
+  }
+  void FlushFolder(const Path& folder, const Path& shown) override {
+    Fail(shown);
+    real_.FlushFolder(folder, shown);
+  }
+  void Remove(const Path& file) noexcept override { real_.Remove(file); }
+  std::vector<uint8_t> ReadAll(const Path& file) override { return real_.ReadAll(file); }
+
+ private:
+  bool Due() { return ++calls_ == turn_; }
+  void Fail(const Path& shown, bool due = false) {
+    if (!due && !Due()) return;
+    if (how_ == How::kKill) raise(SIGKILL);
+    throw StoreFileError(shown, "do the step under test", EIO, "Input/output error");
+  }
+
+  FileSteps& real_ = PlatformFileSteps();
+  int turn_;
+  How how_;
+  int calls_ = 0;
+};
+
+// Puts steps in place for SaveStore, and the platform's back afterwards.
+class UsingSteps {
+ public:
+  explicit UsingSteps(FileSteps* steps) : before_(tavelind::persist::UseFileSteps(steps)) {}
+  ~UsingSteps() { tavelind::persist::UseFileSteps(before_); }
+
+ private:
+  FileSteps* before_;
+};
+
+TEST(Durability, EachStepFailingInTurnLeavesTheOldFileOrTheNewOne) {
+  Versions versions;
+  Folder folder("fail");
+  const fs::path file = folder.path() / "store.tvs";
+  int turns = 0;
+  for (int turn = 1;; ++turn) {
+    tavelind::SaveStore(*versions.old_store, file);
+    StepsFailingAt steps(turn, StepsFailingAt::How::kThrow);
+    bool failed = false;
+    {
+      UsingSteps using_them(&steps);
+      try {
+        tavelind::SaveStore(*versions.new_store, file);
+      } catch (const StoreFileError& e) {
+        failed = true;
+        EXPECT_EQ(e.path(), file) << turn;
+        EXPECT_EQ(e.system_error(), "Input/output error") << turn;
+      }
+    }
+    const std::string holds = versions.Read(file);
+    // Steps: create, write, flush, close, rename, flush the folder. Up to
+    // the rename the old file stands; a failure of the last step leaves the
+    // new file in place.
+    EXPECT_EQ(holds, turn <= 5 ? "old" : "new") << "turn " << turn;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"}) << "turn " << turn;
+    if (!failed) {
+      EXPECT_EQ(holds, "new");
+      break;
+    }
+    ++turns;
+  }
+  EXPECT_EQ(turns, 6);
+}
+
+// Runs `child` in a forked process; returns its wait status.
+template <class Child>
+int InChild(Child child) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    child();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(Durability, AProcessKilledAtEachStepLeavesTheOldFileOrTheNewOne) {
+  Versions versions;
+  Folder folder("kill");
+  const fs::path file = folder.path() / "store.tvs";
+  for (int turn = 1;; ++turn) {
+    tavelind::SaveStore(*versions.old_store, file);
+    const int status = InChild([&] {
+      StepsFailingAt steps(turn, StepsFailingAt::How::kKill);
+      UsingSteps using_them(&steps);
+      tavelind::SaveStore(*versions.new_store, file);
+    });
+    const std::string holds = versions.Read(file);
+    EXPECT_TRUE(holds == "old" || holds == "new") << "turn " << turn << ": " << holds;
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(holds, "new");
+      EXPECT_GT(turn, 6);
+      break;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << turn;
+    // A process that dies leaves its new file behind until someone removes it.
+    for (const std::string& name : folder.Names()) {
+      if (name != "store.tvs") fs::remove(folder.path() / name);
+    }
+  }
+}
+
+TEST(Durability, AProcessKilledAtRandomMomentsLeavesOneCompleteVersion) {
+  Versions versions;
+  Folder folder("random-kill");
+  const fs::path file = folder.path() / "store.tvs";
+  tavelind::SaveStore(*versions.old_store, file);
+  std::mt19937 random(20261222);
+  int kills = 0;
+  for (int round = 0; round < 40; ++round) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0;; ++i) tavelind::SaveStore(i % 2 ? *versions.old_store : *versions.new_store, file);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 20000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    kills += WIFSIGNALED(status);
+    const std::string holds = versions.Read(file);
+    EXPECT_TRUE(holds == "old" || holds == "new") << "round " << round << ": " << holds;
+  }
+  EXPECT_EQ(kills, 40);
+}
+
+// Saves the new version where no more than a few KiB can be written; the
+// child exits 0 when the save failed with `code` naming the file.
+void ExpectCleanFailureWhenFull(const Versions& versions, const fs::path& file, int code,
+                                bool limit_file_size) {
+  const int status = InChild([&] {
+    if (limit_file_size) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    try {
+      tavelind::SaveStore(*versions.new_store, file);
+      _exit(1);
+    } catch (const StoreFileError& e) {
+      const bool named = e.path() == file && e.system_code() == code &&
+                         std::string(e.what()).find(file.string()) != std::string::npos;
+      _exit(named ? 0 : 2);
+    }
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: an error without the path or the cause";
+  EXPECT_EQ(versions.Read(file), "old");
+}
+
+TEST(Durability, AFullDiskFailsCleanly) {
+  Versions versions;
+  {
+    // A file size limit (ulimit -f) of 4 KiB: the new store is larger.
+    Folder folder("file-size-limit");
+    const fs::path file = folder.path() / "store.tvs";
+    tavelind::SaveStore(*versions.old_store, file);
+    ExpectCleanFailureWhenFull(versions, file, EFBIG, true);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"});
+  }
+  // A file system of 16 KiB, where the superuser can mount one.
+  Folder folder("small-disk");
+  if (mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=16k") != 0) {
+    std::printf("no tmpfs mounted (%s): the file size limit stood in for a full disk\n",
+                std::strerror(errno));
+    return;
+  }
+  const fs::path file = folder.path() / "store.tvs";
+  tavelind::SaveStore(*versions.old_store, file);
+  ExpectCleanFailureWhenFull(versions, file, ENOSPC, false);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"});
+  EXPECT_EQ(umount(folder.path().c_str()), 0);
+}
+
+TEST(Durability, AReadOnlyFolderFailsCleanly) {
+  Versions versions;
+  Folder folder("read-only");
+  const fs::path file = folder.path() / "store.tvs";
+  tavelind::SaveStore(*versions.old_store, file);
+  ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+  const int status = InChild([&] {
+    // The superuser writes anywhere: the child gives that up first.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    try {
+      tavelind::SaveStore(*versions.new_store, file);
+      _exit(1);
+    } catch (const StoreFileError& e) {
+      _exit(e.path() == file && e.system_code() == EACCES &&
+                    e.system_error() == "Permission denied"
+                ? 0
+                : 2);
+    }
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: not the error expected, 3: no other user";
+  EXPECT_EQ(versions.Read(file), "old");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"});
+}
+
+TEST(Durability, TheNewFileKeepsTheOldOnesPermissions) {
+  Versions versions;
+  Folder folder("mode");
+  const fs::path file = folder.path() / "store.tvs";
+  tavelind::SaveStore(*versions.old_store, file);
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  tavelind::SaveStore(*versions.new_store, file);
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(versions.Read(file), "new");
+}
+
+TEST(Durability, LoadingAFileThatCannotBeReadNamesItAndChangesNothing) {
+  Versions versions;
+  Folder folder("load");
+  struct Case {
+    fs::path file;
+    int code;
+  };
+  const Case cases[] = {{folder.path() / "missing.tvs", ENOENT}, {folder.path(), EISDIR}};
+  for (const Case& c : cases) {
+    try {
+      tavelind::LoadStore(*versions.old_store, c.file);
+      ADD_FAILURE() << c.file << " loaded";
+    } catch (const StoreFileError& e) {
+      EXPECT_EQ(e.path(), c.file);
+      EXPECT_EQ(e.system_code(), c.code) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.file.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Observe(*versions.old_store), versions.old_text);
+  }
+}
+
+}  // namespace
+}  // namespace persist_test

@@ -1,0 +1,421 @@
+// What cannot be saved is refused with its place and nothing is written;
+// what cannot be loaded is refused with its offset and the store stays as
+// it was; loading swaps the content in one step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../array_values.h"
+#include "automation/kestrum_face.h"
+#include "caller_object.h"
+#include "persist_support.h"
+#include "persist/checksum.h"
+
+namespace persist_test {
+namespace {
+
+using tavelind::StoreFormatError;
+using tavelind::UnsavableValueError;
+
+// A clsObject of a caller's own making, put in place as the current object.
+class CallersOwnObject final : public clsObject {
+ public:
+  static Ref<clsObject> Create() { return Ref<clsObject>(new CallersOwnObject()); }
+};
+
+struct UnsavableCase {
+  const char* label;
+  // Puts the value in place; returns where it stands.
+  void (*arrange)(clsKestrum& store, Ref<clsKestrum>& other, CallerObject& caller);
+  int type_index, object_index, property_index;
+};
+
+void SetValue(clsKestrum& store, int t, int o, int16_t p, Variant value) {
+  tavelind::internal::ContentAccess::Object(store, t, o)->SetPropertyValue(std::move(value), p);
+}
+
+const UnsavableCase kUnsavable[] = {
+    {"a caller's object",
+     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject& caller) {
+       SetValue(s, 2, 1, 2, Variant::Object(static_cast<IDispatch*>(&caller)));
+     },
+     2, 1, 2},
+    {"the store itself",
+     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) {
+       auto* face = tavelind::automation::KestrumFace::Of(s);
+       SetValue(s, 1, 2, 1, Variant::Object(static_cast<IUnknown*>(face)));
+     },
+     1, 2, 1},
+    {"the detached current object",
+     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) {
+       s.Choose(0, 0, Variant::Null());
+       IDispatch* face = FaceOf(s.clsObject());
+       SetValue(s, 1, 1, 1, Variant::Object(face));
+       face->Release();
+     },
+     1, 1, 1},
+    {"an object of another store",
+     [](clsKestrum& s, Ref<clsKestrum>& other, CallerObject&) {
+       other = StoreOf({Variant(u"elsewhere")});
+       SetValue(s, 2, 1, 1, ReferenceTo(*other, 1, 1));
+     },
+     2, 1, 1},
+    {"an object deleted from the store",
+     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) {
+       SetValue(s, 1, 1, 2, ReferenceTo(s, 1, 2));
+       s.Delete(1, 2);
+     },
+     1, 1, 2},
+    {"a caller's object in the detached current object",
+     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject& caller) {
+       s.Choose(0, 0, Variant::Null());
+       s.clsObject()->CurrentObjectPropertyCount(3);
+       s.clsObject()->SetPropertyValue(Variant::Object(static_cast<IUnknown*>(&caller)), 3);
+     },
+     0, 0, 3},
+    {"a caller's object in an array of variants",
+     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject& caller) {
+       VARIANT array = tavelind::testing::MakeVector<Variant>(
+           VT_VARIANT, {Variant(u"fine"), Variant::Object(static_cast<IDispatch*>(&caller))});
+       SetValue(s, 1, 2, 2, Variant::Adopt(array));
+     },
+     1, 2, 2},
+    {"a current object of the caller's own making",
+     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) { s.clsObject(CallersOwnObject::Create()); },
+     0, 0, 0},
+};
+
+Ref<clsKestrum> TwoTypes() {
+  Ref<clsKestrum> store = clsKestrum::Create();
+  store->AddNew();
+  for (int o = 1; o <= 2; ++o) {
+    store->AddNew(1, -1);
+    store->clsObject()->CurrentObjectPropertyCount(2);
+    store->clsObject()->SetPropertyValue(Variant(int32_t{o}), 1);
+  }
+  store->AddNew();
+  store->AddNew(2, -1);
+  store->clsObject()->CurrentObjectPropertyCount(2);
+  return store;
+}
+
+TEST(Refusal, SaveNamesWhatCannotBeSavedAndWritesNothing) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "persist-refusal";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "store.tvs";
+  {
+    std::ofstream(file) << "the old file";
+  }
+  for (const UnsavableCase& c : kUnsavable) {
+    CallerObject caller;
+    Ref<clsKestrum> other;
+    Ref<clsKestrum> store = TwoTypes();
+    c.arrange(*store, other, caller);
+    const ULONG caller_refs = caller.refs();
+    for (int way = 0; way < 3; ++way) {
+      try {
+        if (way == 0) tavelind::SaveStoreToBytes(*store);
+        if (way == 1) tavelind::ExportStoreJson(*store);
+        if (way == 2) tavelind::SaveStore(*store, file);
+        ADD_FAILURE() << c.label << ": saved, way " << way;
+      } catch (const UnsavableValueError& e) {
+        EXPECT_EQ(e.type_index(), c.type_index) << c.label;
+        EXPECT_EQ(e.object_index(), c.object_index) << c.label;
+        EXPECT_EQ(e.property_index(), c.property_index) << c.label;
+        EXPECT_NE(std::string(e.what()).find("cannot save"), std::string::npos) << e.what();
+      }
+    }
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file") << c.label;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << c.label;
+    EXPECT_EQ(caller.refs(), caller_refs) << c.label;  // no reference taken or lost
+    DropReferences(*store);
+    if (other) DropReferences(*other);
+    if (store->clsObject()) DropReferences(*store->clsObject());
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// --- files that are refused -------------------------------------------------
+
+std::vector<uint8_t> SavedFixture() {
+  Ref<clsKestrum> store = TwoTypes();
+  SetValue(*store, 2, 1, 1, ReferenceTo(*store, 1, 2));
+  SetValue(*store, 2, 1, 2, Variant(u"text"));
+  store->Choose(1, 1, Variant::Null());
+  store->clsObject()->CurrentObjectPropertyCount(1);
+  store->clsObject()->SetPropertyValue(Variant(2.5), 1);
+  std::vector<uint8_t> bytes = tavelind::SaveStoreToBytes(*store);
+  DropReferences(*store);
+  return bytes;
+}
+
+// The store a failed load must leave exactly as it was.
+struct Target {
+  Ref<clsKestrum> store = StoreOf({Variant(u"before"), Variant(int16_t{1})});
+  std::string before = Observe(*store);
+};
+
+TEST(Refusal, EveryPrefixOfAFileIsRefused) {
+  const std::vector<uint8_t> bytes = SavedFixture();
+  Target target;
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    EXPECT_THROW(tavelind::LoadStoreFromBytes(*target.store, {bytes.data(), size}),
+                 StoreFormatError)
+        << size;
+    EXPECT_THROW(tavelind::CheckStoreBytes({bytes.data(), size}), StoreFormatError) << size;
+  }
+  EXPECT_EQ(Observe(*target.store), target.before);
+  tavelind::LoadStoreFromBytes(*target.store, bytes);  // the whole file loads
+}
+
+TEST(Refusal, EverySingleBitFlipIsRefused) {
+  const std::vector<uint8_t> bytes = SavedFixture();
+  Target target;
+  std::vector<uint8_t> damaged = bytes;
+  int accepted = 0;
+  for (size_t bit = 0; bit < bytes.size() * 8; ++bit) {
+    damaged[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+    try {
+      tavelind::LoadStoreFromBytes(*target.store, damaged);
+      ++accepted;
+      ADD_FAILURE() << "bit " << bit << " flipped was loaded";
+    } catch (const StoreFormatError& e) {
+      EXPECT_LE(e.offset(), bytes.size());
+    }
+    damaged[bit / 8] = bytes[bit / 8];
+  }
+  EXPECT_EQ(accepted, 0);
+  EXPECT_EQ(Observe(*target.store), target.before);
+}
+
+// A file of the given body, framed as a writer frames it (header, checksum).
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& body, uint32_t version = 1) {
+  std::vector<uint8_t> file = {0x89, 'T', 'V', 'S', '\r', '\n', 0x1A, '\n'};
+  const auto put = [&](uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  put(version, 4);
+  put(0, 4);
+  put(24 + body.size() + 8, 8);
+  file.insert(file.end(), body.begin(), body.end());
+  put(tavelind::persist::Checksum(file.data(), file.size()), 8);
+  return file;
+}
+
+// Little-endian pieces of a body.
+struct Body {
+  std::vector<uint8_t> bytes;
+  Body& u8(uint8_t v) {
+    bytes.push_back(v);
+    return *this;
+  }
+  Body& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+  Body& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+  Body& text(std::u16string_view t) {
+    u32(static_cast<uint32_t>(t.size()));
+    for (char16_t c : t) u16(c);
+    return *this;
+  }
+  // The cursor with no current object.
+  Body& no_cursor() { return u16(0).u16(0).u16(0).u16(0).u8(0).u8(0); }
+};
+
+struct BadFile {
+  const char* label;
+  std::vector<uint8_t> file;
+  size_t offset;
+  const char* problem;  // a part of the message
+};
+
+std::vector<BadFile> BadFiles() {
+  const auto one_value = [](uint8_t kind) {
+    return Body().u16(1).u16(1).u16(1).text(u"p").u8(kind);
+  };
+  std::vector<BadFile> cases = {
+      {"a newer version", Framed(Body().u16(0).no_cursor().bytes, 2), 8,
+       "format version 2 is newer than this reader, which reads up to version 1"},
+      {"version 0", Framed(Body().u16(0).no_cursor().bytes, 0), 8, "version 0"},
+      {"32 768 types", Framed(Body().u16(32768).no_cursor().bytes), 24, "over 32767"},
+      {"32 768 objects", Framed(Body().u16(1).u16(32768).no_cursor().bytes), 26, "over 32767"},
+      {"more types than the data holds", Framed(Body().u16(9000).no_cursor().bytes), 24,
+       "runs past the end"},
+      {"more properties than the data holds",
+       Framed(Body().u16(1).u16(1).u16(32767).no_cursor().bytes), 28, "runs past the end"},
+      {"an unknown kind", Framed(one_value(99).no_cursor().bytes), 36, "unknown value kind 99"},
+      {"an array of an unknown element kind", Framed(one_value(25).u8(99).u16(1).no_cursor().bytes), 37,
+       "unknown array element kind 99"},
+      {"an array whose elements run past the end",
+       Framed(one_value(25).u8(6).u16(1).u32(0).u32(1000).no_cursor().bytes), 40,
+       "elements run past the end"},
+      {"an array with more dimensions than allowed",
+       Framed(one_value(25).u8(6).u16(65).no_cursor().bytes), 38, "65 dimensions"},
+      {"a string in an array of i4",
+       Framed(one_value(25).u8(6).u16(1).u32(0).u32(1).u8(19).text(u"x").no_cursor().bytes), 48,
+       "a value of kind string in an array of i4"},
+      {"a string longer than the data",
+       Framed(one_value(19).u32(0x7FFFFFFF).no_cursor().bytes), 37, "runs past the end"},
+      {"a reference to a type that does not exist",
+       Framed(one_value(21).u16(2).u16(1).no_cursor().bytes), 36, "type 2, object 1"},
+      {"a reference to an object that does not exist",
+       Framed(one_value(22).u16(1).u16(2).no_cursor().bytes), 36, "type 1, object 2"},
+      {"a current object that does not exist",
+       Framed(Body().u16(1).u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(1).u16(1).u16(1).bytes),
+       37, "the current object is type 1, object 1"},
+      {"an unknown place of the current object",
+       Framed(Body().u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(7).bytes), 35,
+       "unknown place of the current object 7"},
+      {"bytes after the content", Framed(Body().u16(0).no_cursor().u8(0).bytes), 36,
+       "1 bytes follow the content"},
+      {"no magic number", {'{', '}'}, 0, "not a store file"},
+  };
+  BadFile flags{"unknown flags", Framed(Body().u16(0).no_cursor().bytes), 12, "unknown flags"};
+  flags.file[12] = 1;
+  cases.push_back(flags);
+  BadFile longer{"a length past the end", Framed(Body().u16(0).no_cursor().bytes), 44,
+                 "the data ends after 44 of the 45 bytes"};
+  longer.file[16] += 1;
+  cases.push_back(longer);
+  return cases;
+}
+
+TEST(Refusal, DamagedAndOverLimitFilesNameTheirOffsetAndProblem) {
+  Target target;
+  for (const BadFile& c : BadFiles()) {
+    try {
+      tavelind::LoadStoreFromBytes(*target.store, c.file);
+      ADD_FAILURE() << c.label << ": loaded";
+    } catch (const StoreFormatError& e) {
+      EXPECT_EQ(e.offset(), c.offset) << c.label << ": " << e.what();
+      EXPECT_NE(e.problem().find(c.problem), std::string::npos) << c.label << ": " << e.what();
+    }
+    EXPECT_THROW(tavelind::CheckStoreBytes(c.file), StoreFormatError) << c.label;
+  }
+  EXPECT_EQ(Observe(*target.store), target.before);
+}
+
+TEST(Refusal, CheckCountsWhatAValidFileHolds) {
+  const tavelind::StoreFileSummary summary = tavelind::CheckStoreBytes(SavedFixture());
+  EXPECT_EQ(summary.format_version, 1u);
+  EXPECT_EQ(summary.types, 2u);
+  EXPECT_EQ(summary.objects, 3u);
+  EXPECT_EQ(summary.properties, 6u);
+}
+
+struct BadJson {
+  const char* label;
+  std::string json;
+  size_t offset;  // just after the token at fault; 0: not checked
+  const char* problem;
+};
+
+std::string Document(const std::string& types, const std::string& current = R"({"in":"none"})") {
+  return R"({"format":"tavelind-store","version":1,"types":)" + types +
+         R"(,"cursor":{"typeCount":0,"currentTypeObjectsCount":0,"currentTypeIndex":0,)"
+         R"("currentObjectIndex":0,"errorCode":0,"current":)" + current + "}}";
+}
+
+std::string OneValue(const std::string& value) {
+  return Document(R"([[{"count":1,"properties":[{"name":"p","value":)" + value + "}]}]]");
+}
+
+std::vector<BadJson> BadJsons() {
+  std::string many_types = "[";
+  for (int t = 0; t <= 32767; ++t) many_types += t ? ",[]" : "[]";
+  many_types += "]";
+  const std::string good = Document("[]");
+  return {
+      {"not JSON", "{\"format\":", 10, "not JSON"},
+      {"a NUL inside", good + std::string(1, '\0') + "x", good.size(), "NUL"},
+      {"invalid UTF-8", OneValue("{\"kind\":\"string\",\"text\":\"\xC0\x80\"}"), 0, "not JSON"},
+      {"a newer version", R"({"format":"tavelind-store","version":2})", 38, "is newer than"},
+      {"another format", R"({"format":"other"})", 17, "tavelind-store"},
+      {"32 768 types", Document(many_types), 47, "more than 32767 types"},
+      {"an unknown kind", OneValue(R"({"kind":"quaternion"})"), 0, "unknown value kind"},
+      {"an i1 out of range", OneValue(R"({"kind":"i1","value":128})"), 0, "out of its range"},
+      {"a ui8 below zero", OneValue(R"({"kind":"ui8","value":-1})"), 0, "unsigned"},
+      {"a single out of range", OneValue(R"({"kind":"single","value":1e300})"), 0, "range"},
+      {"bits of the wrong size", OneValue(R"({"kind":"double","bits":"7ff8"})"), 0, "16 hexadecimal"},
+      {"a code unit out of range",
+       OneValue(R"({"kind":"string","text":{"utf16":[65536]}})"), 0, "out of its range"},
+      {"a reference to nothing", OneValue(R"({"kind":"dispatch","type":1,"object":2})"), 0,
+       "type 1, object 2"},
+      {"an array of an unknown element kind",
+       OneValue(R"({"kind":"array","element":"quaternion","bounds":null})"), 0, "unknown array element kind"},
+      {"an array with fewer elements than its bounds",
+       OneValue(R"({"kind":"array","element":"i4","bounds":[[0,2]],"elements":[{"kind":"i4","value":1}]})"), 0,
+       "fewer elements"},
+      {"a string in an array of i4",
+       OneValue(R"({"kind":"array","element":"i4","bounds":[[0,1]],"elements":[{"kind":"string","text":"x"}]})"), 0,
+       "a value of kind string in an array of i4"},
+      {"an unknown member", OneValue(R"({"kind":"i2","value":1,"extra":2})"), 0, "\"extra\""},
+      {"fewer properties than the count", Document(R"([[{"count":2,"properties":[]}]])"), 0,
+       "fewer properties"},
+      {"a current object that does not exist", Document("[]", R"({"in":"type","type":1,"object":1})"),
+       0, "the current object is type 1, object 1"},
+  };
+}
+
+TEST(Refusal, BadJsonIsRefusedWithItsOffset) {
+  Target target;
+  for (const BadJson& c : BadJsons()) {
+    try {
+      tavelind::ImportStoreJson(*target.store, c.json);
+      ADD_FAILURE() << c.label << ": imported";
+    } catch (const StoreFormatError& e) {
+      if (c.offset != 0) {
+        EXPECT_EQ(e.offset(), c.offset) << c.label << ": " << e.what();
+      }
+      EXPECT_LE(e.offset(), c.json.size()) << c.label;
+      EXPECT_NE(e.problem().find(c.problem), std::string::npos) << c.label << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(Observe(*target.store), target.before);
+}
+
+TEST(Refusal, EveryPrefixOfAJsonDocumentIsRefused) {
+  Ref<clsKestrum> source = TwoTypes();
+  SetValue(*source, 2, 1, 1, ReferenceTo(*source, 1, 2));
+  const std::string json = tavelind::ExportStoreJson(*source);
+  DropReferences(*source);
+  Target target;
+  for (size_t size = 0; size < json.size(); ++size) {
+    EXPECT_THROW(tavelind::ImportStoreJson(*target.store, json.substr(0, size)), StoreFormatError)
+        << size;
+  }
+  EXPECT_EQ(Observe(*target.store), target.before);
+}
+
+// --- loading as one step ----------------------------------------------------
+
+TEST(Refusal, OldContentIsReleasedOnlyOnceTheStoreIsWhole) {
+  const std::vector<uint8_t> bytes = SavedFixture();
+  for (bool json : {false, true}) {
+    Ref<clsKestrum> store = StoreOf({Variant(u"old")});
+    std::string seen;
+    // The caller's object, held only by the old content, calls the store back
+    // when it is released: it must find the new content complete.
+    CallerObject caller([&] {
+      seen = Observe(*store);
+      store->Choose(1, 1);
+      store->Choose(0, 0, Variant::Null());
+    });
+    store->clsObject()->SetPropertyValue(Variant::Object(static_cast<IDispatch*>(&caller)), 1);
+    ASSERT_EQ(caller.refs(), 1u);
+    Ref<clsKestrum> expected = clsKestrum::Create();
+    tavelind::LoadStoreFromBytes(*expected, bytes);
+    if (json) tavelind::ImportStoreJson(*store, tavelind::ExportStoreJson(*expected));
+    else tavelind::LoadStoreFromBytes(*store, bytes);
+    EXPECT_EQ(caller.refs(), 0u);
+    EXPECT_EQ(seen, Observe(*expected)) << (json ? "JSON" : "binary");
+    DropReferences(*store);
+    DropReferences(*expected);
+  }
+}
+
+}  // namespace
+}  // namespace persist_test
