@@ -172,9 +172,13 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // and the start property position in every object (down: from 1 when
   // <= 0; up: 1..k, else k), not only in the first.
   //
-  // After success the cursor names the object reached (AddNew of a type,
-  // Delete: a new detached object and 0, 0, 0); after a fault, and after a
-  // Search that found nothing, it is reset.
+  // For a whole type, the object position only picks the object the cursor
+  // then names (Copy: the source's, Move: the moved type's).
+  //
+  // After success the cursor names the object reached, or a new detached
+  // object where there is none (AddNew of a type: with the new type's index
+  // and object 0; Delete: 0, 0, 0); after a fault, and after a Search that
+  // found nothing, it is reset (a new detached object, 0, 0, 0).
 
   // ObjectIndex 0 adds a type at TypeIndex; otherwise an object at
   // ObjectIndex of type TypeIndex. The new type or object is empty.
