@@ -23,6 +23,13 @@ namespace {
 
 std::atomic<int64_t> g_bytes{0};
 std::atomic<int64_t> g_blocks{0};
+std::atomic<int64_t> g_peak{0};
+
+void Grew(int64_t now) {
+  int64_t peak = g_peak.load(std::memory_order_relaxed);
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
 
 // glibc keeps one size word before each block's usable space.
 int64_t Held(void* block) {
@@ -31,7 +38,8 @@ int64_t Held(void* block) {
 
 void* Counted(void* block) {
   if (block != nullptr) {
-    g_bytes.fetch_add(Held(block), std::memory_order_relaxed);
+    const int64_t held = Held(block);
+    Grew(g_bytes.fetch_add(held, std::memory_order_relaxed) + held);
     g_blocks.fetch_add(1, std::memory_order_relaxed);
   }
   return block;
@@ -68,7 +76,8 @@ void* realloc(void* block, size_t size) {
     }
     return nullptr;
   }
-  g_bytes.fetch_add(Held(moved) - before, std::memory_order_relaxed);
+  const int64_t change = Held(moved) - before;
+  Grew(g_bytes.fetch_add(change, std::memory_order_relaxed) + change);
   return moved;
 }
 
@@ -92,5 +101,9 @@ namespace bench {
 HeapUse CurrentHeapUse() {
   return {g_bytes.load(std::memory_order_relaxed), g_blocks.load(std::memory_order_relaxed)};
 }
+
+int64_t PeakHeapBytes() { return g_peak.load(std::memory_order_relaxed); }
+
+void ResetHeapPeak() { g_peak.store(g_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 }  // namespace bench

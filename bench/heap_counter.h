@@ -17,6 +17,10 @@ struct HeapUse {
 
 HeapUse CurrentHeapUse();
 
+// The most bytes the heap has held since the last ResetHeapPeak (or the start).
+int64_t PeakHeapBytes();
+void ResetHeapPeak();
+
 }  // namespace bench
 
 #endif  // TAVELIND_BENCH_HEAP_COUNTER_H_

@@ -55,7 +55,10 @@ int Run() {
       {"nlohmann::json", [](const Dataset& d) {
          return Measure<Json>(d, [&] { return std::make_unique<Json>(d); });
        }},
-      {"floor", [](const Dataset& d) {
+      {"plain vectors", [](const Dataset& d) {
+         return Measure<PlainVectors>(d, [&] { return std::make_unique<PlainVectors>(d); });
+       }},
+      {"floor (packed keys)", [](const Dataset& d) {
          return Measure<Floor>(d, [&] { return std::make_unique<Floor>(d); });
        }},
   };

@@ -1,11 +1,13 @@
 // nlohmann::json as a document: an array of types, each an array of objects,
 // each an array of [name, value] pairs. Strings are UTF-8 (std::string), the
-// library's own form; the data is ASCII, so no text changes length. Reads go
-// through get_ref, which borrows instead of converting, as the library's
-// documentation advises for string access.
+// library's own form; the data is ASCII, so no text changes length. Searches
+// and the borrowing read-back go through get_ref, which borrows instead of
+// converting, as the library's documentation advises for string access; the
+// copying read-back takes a std::string of each, as Tavelind's accessors do.
 #ifndef TAVELIND_BENCH_SYSTEM_JSON_H_
 #define TAVELIND_BENCH_SYSTEM_JSON_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -91,7 +93,36 @@ class Json {
     objects.erase(objects.begin());
   }
 
+  void AddNewAt(int position) {
+    auto& objects = doc_[0].get_ref<json::array_t&>();
+    objects.insert(objects.begin() + (position - 1), json::array());
+  }
+  void DeleteAt(int position) {
+    auto& objects = doc_[0].get_ref<json::array_t&>();
+    objects.erase(objects.begin() + (position - 1));
+  }
+  // One rotation of the objects between the two places.
+  void MoveObject(int from, int to) {
+    auto& objects = doc_[0].get_ref<json::array_t&>();
+    const auto f = objects.begin() + (from - 1), t = objects.begin() + (to - 1);
+    if (from > to) std::rotate(t, f, f + 1);
+    else if (from < to) std::rotate(f, f + 1, t + 1);
+  }
+
   uint64_t ReadAll() const {
+    uint64_t sum = 0;
+    for (const json& object : Objects(0)) {
+      for (const json& pair : object.get_ref<const json::array_t&>()) {
+        const auto& kv = pair.get_ref<const json::array_t&>();
+        const std::string name = kv[0].get<std::string>();
+        const std::string value = kv[1].get<std::string>();
+        sum += Fold<char>(name, value);
+      }
+    }
+    return sum;
+  }
+
+  uint64_t ReadAllView() const {
     uint64_t sum = 0;
     for (const json& object : Objects(0)) {
       for (const json& pair : object.get_ref<const json::array_t&>()) {

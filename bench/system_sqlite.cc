@@ -146,7 +146,7 @@ void Sqlite::DeleteFront() {
   sqlite3_reset(delete_);
 }
 
-uint64_t Sqlite::ReadAll() {
+uint64_t Sqlite::ReadAllView() {
   uint64_t sum = 0;
   int rc;
   while ((rc = sqlite3_step(read_)) == SQLITE_ROW) {

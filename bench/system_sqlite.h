@@ -38,7 +38,8 @@ class Sqlite {
   void DropCopy();
   void MoveFrontToBack();
   void DeleteFront();
-  uint64_t ReadAll();
+  // The text columns are read where the row holds them: a borrowing read.
+  uint64_t ReadAllView();
 
   int ObjectCount();
   int TypeCount();

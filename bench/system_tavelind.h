@@ -56,6 +56,11 @@ class TavelindCpp {
   void DropCopy() { store_->Delete(2, 0); }
   void MoveFrontToBack() { store_->Move(1, 1, 0, 0, u"OnlyObjectIndex"); }
   void DeleteFront() { store_->Delete(1, 1); }
+  void AddNewAt(int position) { store_->AddNew(1, static_cast<int16_t>(position)); }
+  void DeleteAt(int position) { store_->Delete(1, static_cast<int16_t>(position)); }
+  void MoveObject(int from, int to) {
+    store_->Move(1, static_cast<int16_t>(from), 1, static_cast<int16_t>(to), u"OnlyObjectIndex");
+  }
 
   // Every property of every object, through the cursor and the accessors.
   uint64_t ReadAll() {

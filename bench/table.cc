@@ -16,7 +16,7 @@ struct Column {
 constexpr Column kColumns[] = {
     {"tavelind", "Tavelind C++"}, {"vtable", "vtable"},        {"invoke", "Invoke"},
     {"sqlite", "SQLite"},         {"sqlite_index", "SQLite+index"}, {"json", "nlohmann::json"},
-    {"floor", "floor"},
+    {"vectors", "plain vectors"}, {"floor", "floor (packed keys)"},
 };
 // The peers doing the same work; the indexed lookup is shown beside them but
 // is not the same walk, so for the searches it is not the peer to beat.
@@ -79,8 +79,9 @@ void TableReporter::ReportRuns(const std::vector<Run>& runs) {
 void TableReporter::Print() const {
   // Workloads in a fixed order, whatever order the runs came in.
   static const std::vector<std::string> kOrder = {
-      "Build", "SearchDown", "SearchUp", "SearchThree", "CopyType", "MoveFrontToBack",
-      "DeleteFront", "ReadAll", "ReadAllView", "GetPropertyValue", "CurrentObjectPropertyCount"};
+      "Build", "BuildCold", "SearchDown", "SearchUp", "SearchThree", "CopyType",
+      "MoveFrontToBack", "DeleteFront", "AddNewMiddle", "DeleteMiddle", "MoveMiddle",
+      "ListMoveMiddle", "ReverseType", "ReadAll", "ReadAllView", "GetPropertyValue", "CurrentObjectPropertyCount"};
   auto rank = [](const std::string& w) {
     return std::find(kOrder.begin(), kOrder.end(), w) - kOrder.begin();
   };

@@ -13,6 +13,7 @@
 
 #include "dataset.h"
 #include "floor.h"
+#include "list_edits.h"
 #include "system_automation.h"
 #include "system_json.h"
 #include "system_sqlite.h"
@@ -45,6 +46,9 @@ void RegisterChanges(Name name, Factory<S> make, const Dataset& d,
                      std::shared_ptr<Instance<S>> copying, std::shared_ptr<Instance<S>> moving,
                      std::shared_ptr<Instance<S>> deleting, std::shared_ptr<Instance<S>> searching);
 
+template <class S, class Name>
+void RegisterMiddleEdits(Name name, Factory<S> make, const Dataset& d);
+
 template <class S>
 void Register(const std::string& system, Factory<S> make, int objects) {
   const Dataset& d = DataFor(objects);
@@ -61,6 +65,11 @@ void Register(const std::string& system, Factory<S> make, int objects) {
   benchmark::RegisterBenchmark(name("Build").c_str(), [make, &d](benchmark::State& st) {
     RunBuild<S>(st, make, d);
   });
+  if constexpr (FullSystem<S>) {
+    benchmark::RegisterBenchmark(name("BuildCold").c_str(), [make, &d](benchmark::State& st) {
+      RunBuildCold<S>(st, make, d);
+    });
+  }
   benchmark::RegisterBenchmark(name("SearchDown").c_str(), [=, &d](benchmark::State& st) {
     RunQuery(st, searching->Get(make, d), [](S& s) { return s.SearchDown(); });
   });
@@ -86,8 +95,40 @@ void RegisterChanges(Name name, Factory<S> make, const Dataset& d,
   benchmark::RegisterBenchmark(name("DeleteFront").c_str(), [=, &d](benchmark::State& st) {
     RunDelete(st, deleting->Get(make, d), d);
   });
-  benchmark::RegisterBenchmark(name("ReadAll").c_str(), [=, &d](benchmark::State& st) {
-    RunQuery(st, searching->Get(make, d), [](S& s) { return s.ReadAll(); });
+  if constexpr (CopyingReads<S>) {
+    benchmark::RegisterBenchmark(name("ReadAll").c_str(), [=, &d](benchmark::State& st) {
+      RunQuery(st, searching->Get(make, d), [](S& s) { return s.ReadAll(); });
+    });
+  }
+  if constexpr (BorrowingReads<S>) {
+    benchmark::RegisterBenchmark(name("ReadAllView").c_str(), [=, &d](benchmark::State& st) {
+      RunQuery(st, searching->Get(make, d), [](S& s) { return s.ReadAllView(); });
+    });
+  }
+  if constexpr (PositionalEdits<S>) RegisterMiddleEdits<S>(name, make, d);
+}
+
+template <class S, class Name>
+void RegisterMiddleEdits(Name name, Factory<S> make, const Dataset& d) {
+  // One instance for each, so that none sees another's leftovers.
+  auto adding = std::make_shared<Instance<S>>();
+  auto deleting = std::make_shared<Instance<S>>();
+  auto moving = std::make_shared<Instance<S>>();
+  auto reversing = std::make_shared<Instance<S>>();
+  for (auto* i : {&adding, &deleting, &moving, &reversing}) {
+    Resets().push_back([p = *i] { p->Reset(); });
+  }
+  benchmark::RegisterBenchmark(name("AddNewMiddle").c_str(), [=, &d](benchmark::State& st) {
+    RunAddNewMiddle(st, adding->Get(make, d));
+  });
+  benchmark::RegisterBenchmark(name("DeleteMiddle").c_str(), [=, &d](benchmark::State& st) {
+    RunDeleteMiddle(st, deleting->Get(make, d));
+  });
+  benchmark::RegisterBenchmark(name("MoveMiddle").c_str(), [=, &d](benchmark::State& st) {
+    RunMoveMiddle(st, moving->Get(make, d));
+  });
+  benchmark::RegisterBenchmark(name("ReverseType").c_str(), [=, &d](benchmark::State& st) {
+    RunReverseType(st, reversing->Get(make, d));
   });
 }
 
@@ -132,12 +173,8 @@ void RegisterAll() {
     Check<Sqlite>("sqlite", SqliteWith(false), d);
     Check<Sqlite>("sqlite_index", SqliteWith(true), d);
     Check<Json>("json", Plain<Json>(), d);
+    Check<PlainVectors>("vectors", Plain<PlainVectors>(), d);
     Check<Floor>("floor", Plain<Floor>(), d);
-    {
-      TavelindCpp t(d);
-      t.Build();
-      if (t.ReadAllView() != ExpectedChecksum(d)) WrongAnswer("tavelind", "the borrowing read-back");
-    }
 
     Register<TavelindCpp>("tavelind", Plain<TavelindCpp>(), objects);
     Register<TavelindVtable>("vtable", Plain<TavelindVtable>(), objects);
@@ -150,14 +187,9 @@ void RegisterAll() {
     Register<Sqlite>("sqlite", SqliteWith(false), objects);
     Register<Sqlite>("sqlite_index", SqliteWith(true), objects);
     Register<Json>("json", Plain<Json>(), objects);
+    Register<PlainVectors>("vectors", Plain<PlainVectors>(), objects);
     Register<Floor>("floor", Plain<Floor>(), objects);
-    auto view = std::make_shared<Instance<TavelindCpp>>();
-    Resets().push_back([view] { view->Reset(); });
-    benchmark::RegisterBenchmark(("ReadAllView/tavelind/" + std::to_string(objects)).c_str(),
-                                 [view, &d](benchmark::State& st) {
-                                   RunQuery(st, view->Get(Plain<TavelindCpp>(), d),
-                                            [](TavelindCpp& s) { return s.ReadAllView(); });
-                                 });
+    RegisterListEdits(objects);
   }
   {
     Sqlite s(DataFor(1024), true);

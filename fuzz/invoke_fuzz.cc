@@ -108,8 +108,11 @@ constexpr DISPID kDispids[] = {
     0x68030005, 0x68030004, 0x68030003, 0x68030002, 0x68030001, 0x68030000,  // store properties
     0x60030008, 0x60030009, 0x6003000A, 0x6003000B, 0x6003000C, 0x6003000D,  // store methods
     0x60030002, 0x60030003, 0x60030004, 0x60030005,                          // object methods
-    DISPID_VALUE, DISPID_UNKNOWN, DISPID_PROPERTYPUT, 0x60030001, 0x6003000E, 0x68030006,
+    0x60030010, 0x60030011,                                                  // JSON out and in
+    DISPID_VALUE, DISPID_UNKNOWN, DISPID_PROPERTYPUT, 0x60030001, 0x60030012, 0x68030006,
 };
+// Save and Load reach the file system; the loader has its own target.
+constexpr DISPID kFileMembers[] = {0x6003000E, 0x6003000F};
 
 const char16_t* const kTexts[] = {u"", u"Up", u"Down", u"OnlyTypeIndex", u"OnlyObjectIndex", u"x", u"name",
                                   u"up"};
@@ -364,6 +367,7 @@ class Run {
     IDispatch* target = Handle();
     const uint8_t pick = in_.Byte();
     const DISPID id = pick < 240 ? kDispids[pick % std::size(kDispids)] : DISPID(in_.U32());
+    if (std::find(std::begin(kFileMembers), std::end(kFileMembers), id) != std::end(kFileMembers)) return;
     const WORD flags = WORD(in_.Byte() % 16);
     const UINT argc = in_.Byte() % 13;
     storing_ = id == 0x60030002;  // SetPropertyValue

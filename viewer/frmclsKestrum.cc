@@ -1,5 +1,6 @@
 #include "frmclsKestrum.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
@@ -13,6 +14,8 @@
 #include "rich_text_box.h"
 #include "slider.h"
 #include "sstab.h"
+#include "startup_errors.h"
+#include "store_browser.h"
 #include "twips.h"
 
 namespace kestrum {
@@ -108,6 +111,14 @@ void frmclsKestrum::AddShortcuts() {
   add({QKeySequence(QKeySequence::Find)}, [this] { Find->Open(); });
   add({QKeySequence(QKeySequence::FindNext)}, [this] { Find->FindNext(); });
   add({QKeySequence(QKeySequence::FindPrevious)}, [this] { Find->FindNext(true); });
+  add({QKeySequence(QKeySequence::Open)}, [this] { OpenStore(); });
+}
+
+void frmclsKestrum::OpenStore() {
+  const QString path = QFileDialog::getOpenFileName(
+      this, QStringLiteral("Open a store"), QString(),
+      QStringLiteral("Stores (*.tvs);;All files (*)"));
+  if (!path.isEmpty()) OpenStoreOrReport(path, this, PlatformShowsDialogs());
 }
 
 void frmclsKestrum::Centre() {

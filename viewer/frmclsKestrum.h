@@ -45,6 +45,9 @@ class frmclsKestrum : public QWidget {  // NOLINT(readability-identifier-naming)
   // The text of tab 13.
   static QString AboutText();
 
+  // Ctrl+O: asks for a saved store and opens it in a window of its own.
+  void OpenStore();
+
   SSTab* SSTab1 = nullptr;
   RichTextBox* RichTextBox1 = nullptr;
   Slider* Slider1 = nullptr;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tavelind/ref.h"
@@ -160,6 +163,133 @@ TEST_F(CollectionTest, FrontToBackRotationKeepsEveryElement) {
     list.Add(front);
   }
   EXPECT_EQ(Ids(list), (std::vector<int>{3, 4, 0, 1, 2}));
+}
+
+// The positions where an edit meets a different shift: the ends, next to
+// them, either side of a chunk boundary, the middle (both sides of it).
+std::vector<int> PositionClasses(int count) {
+  const int chunk = List::kChunk;
+  std::vector<int> positions = {1, 2, count / 2, count / 2 + 1, count - 1, count};
+  for (int edge = chunk; edge <= count; edge += chunk) {
+    positions.insert(positions.end(), {edge - 1, edge, edge + 1});
+    if (edge >= 4 * chunk) edge += (count / chunk / 4) * chunk;  // a few boundaries in long lists
+  }
+  std::vector<int> valid;
+  for (int p : positions) {
+    if (p >= 1 && p <= count) valid.push_back(p);
+  }
+  return valid;
+}
+
+// A list of `count` elements, built by appending (from the back) or by
+// putting each in front (so that the first chunk starts part-empty).
+template <class L, class Make>
+L Filled(int count, bool from_front, std::vector<int>* model, Make make) {
+  L list;
+  for (int id = 0; id < count; ++id) {
+    if (from_front && list.Count() > 0) {
+      list.AddBefore(make(count - 1 - id), 1);
+      model->insert(model->begin(), count - 1 - id);
+    } else {
+      list.Add(make(from_front ? count - 1 - id : id));
+      model->push_back(from_front ? count - 1 - id : id);
+    }
+  }
+  return list;
+}
+
+template <class L, class Id>
+std::vector<int> IdsOf(const L& list, Id id) {
+  std::vector<int> ids;
+  for (int p = 1; p <= list.Count(); ++p) ids.push_back(id(list.Item(p)));
+  return ids;
+}
+
+// Adds, removes and moves at every position class of lists across chunk
+// sizes, each edit checked against a vector doing the same, and with the
+// list ending back as it began. Runs for any element type.
+template <class L, class Make, class Id>
+void EditsAtEveryPositionClassMatchAVector(Make make, Id id) {
+  const int counts[] = {1, 3, L::kChunk - 1, L::kChunk, L::kChunk + 1, 3 * L::kChunk + 7, 8000};
+  for (int count : counts) {
+    for (bool from_front : {false, true}) {
+      std::vector<int> model;
+      L list = Filled<L>(count, from_front, &model, make);
+      ASSERT_EQ(IdsOf(list, id), model);
+      for (int p : PositionClasses(count)) {
+        SCOPED_TRACE("count " + std::to_string(count) + (from_front ? ", filled from the front" : "") +
+                     ", position " + std::to_string(p));
+        list.AddBefore(make(-1), p);
+        model.insert(model.begin() + (p - 1), -1);
+        ASSERT_EQ(list.Count(), count + 1);
+        ASSERT_EQ(id(list.Item(p)), -1);
+        ASSERT_EQ(IdsOf(list, id), model);
+
+        list.Remove(p);
+        model.erase(model.begin() + (p - 1));
+        ASSERT_EQ(IdsOf(list, id), model);
+
+        // A move as the store does one: take out, put back elsewhere.
+        const int to = count + 1 - p;
+        auto moved = list.Item(p);
+        list.Remove(p);
+        if (to == list.Count() + 1) list.Add(std::move(moved));
+        else list.AddBefore(std::move(moved), to);
+        const int m = model[static_cast<size_t>(p - 1)];
+        model.erase(model.begin() + (p - 1));
+        model.insert(model.begin() + (to - 1), m);
+        ASSERT_EQ(IdsOf(list, id), model);
+
+        list.Remove(p == count ? 1 : count);
+        model.erase(model.begin() + (p == count ? 0 : count - 1));
+        ASSERT_EQ(IdsOf(list, id), model);
+        list.Add(make(-2));
+        model.push_back(-2);
+        ASSERT_EQ(IdsOf(list, id), model);
+      }
+    }
+  }
+}
+
+TEST_F(CollectionTest, EditsAtEveryPositionClassMatchAVector) {
+  EditsAtEveryPositionClassMatchAVector<List>([](int n) { return MakeRef<Tracked>(n); },
+                                              [](const Ref<Tracked>& r) { return r->id; });
+  EXPECT_EQ(Tracked::alive, 0);
+}
+
+// Elements that are moved by assignment rather than by their bytes.
+TEST_F(CollectionTest, EditsMatchAVectorForElementsMovedByAssignment) {
+  using Shared = internal::Collection<std::shared_ptr<int>>;
+  static_assert(!internal::IsTriviallyRelocatable<std::shared_ptr<int>>::value);
+  std::weak_ptr<int> watch;
+  EditsAtEveryPositionClassMatchAVector<Shared>(
+      [&](int n) {
+        auto p = std::make_shared<int>(n);
+        watch = p;
+        return p;
+      },
+      [](const std::shared_ptr<int>& p) { return *p; });
+  EXPECT_TRUE(watch.expired()) << "a list kept an element it had let go";
+}
+
+// Every element is held exactly once, whichever chunk it went through.
+TEST_F(CollectionTest, EditsAcrossChunksKeepOneReferencePerElement) {
+  std::vector<int> model;
+  std::vector<Ref<Tracked>> mine;
+  List list = Filled<List>(3 * List::kChunk, true, &model, [&](int n) {
+    mine.push_back(MakeRef<Tracked>(n));
+    return mine.back();
+  });
+  for (int p : PositionClasses(list.Count())) {
+    Ref<Tracked> moved = list.Item(p);
+    list.Remove(p);
+    list.AddBefore(std::move(moved), std::max(1, list.Count() + 1 - p));
+  }
+  for (const Ref<Tracked>& r : mine) EXPECT_EQ(r->ref_count(), 2u) << "element " << r->id;
+  const Ref<Tracked> first = list.Item(1);
+  list.Remove(1);
+  EXPECT_EQ(first->ref_count(), 2u) << "mine and first";
+  EXPECT_EQ(Tracked::alive, 3 * List::kChunk);
 }
 
 TEST_F(CollectionTest, The32768thElementThrowsOverflowAndChangesNothing) {

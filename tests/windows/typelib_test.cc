@@ -64,8 +64,13 @@ void CheckType(ITypeInfo* info, const TYPEDESC& type, const AutomationParamDesc&
   }
 }
 
-// The interface half of a dual interface: the vtable slots.
-void CheckVtable(ITypeInfo* info, const AutomationTypeDesc& type) {
+// The interface half of a dual interface: the vtable slots. An interface
+// that extends another holds only the members after its base's.
+void CheckVtable(ITypeInfo* info, int16_t index) {
+  const AutomationTypeDesc& type = kLibrary.types[index];
+  const int16_t base_index = tavelind::automation::desc::BaseOf(index);
+  const uint16_t first = base_index >= 0 ? kLibrary.types[base_index].member_count : 0;
+  const GUID& base_iid = base_index >= 0 ? kLibrary.types[base_index].guid : IID_IDispatch;
   const std::string name = Narrow(type.name);
   TYPEATTR* attr = nullptr;
   if (FAILED(info->GetTypeAttr(&attr))) return Check(false, name + ": no interface half");
@@ -73,7 +78,7 @@ void CheckVtable(ITypeInfo* info, const AutomationTypeDesc& type) {
   Check(IsEqualGUID(attr->guid, type.guid), name + ": IID");
   Check(attr->wTypeFlags == type.flags,
         name + ": interface flags " + std::to_string(attr->wTypeFlags));
-  Check(attr->cFuncs == type.member_count, name + ": slot count");
+  Check(attr->cFuncs == type.member_count - first, name + ": slot count");
   Check(attr->cbSizeVft == (7 + type.member_count) * sizeof(void*), name + ": vtable size");
   Check(attr->cImplTypes == 1, name + ": one base");
   const WORD count = attr->cFuncs;
@@ -85,11 +90,11 @@ void CheckVtable(ITypeInfo* info, const AutomationTypeDesc& type) {
   const bool base_ok = SUCCEEDED(info->GetRefTypeOfImplType(0, &base_ref)) &&
                        SUCCEEDED(info->GetRefTypeInfo(base_ref, base.put())) &&
                        SUCCEEDED(base->GetTypeAttr(&base_attr));
-  Check(base_ok && IsEqualGUID(base_attr->guid, IID_IDispatch), name + ": derives from IDispatch");
+  Check(base_ok && IsEqualGUID(base_attr->guid, base_iid), name + ": derives from its base");
   if (base_attr != nullptr) base->ReleaseTypeAttr(base_attr);
 
-  for (WORD f = 0; f < count && f < type.member_count; ++f) {
-    const AutomationMemberDesc& m = type.members[f];
+  for (WORD f = 0; f < count && first + f < type.member_count; ++f) {
+    const AutomationMemberDesc& m = type.members[first + f];
     const std::string where =
         name + "." + Narrow(m.name) + " (slot " + std::to_string(m.slot) + ")";
     FUNCDESC* fd = nullptr;
@@ -116,12 +121,19 @@ void CheckVtable(ITypeInfo* info, const AutomationTypeDesc& type) {
     }
     Check(fd->cParamsOpt == optional, where + ": optional count");
     Check(NameOf(info, fd->memid) == m.name, where + ": name");
+    if (const char16_t* help = tavelind::automation::desc::HelpOf(index, m.name)) {
+      UniqueBstr doc;
+      Check(SUCCEEDED(info->GetDocumentation(fd->memid, nullptr, doc.put(), nullptr, nullptr)) &&
+                doc.view() == help,
+            where + ": help text");
+    }
     info->ReleaseFuncDesc(fd);
   }
 }
 
 // The dispatch half: what late-bound callers see.
-void CheckDispatch(ITypeInfo* info, const AutomationTypeDesc& type) {
+void CheckDispatch(ITypeInfo* info, int16_t index) {
+  const AutomationTypeDesc& type = kLibrary.types[index];
   const std::string name = Narrow(type.name);
   TYPEATTR* attr = nullptr;
   if (FAILED(info->GetTypeAttr(&attr))) return Check(false, name + ": no type attributes");
@@ -166,7 +178,7 @@ void CheckDispatch(ITypeInfo* info, const AutomationTypeDesc& type) {
   ComPtr<ITypeInfo> vtable;
   if (SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &dual)) &&
       SUCCEEDED(info->GetRefTypeInfo(dual, vtable.put()))) {
-    CheckVtable(vtable.get(), type);
+    CheckVtable(vtable.get(), index);
   } else {
     Check(false, name + ": not dual");
   }
@@ -240,7 +252,7 @@ int wmain(int argc, wchar_t** argv) {
       continue;
     }
     if (type.kind == TKIND_DISPATCH) {
-      CheckDispatch(info.get(), type);
+      CheckDispatch(info.get(), static_cast<int16_t>(i));
     } else {
       CheckCoclass(info.get(), type);
     }

@@ -38,6 +38,15 @@ struct _clsKestrum : IDispatch {
   virtual HRESULT Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
                        SHORT TargetObjectIndex, BSTR MoveOption, VARIANT_BOOL* ok) = 0;  // 19
 };
+
+// _clsKestrum with saving and loading: its slots 7 to 19 are _clsKestrum's,
+// so one pointer serves both. Failures are statuses (see the README).
+struct _clsKestrum2 : _clsKestrum {
+  virtual HRESULT Save(BSTR FileName) = 0;                                      // 20
+  virtual HRESULT Load(BSTR FileName) = 0;                                      // 21
+  virtual HRESULT ExportJson(BSTR* json) = 0;                                   // 22
+  virtual HRESULT ImportJson(BSTR Json) = 0;                                    // 23
+};
 // NOLINTEND(readability-identifier-naming)
 
 namespace tavelind {
@@ -46,6 +55,8 @@ inline constexpr GUID LIBID_Tavelind = {
     0x9DC23E2F, 0xEBC5, 0x4ABB, {0xBC, 0x99, 0x75, 0x34, 0xD9, 0x56, 0x13, 0x09}};
 inline constexpr IID IID__clsKestrum = {
     0x1E16B886, 0x5351, 0x45FA, {0x86, 0xCD, 0x37, 0x22, 0xA2, 0xF8, 0x29, 0x3F}};
+inline constexpr IID IID__clsKestrum2 = {
+    0x01B6C9D0, 0xCBAF, 0x4BA0, {0xB0, 0x98, 0x2E, 0x42, 0xB9, 0xEC, 0x05, 0x69}};
 inline constexpr CLSID CLSID_clsKestrum = {
     0x9FFE00F0, 0x3C40, 0x4A34, {0x86, 0x42, 0x16, 0x41, 0xB7, 0xDD, 0x1D, 0xF1}};
 inline constexpr IID IID__clsObject = {

@@ -27,6 +27,10 @@ template <>
 struct InterfaceAt<kObjectInterface> {
   using type = _clsObject;
 };
+template <>
+struct InterfaceAt<kKestrum2Interface> {
+  using type = _clsKestrum2;
+};
 
 template <VARTYPE Vt, int16_t Interface>
 struct ValueType;

@@ -5,6 +5,7 @@
 #ifndef TAVELIND_SRC_AUTOMATION_DESCRIPTION_H_
 #define TAVELIND_SRC_AUTOMATION_DESCRIPTION_H_
 
+#include <array>
 #include <iterator>
 
 #include "automation/server.h"
@@ -17,6 +18,7 @@ inline constexpr int16_t kKestrumInterface = 0;
 inline constexpr int16_t kKestrumClass = 1;
 inline constexpr int16_t kObjectInterface = 2;
 inline constexpr int16_t kObjectClass = 3;
+inline constexpr int16_t kKestrum2Interface = 4;
 
 namespace desc {
 
@@ -92,6 +94,29 @@ inline constexpr AutomationMemberDesc kKestrumMembers[] = {
     Member(u"Move", 0x6003000D, INVOKE_FUNC, 19, kMove),
 };
 
+// _clsKestrum2: _clsKestrum's members, unchanged, then saving and loading.
+inline constexpr AutomationParamDesc kSave[] = {In(u"FileName", VT_BSTR)};
+inline constexpr AutomationParamDesc kLoad[] = {In(u"FileName", VT_BSTR)};
+inline constexpr AutomationParamDesc kExportJson[] = {Retval(u"json", VT_BSTR)};
+inline constexpr AutomationParamDesc kImportJson[] = {In(u"Json", VT_BSTR)};
+
+inline constexpr AutomationMemberDesc kPersistenceMembers[] = {
+    Member(u"Save", 0x6003000E, INVOKE_FUNC, 20, kSave),
+    Member(u"Load", 0x6003000F, INVOKE_FUNC, 21, kLoad),
+    Member(u"ExportJson", 0x60030010, INVOKE_FUNC, 22, kExportJson),
+    Member(u"ImportJson", 0x60030011, INVOKE_FUNC, 23, kImportJson),
+};
+
+template <size_t N, size_t M>
+constexpr std::array<AutomationMemberDesc, N + M> Extend(const AutomationMemberDesc (&base)[N],
+                                                         const AutomationMemberDesc (&own)[M]) {
+  std::array<AutomationMemberDesc, N + M> all{};
+  for (size_t i = 0; i < N; ++i) all[i] = base[i];
+  for (size_t i = 0; i < M; ++i) all[N + i] = own[i];
+  return all;
+}
+inline constexpr auto kKestrum2Members = Extend(kKestrumMembers, kPersistenceMembers);
+
 // _clsObject
 inline constexpr AutomationParamDesc kPutCount[] = {In(u"count", VT_I2)};
 inline constexpr AutomationParamDesc kGetCount[] = {Retval(u"count", VT_I2)};
@@ -121,27 +146,78 @@ constexpr AutomationTypeDesc Dual(const OLECHAR* name, const GUID& iid,
                                   const AutomationMemberDesc (&members)[N]) {
   return {name, TKIND_DISPATCH, iid, kDualFlags, static_cast<uint16_t>(N), members, -1, nullptr};
 }
+template <size_t N>
+constexpr AutomationTypeDesc Dual(const OLECHAR* name, const GUID& iid,
+                                  const std::array<AutomationMemberDesc, N>& members) {
+  return {name,    TKIND_DISPATCH, iid, kDualFlags, static_cast<uint16_t>(N), members.data(),
+          -1,      nullptr};
+}
 constexpr AutomationTypeDesc Coclass(const OLECHAR* name, const GUID& clsid,
                                      int16_t default_interface, const OLECHAR* progid) {
   return {name, TKIND_COCLASS, clsid, TYPEFLAG_FCANCREATE, 0, nullptr, default_interface, progid};
 }
 
+// New types go at the end, so that the positions of the older ones stay.
 inline constexpr AutomationTypeDesc kTypes[] = {
     Dual(u"_clsKestrum", IID__clsKestrum, kKestrumMembers),
-    Coclass(u"clsKestrum", CLSID_clsKestrum, kKestrumInterface, u"Tavelind.clsKestrum"),
+    Coclass(u"clsKestrum", CLSID_clsKestrum, kKestrum2Interface, u"Tavelind.clsKestrum"),
     Dual(u"_clsObject", IID__clsObject, kObjectMembers),
     Coclass(u"clsObject", CLSID_clsObject, kObjectInterface, u"Tavelind.clsObject"),
+    Dual(u"_clsKestrum2", IID__clsKestrum2, kKestrum2Members),
 };
+
+// The interface a dual interface extends (-1: IDispatch alone). An extending
+// interface lists the members of the one it extends first, unchanged; the
+// runtime's type information shows them all, the IDL names the base instead.
+constexpr int16_t BaseOf(int16_t type) {
+  return type == kKestrum2Interface ? kKestrumInterface : -1;
+}
+
+// Help texts of the type library, by type and member name.
+struct MemberHelp {
+  int16_t type;
+  const OLECHAR* member;
+  const OLECHAR* text;
+};
+inline constexpr MemberHelp kHelp[] = {
+    {kKestrum2Interface, u"Save",
+     u"Writes the store to FileName durably, replacing the file as one step. Fails with "
+     u"STG_E_PATHNOTFOUND, E_ACCESSDENIED, STG_E_MEDIUMFULL, STG_E_WRITEFAULT or E_INVALIDARG "
+     u"(the file; an old one stays intact) or 0x800A000D (a value that cannot be saved; "
+     u"nothing is written)"},
+    {kKestrum2Interface, u"Load",
+     u"Replaces the store's content with the file's as one step. Fails with "
+     u"STG_E_FILENOTFOUND, STG_E_PATHNOTFOUND, E_ACCESSDENIED, STG_E_READFAULT or E_INVALIDARG "
+     u"(the file) or 0x80070570 (a damaged file or one of a newer format); the store is then "
+     u"unchanged"},
+    {kKestrum2Interface, u"ExportJson",
+     u"The store as JSON text. Fails with 0x800A000D for a value that cannot be saved"},
+    {kKestrum2Interface, u"ImportJson",
+     u"Replaces the store's content with the JSON text's as one step. Fails with 0x80070570 "
+     u"for text that is not a store; the store is then unchanged"},
+};
+
+constexpr const OLECHAR* HelpOf(int16_t type, const OLECHAR* member) {
+  for (const MemberHelp& help : kHelp) {
+    if (help.type != type) continue;
+    const OLECHAR* a = help.member;
+    const OLECHAR* b = member;
+    while (*a != 0 && *a == *b) ++a, ++b;
+    if (*a == *b) return help.text;
+  }
+  return nullptr;
+}
 
 }  // namespace desc
 
 inline constexpr AutomationLibraryDesc kLibrary = {
-    u"Tavelind", LIBID_Tavelind, 7, 0, 0x409, static_cast<uint16_t>(std::size(desc::kTypes)),
+    u"Tavelind", LIBID_Tavelind, 7, 1, 0x409, static_cast<uint16_t>(std::size(desc::kTypes)),
     desc::kTypes};
 
 // The parts of the description the faces are built from.
 inline constexpr const AutomationTypeDesc& kKestrumType = desc::kTypes[kKestrumInterface];
 inline constexpr const AutomationTypeDesc& kObjectType = desc::kTypes[kObjectInterface];
+inline constexpr const AutomationTypeDesc& kKestrum2Type = desc::kTypes[kKestrum2Interface];
 
 // What the description must hold for the faces built from it.
 constexpr bool WellFormed(const AutomationTypeDesc& type, uint16_t slot_count) {
@@ -161,6 +237,21 @@ constexpr bool WellFormed(const AutomationTypeDesc& type, uint16_t slot_count) {
 }
 static_assert(WellFormed(kKestrumType, 20), "_clsKestrum has 20 slots");
 static_assert(WellFormed(kObjectType, 13), "_clsObject has 13 slots");
+static_assert(WellFormed(kKestrum2Type, 24), "_clsKestrum2 has 24 slots");
+
+// An extending interface begins with exactly the members of its base.
+constexpr bool Extends(const AutomationTypeDesc& type, const AutomationTypeDesc& base) {
+  if (type.member_count <= base.member_count) return false;
+  for (uint16_t i = 0; i < base.member_count; ++i) {
+    const AutomationMemberDesc& a = type.members[i];
+    const AutomationMemberDesc& b = base.members[i];
+    if (a.name != b.name || a.dispid != b.dispid || a.invoke_kind != b.invoke_kind ||
+        a.slot != b.slot || a.param_count != b.param_count || a.params != b.params)
+      return false;
+  }
+  return true;
+}
+static_assert(Extends(kKestrum2Type, desc::kTypes[desc::BaseOf(kKestrum2Interface)]));
 
 }  // namespace tavelind::automation
 

@@ -53,6 +53,13 @@ class Face : public Itf, public Companion {
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
+    if constexpr (requires { FaceTraits<Itf>::kBaseIid; }) {
+      if (iid == FaceTraits<Itf>::kBaseIid) {  // the interface Itf extends, a vtable of its own
+        *out = static_cast<Derived*>(this)->BaseInterface();
+        AddRef();
+        return S_OK;
+      }
+    }
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == FaceTraits<Itf>::kIid) {
       *out = static_cast<Itf*>(this);
       AddRef();

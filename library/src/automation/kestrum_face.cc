@@ -8,13 +8,11 @@
 namespace tavelind::automation {
 namespace {
 
-// The slots from 7 on, in slot order.
-constexpr auto kSlots = std::make_tuple(
-    &_clsKestrum::get_ErrorCode, &_clsKestrum::get_TypeCount,
-    &_clsKestrum::get_CurrentTypeObjectsCount, &_clsKestrum::get_CurrentTypeIndex,
-    &_clsKestrum::get_CurrentObjectIndex, &_clsKestrum::get_clsObject,
-    &_clsKestrum::putref_clsObject, &_clsKestrum::AddNew, &_clsKestrum::Choose,
-    &_clsKestrum::Delete, &_clsKestrum::Search, &_clsKestrum::Copy, &_clsKestrum::Move);
+// The slots from 7 on, in slot order: _clsKestrum's, then _clsKestrum2's own.
+constexpr auto kSlots =
+    std::tuple_cat(kKestrumSlots, std::make_tuple(&_clsKestrum2::Save, &_clsKestrum2::Load,
+                                                  &_clsKestrum2::ExportJson,
+                                                  &_clsKestrum2::ImportJson));
 
 template <class T>
 HRESULT Read(T* out, T value) {
@@ -49,7 +47,9 @@ Variant SearchItem(clsKestrum& store, const VARIANT& raw) {
 
 }  // namespace
 
-const Thunk* FaceTraits<_clsKestrum>::Thunks() { return kThunks<kKestrumInterface, kSlots>.data(); }
+const Thunk* FaceTraits<_clsKestrum2>::Thunks() {
+  return kThunks<kKestrum2Interface, kSlots>.data();
+}
 
 HRESULT KestrumFace::get_ErrorCode(BYTE* code) { return Read(code, object_.ErrorCode()); }
 HRESULT KestrumFace::get_TypeCount(SHORT* count) { return Read(count, object_.TypeCount()); }

@@ -6,6 +6,7 @@
 #include "automation/text.h"
 #include "automation/values.h"
 #include "description.h"
+#include "exception_text.h"
 #include "tavelind/errors.h"
 
 namespace tavelind::automation {
@@ -60,12 +61,15 @@ HRESULT Dereference(const VARIANT& arg, VARIANT* out) {
   return S_OK;
 }
 
-HRESULT Exception(HRESULT hr, EXCEPINFO* excep) {
+// `text`, when the slot left one, says more than the status's own description.
+HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
   if (excep != nullptr) {
     std::memset(excep, 0, sizeof(*excep));
     excep->scode = hr;
     excep->bstrSource = SysAllocString(kLibrary.name);
-    excep->bstrDescription = SysAllocString(port::ToOle(FailureDescription(hr)));
+    excep->bstrDescription =
+        text.empty() ? SysAllocString(port::ToOle(FailureDescription(hr)))
+                     : SysAllocStringLen(port::ToOle(text.c_str()), static_cast<UINT>(text.size()));
   }
   return DISP_E_EXCEPTION;
 }
@@ -172,13 +176,15 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
   }
 
   int bad_param = -1;
+  ClearExceptionText();
   const HRESULT hr = table.thunks[index](self, args, &bad_param, result);
+  const std::u16string text = TakeExceptionText();
   if (bad_param >= 0) {
     if (arg_err != nullptr && source[bad_param] >= 0)
       *arg_err = static_cast<UINT>(source[bad_param]);
     return hr;
   }
-  if (FAILED(hr)) return Exception(hr, excep);
+  if (FAILED(hr)) return Exception(hr, text, excep);
   return S_OK;
 }
 

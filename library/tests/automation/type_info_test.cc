@@ -104,6 +104,15 @@ const std::vector<Member> kKestrumMembers = {
      5,
      VT_BOOL},
 };
+// _clsKestrum's members, then its own.
+const std::vector<Member> kKestrum2Members = [] {
+  std::vector<Member> all = kKestrumMembers;
+  all.push_back({u"Save", 0x6003000E, INVOKE_FUNC, 20, {u"FileName"}, {VT_BSTR}, 0, VT_VOID});
+  all.push_back({u"Load", 0x6003000F, INVOKE_FUNC, 21, {u"FileName"}, {VT_BSTR}, 0, VT_VOID});
+  all.push_back({u"ExportJson", 0x60030010, INVOKE_FUNC, 22, {}, {}, 0, VT_BSTR});
+  all.push_back({u"ImportJson", 0x60030011, INVOKE_FUNC, 23, {u"Json"}, {VT_BSTR}, 0, VT_VOID});
+  return all;
+}();
 const std::vector<Member> kObjectMembers = {
     {u"CurrentObjectPropertyCount",
      0x68030000,
@@ -206,7 +215,7 @@ TEST(TypeInfoTest, TheLibraryFileDescribesEveryTypeAndMember) {
   ASSERT_EQ(Call(library.get(), kLibAttr, &lib), S_OK);
   EXPECT_TRUE(lib->guid == kLibid);
   EXPECT_EQ(lib->wMajorVerNum, 7);
-  EXPECT_EQ(lib->wMinorVerNum, 0);
+  EXPECT_EQ(lib->wMinorVerNum, 1);
   EXPECT_EQ(lib->lcid, 0x409u);
   Call<void>(library.get(), kLibReleaseAttr, lib);
   EXPECT_EQ(NameOf(library.get(), -1), u"Tavelind");
@@ -220,12 +229,13 @@ TEST(TypeInfoTest, TheLibraryFileDescribesEveryTypeAndMember) {
   };
   const Type types[] = {
       {u"_clsKestrum", TKIND_DISPATCH, kIidKestrum, &kKestrumMembers, {}},
-      {u"clsKestrum", TKIND_COCLASS, kClsidKestrum, nullptr, kIidKestrum},
+      {u"clsKestrum", TKIND_COCLASS, kClsidKestrum, nullptr, kIidKestrum2},
       {u"_clsObject", TKIND_DISPATCH, kIidObject, &kObjectMembers, {}},
       {u"clsObject", TKIND_COCLASS, kClsidObject, nullptr, kIidObject},
+      {u"_clsKestrum2", TKIND_DISPATCH, kIidKestrum2, &kKestrum2Members, {}},
   };
-  ASSERT_EQ(Call<UINT>(library.get(), kLibTypeInfoCount), 4u);
-  for (UINT i = 0; i < 4; ++i) {
+  ASSERT_EQ(Call<UINT>(library.get(), kLibTypeInfoCount), std::size(types));
+  for (UINT i = 0; i < std::size(types); ++i) {
     const Type& t = types[i];
     SCOPED_TRACE(testing::Message() << "type " << i);
     EXPECT_EQ(NameOf(library.get(), static_cast<INT>(i)), t.name);
@@ -258,6 +268,46 @@ TEST(TypeInfoTest, RegisteredWithTheServer) {
   ASSERT_EQ(LoadRegTypeLib(kLibid, 7, 0, 0x409, reinterpret_cast<ITypeLib**>(library.put_void())), S_OK);
   Ptr info;
   EXPECT_EQ(Call(library.get(), kLibTypeInfoOfGuid, &kIidObject, info.put_void()), S_OK);
+}
+
+// Callers built against 7.0 and those that need 7.1 find the one library; none newer is there.
+TEST(TypeInfoTest, RegisteredAsVersionSevenOne) {
+  for (WORD minor : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "7." << minor);
+    Ptr library;
+    ASSERT_EQ(
+        LoadRegTypeLib(kLibid, 7, minor, 0x409, reinterpret_cast<ITypeLib**>(library.put_void())),
+        S_OK);
+    Ptr info;
+    EXPECT_EQ(Call(library.get(), kLibTypeInfoOfGuid, &kIidKestrum2, info.put_void()), S_OK);
+  }
+  Ptr newer;
+  EXPECT_EQ(LoadRegTypeLib(kLibid, 7, 2, 0x409, reinterpret_cast<ITypeLib**>(newer.put_void())),
+            TYPE_E_LIBNOTREGISTERED);
+}
+
+// Through _clsKestrum, an object describes _clsKestrum as before; through
+// IDispatch (or _clsKestrum2) the class's default interface.
+TEST(TypeInfoTest, EachInterfaceDescribesItself) {
+  Ptr store = NewStore();
+  ASSERT_TRUE(store);
+  Ptr dispatch, extended;
+  ASSERT_EQ(QueryInterface(store.get(), IID_IDispatch, dispatch.put_void()), S_OK);
+  ASSERT_EQ(QueryInterface(store.get(), kIidKestrum2, extended.put_void()), S_OK);
+  EXPECT_EQ(dispatch.get(), extended.get());
+  struct Case {
+    void* itf;
+    GUID iid;
+    size_t members;
+  };
+  for (const Case& c : {Case{store.get(), kIidKestrum, kKestrumMembers.size()},
+                        Case{dispatch.get(), kIidKestrum2, kKestrum2Members.size()}}) {
+    Ptr info;
+    ASSERT_EQ(Call(c.itf, kGetTypeInfo, UINT{0}, LCID{0x409}, info.put_void()), S_OK);
+    const Attr attr = AttrOf(info.get());
+    EXPECT_TRUE(attr.guid == c.iid);
+    EXPECT_EQ(attr.funcs, c.members);
+  }
 }
 
 // A live object's type information, which keeps the library loaded while held.

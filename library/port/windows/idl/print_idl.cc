@@ -161,14 +161,35 @@ void WriteAttributes(std::ostream& out, const std::vector<std::string>& attrs, c
   out << indent << "]\n";
 }
 
-void WriteInterface(std::ostream& out, const AutomationTypeDesc& type) {
+// A help text as an IDL string: plain ASCII without quotes or backslashes.
+std::string HelpString(const char16_t* text) {
+  const std::string ascii = Ascii(text);
+  if (ascii.find_first_of("\"\\") != std::string::npos) {
+    throw std::runtime_error("a help text holds a quote or a backslash");
+  }
+  return ", helpstring(\"" + ascii + "\")";
+}
+
+// An interface that extends another names it as its base and declares only
+// the members after the base's.
+void WriteInterface(std::ostream& out, int16_t index) {
+  const AutomationTypeDesc& type = kLibrary.types[index];
+  const int16_t base = tavelind::automation::desc::BaseOf(index);
+  uint16_t first = 0;
+  std::string base_name = "IDispatch";
+  if (base >= 0) {
+    first = kLibrary.types[base].member_count;
+    base_name = Ascii(kLibrary.types[base].name);
+  }
   WriteAttributes(out, TypeAttributes(type), "    ");
-  out << "    interface " << Ascii(type.name) << " : IDispatch {\n";
-  for (uint16_t m = 0; m < type.member_count; ++m) {
+  out << "    interface " << Ascii(type.name) << " : " << base_name << " {\n";
+  for (uint16_t m = first; m < type.member_count; ++m) {
     const AutomationMemberDesc& member = type.members[m];
     if (member.slot != 7 + m) throw std::runtime_error("members are not in slot order");
+    const char16_t* help = tavelind::automation::desc::HelpOf(index, member.name);
     out << "        [id(" << Hex(static_cast<uint32_t>(member.dispid)) << ")"
-        << InvokeAttribute(member.invoke_kind) << "] HRESULT " << Ascii(member.name) << "(";
+        << InvokeAttribute(member.invoke_kind) << (help ? HelpString(help) : "") << "] HRESULT "
+        << Ascii(member.name) << "(";
     for (uint16_t p = 0; p < member.param_count; ++p) {
       const AutomationParamDesc& param = member.params[p];
       out << (p ? ", " : "") << ParamAttributes(param.flags) << " " << TypeName(param) << " "
@@ -211,7 +232,7 @@ std::string Idl() {
   for (uint16_t t = 0; t < kLibrary.type_count; ++t) {
     const AutomationTypeDesc& type = kLibrary.types[t];
     if (type.kind == TKIND_DISPATCH) {
-      WriteInterface(out, type);
+      WriteInterface(out, static_cast<int16_t>(t));
     } else {
       WriteCoclass(out, type);
     }

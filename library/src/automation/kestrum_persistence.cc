@@ -1,0 +1,99 @@
+// Saving and loading through _clsKestrum2.
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "exception_text.h"
+#include "kestrum_face.h"
+#include "persistence_status.h"
+#include "utf8.h"
+
+namespace tavelind::automation {
+namespace {
+
+// The error's text, with the system's reason when the text leaves it out.
+std::string FileErrorText(const StoreFileError& e) {
+  std::string text = e.what();
+  if (!e.system_error().empty() && text.find(e.system_error()) == std::string::npos)
+    text += ": " + e.system_error();
+  return text;
+}
+
+// Runs a saving or loading step; its errors become statuses and leave their
+// text for Invoke's description.
+template <class F>
+HRESULT Persist(Access access, F&& body) noexcept {
+  return Guard([&]() -> HRESULT {
+    try {
+      body();
+      return S_OK;
+    } catch (const StoreFileError& e) {
+      SetExceptionText(FileErrorText(e));
+      return FileErrorStatus(e, access);
+    } catch (const StoreFormatError& e) {
+      SetExceptionText(e.what());
+      return kStatusDamaged;
+    } catch (const UnsavableValueError& e) {
+      SetExceptionText(e.what());
+      return kStatusUnsavable;
+    } catch (const StoreError& e) {
+      SetExceptionText(e.what());
+      return E_FAIL;
+    }
+  });
+}
+
+// A file name as the file system takes it. On POSIX a name that is not
+// valid UTF-16 has no file name to stand for.
+std::filesystem::path PathOf(BSTR name) {
+  const std::u16string_view text = View(name);
+#ifdef _WIN32
+  return std::filesystem::path(std::wstring(text.begin(), text.end()));
+#else
+  size_t bad_at = 0;
+  std::optional<std::string> utf8 = NarrowToUtf8(text, &bad_at);
+  if (!utf8) {
+    throw StoreFileError(std::filesystem::path(), "name", EILSEQ,
+                         "the file name holds a lone surrogate at position " +
+                             std::to_string(bad_at + 1));
+  }
+  return std::filesystem::path(std::move(*utf8));
+#endif
+}
+
+}  // namespace
+
+HRESULT KestrumFace::Save(BSTR FileName) {
+  return Persist(Access::kWrite, [&] { SaveStore(object_, PathOf(FileName)); });
+}
+
+HRESULT KestrumFace::Load(BSTR FileName) {
+  return Persist(Access::kRead, [&] { LoadStore(object_, PathOf(FileName)); });
+}
+
+HRESULT KestrumFace::ExportJson(BSTR* json) {
+  if (json == nullptr) return E_POINTER;
+  *json = nullptr;
+  return Persist(Access::kWrite, [&] {
+    const std::u16string text = WidenUtf8(ExportStoreJson(object_));
+    BSTR out = SysAllocStringLen(port::ToOle(text.c_str()), static_cast<UINT>(text.size()));
+    if (out == nullptr) throw std::bad_alloc();
+    *json = out;
+  });
+}
+
+HRESULT KestrumFace::ImportJson(BSTR Json) {
+  return Persist(Access::kRead, [&] {
+    size_t bad_at = 0;
+    std::optional<std::string> utf8 = NarrowToUtf8(View(Json), &bad_at);
+    if (!utf8) {
+      throw StoreFormatError(bad_at, "the JSON text holds a lone surrogate at code unit " +
+                                         std::to_string(bad_at + 1));
+    }
+    ImportStoreJson(object_, *utf8);
+  });
+}
+
+}  // namespace tavelind::automation

@@ -1,0 +1,113 @@
+#include "store_file.h"
+
+#include <utility>
+
+#include "tavelind/interfaces.h"
+
+namespace kestrum {
+
+namespace {
+
+// The statuses of saving and loading (and of creation, which comes first).
+constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80030002);
+constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80030003);
+constexpr HRESULT kMediumFull = static_cast<HRESULT>(0x80030070);
+constexpr HRESULT kWriteFault = static_cast<HRESULT>(0x8003001D);
+constexpr HRESULT kReadFault = static_cast<HRESULT>(0x8003001E);
+constexpr HRESULT kFileCorrupt = static_cast<HRESULT>(0x80070570);
+
+QString Hex(HRESULT status) { return QString::asprintf("0x%08X", static_cast<unsigned>(status)); }
+
+// Owns what Invoke may leave in an EXCEPINFO.
+class ExceptionInfo {
+ public:
+  ExceptionInfo() noexcept : info_{} {}
+  ExceptionInfo(const ExceptionInfo&) = delete;
+  ExceptionInfo& operator=(const ExceptionInfo&) = delete;
+  ~ExceptionInfo() {
+    SysFreeString(info_.bstrSource);
+    SysFreeString(info_.bstrDescription);
+    SysFreeString(info_.bstrHelpFile);
+  }
+  EXCEPINFO* get() noexcept { return &info_; }
+
+  // The status and the description, the deferred ones filled in first.
+  HRESULT Status() {
+    FillIn();
+    return info_.scode != 0 ? info_.scode : E_FAIL;
+  }
+  QString Description() {
+    FillIn();
+    return info_.bstrDescription == nullptr
+               ? QString()
+               : ToQString({info_.bstrDescription, SysStringLen(info_.bstrDescription)});
+  }
+
+ private:
+  void FillIn() {
+    if (info_.pfnDeferredFillIn != nullptr) std::exchange(info_.pfnDeferredFillIn, nullptr)(&info_);
+  }
+  EXCEPINFO info_;
+};
+
+}  // namespace
+
+StoreOpenError::StoreOpenError(QString path, HRESULT status, QString reason)
+    : std::runtime_error(
+          QStringLiteral("cannot open the store %1: %2").arg(path, reason).toStdString()),
+      path_(std::move(path)),
+      status_(status),
+      reason_(std::move(reason)) {}
+
+QString StatusText(HRESULT status) {
+  const char* meaning = nullptr;
+  switch (status) {
+    case kFileNotFound: meaning = "there is no such file"; break;
+    case kPathNotFound: meaning = "a folder of the path does not exist"; break;
+    case E_ACCESSDENIED: meaning = "the file may not be read, or it is a folder"; break;
+    case kMediumFull: meaning = "the file would pass the size limit"; break;
+    case kReadFault: meaning = "the file could not be read"; break;
+    case kWriteFault: meaning = "the file could not be written"; break;
+    case E_INVALIDARG: meaning = "the file name cannot stand for a file"; break;
+    case kFileCorrupt: meaning = "the file is damaged or not a store"; break;
+    case E_OUTOFMEMORY: meaning = "memory ran out"; break;
+    case REGDB_E_CLASSNOTREG: meaning = "the store class clsKestrum is not registered"; break;
+    case E_NOINTERFACE: meaning = "the registered library cannot load stores"; break;
+    default: return QStringLiteral("error ") + Hex(status);
+  }
+  return QString::fromUtf8(meaning) + QStringLiteral(" (") + Hex(status) + QLatin1Char(')');
+}
+
+automation::ComPtr<_clsKestrum2> OpenStoreFile(const QString& path) {
+  automation::ComPtr<_clsKestrum2> store;
+  HRESULT status = CoCreateInstance(tavelind::CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
+                                    tavelind::IID__clsKestrum2,
+                                    store.put_void());
+  if (SUCCEEDED(status) && !store) status = E_POINTER;
+  if (FAILED(status)) throw StoreOpenError(path, status, StatusText(status));
+
+  OLECHAR load_name[] = u"Load";
+  LPOLESTR names[] = {load_name};
+  DISPID load = DISPID_UNKNOWN;
+  status = store->GetIDsOfNames(IID_NULL, names, 1, 0, &load);
+  if (FAILED(status)) throw StoreOpenError(path, status, StatusText(status));
+
+  automation::UniqueVariant file = automation::UniqueVariant::String(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
+                                             static_cast<size_t>(path.size())));
+  VARIANTARG argument = file.get();
+  DISPPARAMS parameters{&argument, nullptr, 1, 0};
+  automation::UniqueVariant result;
+  ExceptionInfo exception;
+  UINT argument_error = 0;
+  status = store->Invoke(load, IID_NULL, 0, DISPATCH_METHOD, &parameters, result.put(),
+                         exception.get(), &argument_error);
+  if (status == DISP_E_EXCEPTION) {
+    const HRESULT reported = exception.Status();
+    const QString description = exception.Description();
+    throw StoreOpenError(path, reported, description.isEmpty() ? StatusText(reported) : description);
+  }
+  if (FAILED(status)) throw StoreOpenError(path, status, StatusText(status));
+  return store;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,224 @@
+#include "store_snapshot.h"
+
+#include <QStringList>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+#include "automation/interfaces.h"
+
+namespace kestrum {
+
+namespace {
+
+// Positions of the store's objects, by the object's identity.
+using Positions = std::unordered_map<const IUnknown*, std::pair<int, int>>;
+
+// An object's identity: its IUnknown, which every interface of it answers alike.
+automation::ComPtr<IUnknown> Identity(IUnknown* object) {
+  automation::ComPtr<IUnknown> identity;
+  if (object != nullptr &&
+      FAILED(object->QueryInterface(IID_IUnknown, identity.put_void())))
+    identity.reset();
+  return identity;
+}
+
+// While it lives, boxes are answered without being shown: choosing each type
+// in turn makes the store report the empty ones, which is not the user's fault.
+class QuietBoxes {
+ public:
+  QuietBoxes() { previous_ = AutomationSetMessageBoxPresenter(&Answer, nullptr, &context_); }
+  ~QuietBoxes() { AutomationSetMessageBoxPresenter(previous_, context_, nullptr); }
+  QuietBoxes(const QuietBoxes&) = delete;
+  QuietBoxes& operator=(const QuietBoxes&) = delete;
+
+ private:
+  static int Answer(void*, const OLECHAR*, const OLECHAR*, UINT) { return IDOK; }
+  AutomationMessageBoxPresenter previous_ = nullptr;
+  void* context_ = nullptr;
+};
+
+QString ArrayBounds(const SAFEARRAY* array) {
+  if (array == nullptr) return QString();
+  auto* shape = const_cast<SAFEARRAY*>(array);
+  QStringList bounds;
+  const UINT dimensions = SafeArrayGetDim(shape);
+  for (UINT d = 1; d <= dimensions; ++d) {
+    LONG lower = 0, upper = 0;
+    if (FAILED(SafeArrayGetLBound(shape, d, &lower)) || FAILED(SafeArrayGetUBound(shape, d, &upper)))
+      return QString();
+    bounds << QStringLiteral("%1 To %2").arg(lower).arg(upper);
+  }
+  return QLatin1Char('(') + bounds.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+PropertyRow DescribeValue(int position, QString name, const VARIANT& value,
+                          const Positions& positions) {
+  PropertyRow row{position, std::move(name), QString(), KindName(value.vt)};
+  const VARTYPE kind = value.vt;
+  if (kind == VT_DISPATCH || kind == VT_UNKNOWN) {
+    IUnknown* object = kind == VT_DISPATCH ? value.pdispVal : value.punkVal;
+    if (object == nullptr) {
+      row.kind = QStringLiteral("Nothing");
+      return row;
+    }
+    const automation::ComPtr<IUnknown> identity = Identity(object);
+    const auto found = positions.find(identity.get());
+    if (found != positions.end()) row.kind = ReferenceKind(found->second.first, found->second.second);
+    return row;
+  }
+  if ((kind & VT_ARRAY) != 0) {
+    row.value = ArrayBounds((kind & VT_BYREF) != 0 ? (value.pparray ? *value.pparray : nullptr)
+                                                   : value.parray);
+    return row;
+  }
+  try {
+    row.value = ValueText(value);
+  } catch (const AutomationError&) {
+    // A kind without a text form (an error value, say): the kind says what it is.
+  }
+  return row;
+}
+
+ObjectRow ReadObject(_clsObject* object, int position, const Positions& positions) {
+  ObjectRow row;
+  row.position = position;
+  SHORT count = 0;
+  Check(object->get_CurrentObjectPropertyCount(&count), "clsObject.CurrentObjectPropertyCount");
+  row.property_count = count;
+  for (int i = 1; i <= count; ++i) {
+    automation::UniqueBstr name;
+    Check(object->GetPropertyName(static_cast<SHORT>(i), name.put()), "clsObject.GetPropertyName");
+    automation::UniqueVariant value;
+    Check(object->GetPropertyValue(static_cast<SHORT>(i), value.put()),
+          "clsObject.GetPropertyValue");
+    row.properties.push_back(DescribeValue(i, ToQString(name.view()), value.get(), positions));
+  }
+  return row;
+}
+
+}  // namespace
+
+int TypeRow::PropertyCount() const {
+  return std::accumulate(objects.begin(), objects.end(), 0, [](int sum, const ObjectRow& o) {
+    return sum + static_cast<int>(o.properties.size());
+  });
+}
+
+int StoreSnapshot::ObjectCount() const {
+  return std::accumulate(types.begin(), types.end(), 0, [](int sum, const TypeRow& t) {
+    return sum + static_cast<int>(t.objects.size());
+  });
+}
+
+int StoreSnapshot::PropertyCount() const {
+  return std::accumulate(types.begin(), types.end(), 0,
+                         [](int sum, const TypeRow& t) { return sum + t.PropertyCount(); });
+}
+
+StoreSnapshot ReadStore(_clsKestrum* store) {
+  StoreSnapshot snapshot;
+  BYTE code = 0;
+  SHORT types = 0, type_index = 0, object_index = 0, objects_count = 0;
+  Check(store->get_ErrorCode(&code), "clsKestrum.ErrorCode");
+  Check(store->get_TypeCount(&types), "clsKestrum.TypeCount");
+  Check(store->get_CurrentTypeIndex(&type_index), "clsKestrum.CurrentTypeIndex");
+  Check(store->get_CurrentObjectIndex(&object_index), "clsKestrum.CurrentObjectIndex");
+  Check(store->get_CurrentTypeObjectsCount(&objects_count), "clsKestrum.CurrentTypeObjectsCount");
+  automation::ComPtr<_clsObject> current;
+  Check(store->get_clsObject(current.put()), "clsKestrum.clsObject");
+  snapshot.error_code = code;
+  snapshot.cursor.type_index = type_index;
+  snapshot.cursor.object_index = object_index;
+  snapshot.cursor.type_objects_count = objects_count;
+
+  // First every object's reference and identity, so that a value that
+  // refers to an object further on is known by its position.
+  struct Held {
+    automation::ComPtr<_clsObject> object;
+    automation::ComPtr<IUnknown> identity;
+  };
+  std::vector<std::vector<Held>> held(static_cast<size_t>(std::max<SHORT>(types, 0)));
+  Positions positions;
+  {
+    const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
+    const QuietBoxes quiet;
+    for (int t = 1; t <= types; ++t) {
+      VARIANT_BOOL chosen = VARIANT_FALSE;
+      Check(store->Choose(static_cast<SHORT>(t), 0, missing.get(), &chosen), "clsKestrum.Choose");
+      SHORT count = 0;
+      if (chosen != VARIANT_FALSE)
+        Check(store->get_CurrentTypeObjectsCount(&count), "clsKestrum.CurrentTypeObjectsCount");
+      for (int o = 1; o <= count; ++o) {
+        Check(store->Choose(static_cast<SHORT>(t), static_cast<SHORT>(o), missing.get(), &chosen),
+              "clsKestrum.Choose");
+        Held entry;
+        Check(store->get_clsObject(entry.object.put()), "clsKestrum.clsObject");
+        if (!entry.object) throw AutomationError("clsKestrum.clsObject", E_POINTER);
+        entry.identity = Identity(entry.object.get());
+        positions.emplace(entry.identity.get(), std::make_pair(t, o));
+        held[static_cast<size_t>(t - 1)].push_back(std::move(entry));
+      }
+    }
+  }
+
+  for (int t = 1; t <= types; ++t) {
+    TypeRow type;
+    type.position = t;
+    int o = 0;
+    for (const Held& entry : held[static_cast<size_t>(t - 1)])
+      type.objects.push_back(ReadObject(entry.object.get(), ++o, positions));
+    snapshot.types.push_back(std::move(type));
+  }
+
+  if (current) {
+    const automation::ComPtr<IUnknown> identity = Identity(current.get());
+    const auto found = positions.find(identity.get());
+    if (found != positions.end()) {
+      snapshot.cursor.where = CursorState::Where::kInType;
+      snapshot.cursor.at_type = found->second.first;
+      snapshot.cursor.at_object = found->second.second;
+    } else {
+      snapshot.cursor.where = CursorState::Where::kInNoType;
+      snapshot.cursor.detached = ReadObject(current.get(), 0, positions);
+    }
+  }
+  return snapshot;
+}
+
+QString KindName(VARTYPE kind) {
+  if ((kind & VT_ARRAY) != 0)
+    return QStringLiteral("Array of ") + KindName(static_cast<VARTYPE>(kind & VT_TYPEMASK));
+  switch (kind & VT_TYPEMASK) {
+    case VT_EMPTY: return QStringLiteral("Empty");
+    case VT_NULL: return QStringLiteral("Null");
+    case VT_I2: return QStringLiteral("Integer");
+    case VT_I4: return QStringLiteral("Long");
+    case VT_R4: return QStringLiteral("Single");
+    case VT_R8: return QStringLiteral("Double");
+    case VT_CY: return QStringLiteral("Currency");
+    case VT_DATE: return QStringLiteral("Date");
+    case VT_BSTR: return QStringLiteral("String");
+    case VT_DISPATCH: return QStringLiteral("Object");
+    case VT_ERROR: return QStringLiteral("Error");
+    case VT_BOOL: return QStringLiteral("Boolean");
+    case VT_VARIANT: return QStringLiteral("Variant");
+    case VT_UNKNOWN: return QStringLiteral("Unknown");
+    case VT_DECIMAL: return QStringLiteral("Decimal");
+    case VT_I1: return QStringLiteral("SByte");
+    case VT_UI1: return QStringLiteral("Byte");
+    case VT_UI2: return QStringLiteral("UInteger");
+    case VT_UI4: return QStringLiteral("ULong");
+    case VT_I8: return QStringLiteral("LongLong");
+    case VT_UI8: return QStringLiteral("ULongLong");
+    case VT_INT: return QStringLiteral("Int");
+    case VT_UINT: return QStringLiteral("UInt");
+    default: return QStringLiteral("kind %1").arg(kind & VT_TYPEMASK);
+  }
+}
+
+QString ReferenceKind(int type, int object) {
+  return QStringLiteral("object (type %1, object %2)").arg(type).arg(object);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,600 @@
+// The window that shows a saved store, over stores this test saves through
+// the library: the tree and its kinds, the counts, the cursor, the store's
+// own Search continued hit after hit, and what a file that cannot be loaded
+// shows.
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "frmclsKestrum.h"
+#include "registered_library.h"
+#include "store_browser.h"
+#include "store_file.h"
+#include "store_snapshot.h"
+
+using kestrum::StoreBrowser;
+
+namespace {
+
+std::u16string_view View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
+automation::UniqueVariant Value(VARTYPE kind, const std::function<void(VARIANT&)>& set) {
+  automation::UniqueVariant value;
+  VARIANT* raw = value.put();
+  raw->vt = kind;
+  set(*raw);
+  return value;
+}
+automation::UniqueVariant Str(const char16_t* text) { return automation::UniqueVariant::String(text); }
+automation::UniqueVariant Long(int32_t v) { return Value(VT_I4, [&](VARIANT& x) { x.lVal = v; }); }
+automation::UniqueVariant Integer(int16_t v) { return Value(VT_I2, [&](VARIANT& x) { x.iVal = v; }); }
+automation::UniqueVariant Double(double v) { return Value(VT_R8, [&](VARIANT& x) { x.dblVal = v; }); }
+automation::UniqueVariant Currency(int64_t ten_thousandths) {
+  return Value(VT_CY, [&](VARIANT& x) { x.cyVal.int64 = ten_thousandths; });
+}
+automation::UniqueVariant Boolean(bool v) { return Value(VT_BOOL, [&](VARIANT& x) { x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; }); }
+automation::UniqueVariant Date(double day) { return Value(VT_DATE, [&](VARIANT& x) { x.date = day; }); }
+automation::UniqueVariant Byte(uint8_t v) { return Value(VT_UI1, [&](VARIANT& x) { x.bVal = v; }); }
+automation::UniqueVariant Null() { return Value(VT_NULL, [](VARIANT&) {}); }
+automation::UniqueVariant ErrorValue(SCODE code) { return Value(VT_ERROR, [&](VARIANT& x) { x.scode = code; }); }
+automation::UniqueVariant Reference(IDispatch* object) {
+  if (object != nullptr) object->AddRef();
+  return Value(VT_DISPATCH, [&](VARIANT& x) { x.pdispVal = object; });
+}
+
+// Builds a store through the library's automation interface, as any caller.
+class StoreBuilder {
+ public:
+  StoreBuilder() {
+    const HRESULT status =
+        CoCreateInstance(tavelind::CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
+                         tavelind::IID__clsKestrum2, store_.put_void());
+    if (FAILED(status) || !store_) qFatal("the store class cannot be created");
+  }
+  _clsKestrum2* get() const { return store_.get(); }
+
+  StoreBuilder& Type() {
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    Expect(store_->AddNew(0, 0, &ok));
+    return *this;
+  }
+  // An object at the end of the last type, with `count` properties.
+  StoreBuilder& Object(int16_t count) {
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    Expect(store_->AddNew(0, -1, &ok));
+    return count == 0 ? *this : Count(count);
+  }
+  StoreBuilder& Count(int16_t count) {
+    Expect(kestrum::CurrentObject(store_.get())->put_CurrentObjectPropertyCount(count));
+    return *this;
+  }
+  // Property `position` of the current object; an empty name stays unset.
+  StoreBuilder& Set(int16_t position, const char16_t* name, const automation::UniqueVariant& value) {
+    const automation::ComPtr<_clsObject> object = kestrum::CurrentObject(store_.get());
+    if (*name != u'\0') {
+      const automation::UniqueBstr text(name);
+      Expect(object->SetPropertyName(text.get(), position));
+    }
+    if (value.get().vt != VT_EMPTY) Expect(object->SetPropertyValue(value.get(), position));
+    return *this;
+  }
+  StoreBuilder& Choose(int16_t type, int16_t object) {
+    const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    Expect(store_->Choose(type, object, missing.get(), &ok));
+    return *this;
+  }
+  // The object at (type, object), as a value can refer to it.
+  automation::ComPtr<_clsObject> At(int16_t type, int16_t object) {
+    Choose(type, object);
+    return kestrum::CurrentObject(store_.get());
+  }
+  void Save(const QString& path) {
+    const automation::UniqueBstr file(View(path));
+    Expect(store_->Save(file.get()));
+  }
+
+ private:
+  static void Expect(HRESULT status) {
+    if (FAILED(status)) qFatal("a call on the store failed with 0x%08X", static_cast<unsigned>(status));
+  }
+  automation::ComPtr<_clsKestrum2> store_;
+};
+
+// Three types, the middle one empty; every value of a kind Search compares.
+// "blue" stands at (1,1,2), (1,1,4), (1,2,1) and (3,1,5). The cursor is on
+// object 2 of type 1.
+void SaveShop(const QString& path) {
+  StoreBuilder shop;
+  shop.Type()
+      .Object(5)
+      .Set(1, u"name", Str(u"Tea"))
+      .Set(2, u"colour", Str(u"blue"))
+      .Set(3, u"stock", Long(120))
+      .Set(4, u"shade", Str(u"blue"))
+      .Set(5, u"organic", Boolean(true))
+      .Object(4)
+      .Set(1, u"colour", Str(u"blue"))
+      .Set(2, u"price", Currency(35000))
+      .Set(3, u"stock", Integer(-7))
+      .Set(4, u"weight", Double(0.25));
+  shop.Type();
+  shop.Type()
+      .Object(6)
+      .Set(1, u"note", Null())
+      .Set(2, u"", automation::UniqueVariant())
+      .Set(3, u"added", Date(45000))
+      .Set(4, u"colour", Str(u"red"))
+      .Set(5, u"colour", Str(u"blue"))
+      .Set(6, u"level", Byte(200))
+      .Object(0);
+  shop.Choose(1, 2);
+  shop.Save(path);
+}
+
+// References between objects, an error value, Nothing, a negative count, and
+// a current object that stands in no type, added after a third type.
+void SaveLinks(const QString& path) {
+  StoreBuilder links;
+  links.Type().Object(1).Set(1, u"name", Str(u"first")).Object(2).Set(1, u"name", Str(u"second"));
+  const automation::ComPtr<_clsObject> first = links.At(1, 1);
+  const automation::ComPtr<_clsObject> second = links.At(1, 2);
+  links.Set(2, u"next", Reference(first.get()));
+  links.Type()
+      .Object(3)
+      .Set(1, u"target", Reference(second.get()))
+      .Set(2, u"failure", ErrorValue(static_cast<SCODE>(0x80004005)))
+      .Set(3, u"nothing", Reference(nullptr))
+      .Object(-2);
+  const automation::ComPtr<_clsObject> linked = links.At(2, 1);
+  links.Type().Count(2).Set(1, u"draft", Str(u"yes")).Set(2, u"link", Reference(linked.get()));
+  links.Save(path);
+}
+
+QStringList RowTexts(const QTreeWidgetItem* row) {
+  QStringList texts;
+  for (int c = 0; c < row->columnCount(); ++c) texts << row->text(c);
+  return texts;
+}
+
+QString Located(const StoreBrowser& browser) {
+  const QList<QTreeWidgetItem*> selected = browser.Tree->selectedItems();
+  if (selected.isEmpty()) return QString();
+  for (int t = 1; t <= browser.Tree->topLevelItemCount(); ++t)
+    for (int o = 1; browser.ObjectItem(t, o) != nullptr; ++o)
+      for (int p = 1; browser.PropertyItem(t, o, p) != nullptr; ++p)
+        if (browser.PropertyItem(t, o, p) == selected.first())
+          return QStringLiteral("%1,%2,%3").arg(t).arg(o).arg(p);
+  return QStringLiteral("a row that is no property");
+}
+
+// Standard error of `call`, written to a file meanwhile.
+QString StandardErrorOf(const std::function<void()>& call) {
+  QTemporaryFile written;
+  if (!written.open()) return QStringLiteral("no temporary file");
+  std::fflush(stderr);
+  const int saved = dup(2);
+  dup2(written.handle(), 2);
+  call();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  QFile reread(written.fileName());
+  if (!reread.open(QIODevice::ReadOnly)) return QStringLiteral("unreadable");
+  return QString::fromUtf8(reread.readAll());
+}
+
+// Runs `answer` on the first modal widget that comes up while `call` runs.
+void WithModal(const std::function<void()>& call, const std::function<void(QWidget*)>& answer) {
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    poll.stop();
+    answer(modal);
+  });
+  poll.start();
+  call();
+}
+
+}  // namespace
+
+class StoreBrowserTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void TreeShowsEachPropertyWithItsKind();
+  void TypesShowTheirCountsAndTheCursorIsMarked();
+  void ReferencesErrorsAndACursorInNoType();
+  void ArraysAreNamedByTheirElements();
+  void SearchFindsHitAfterHit_data();
+  void SearchFindsHitAfterHit();
+  void SearchStartsAfterTheSelectedProperty();
+  void SearchThatCannotCompareSaysWhy();
+  void SearchValueNotOfItsKind_data();
+  void SearchValueNotOfItsKind();
+  void BrowsingLeavesTheFileAsItWas();
+  void UnloadableFileShowsTheLoadersError_data();
+  void UnloadableFileShowsTheLoadersError();
+  void CommandLineWithAnUnloadableFileEndsOffscreen();
+  void CtrlOOpensTheChosenStore();
+
+ private:
+  QString Fixture(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+  std::unique_ptr<StoreBrowser> Open(const QString& path);
+
+  kestrum::testing::PrivateRegistry registry_;
+  QTemporaryDir dir_;
+  std::unique_ptr<kestrum::testing::BoxRecorder> boxes_;
+};
+
+void StoreBrowserTest::initTestCase() {
+  QVERIFY(registry_.valid());
+  QVERIFY(dir_.isValid());
+  const QString error = kestrum::testing::RegisterLibraryFile(QStringLiteral(TAVELIND_LIBRARY_PATH));
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+  SaveShop(Fixture("shop.tvs"));
+  // The object warns of the negative count it is given, and keeps it.
+  const kestrum::testing::BoxRecorder warned;
+  SaveLinks(Fixture("links.tvs"));
+}
+
+void StoreBrowserTest::init() { boxes_ = std::make_unique<kestrum::testing::BoxRecorder>(); }
+
+void StoreBrowserTest::cleanup() {
+  // Reading a store with an empty type shows the user no warning.
+  QCOMPARE(boxes_->texts(), QStringList());
+  boxes_.reset();
+}
+
+std::unique_ptr<StoreBrowser> StoreBrowserTest::Open(const QString& path) {
+  return std::make_unique<StoreBrowser>(kestrum::OpenStoreFile(path), path);
+}
+
+void StoreBrowserTest::TreeShowsEachPropertyWithItsKind() {
+  const auto browser = Open(Fixture("shop.tvs"));
+  struct Row {
+    int type, object;
+    QStringList texts;  // position, name, value, kind
+  };
+  const QString date = kestrum::ValueText(Date(45000).get());
+  QVERIFY(!date.isEmpty());
+  const QList<Row> expected = {
+      {1, 1, {"1", "name", "Tea", "String"}},
+      {1, 1, {"2", "colour", "blue", "String"}},
+      {1, 1, {"3", "stock", "120", "Long"}},
+      {1, 1, {"4", "shade", "blue", "String"}},
+      {1, 1, {"5", "organic", "True", "Boolean"}},
+      {1, 2, {"1", "colour", "blue", "String"}},
+      {1, 2, {"2", "price", "3.5", "Currency"}},
+      {1, 2, {"3", "stock", "-7", "Integer"}},
+      {1, 2, {"4", "weight", "0.25", "Double"}},
+      {3, 1, {"1", "note", "", "Null"}},
+      {3, 1, {"2", "", "", "Empty"}},
+      {3, 1, {"3", "added", date, "Date"}},
+      {3, 1, {"4", "colour", "red", "String"}},
+      {3, 1, {"5", "colour", "blue", "String"}},
+      {3, 1, {"6", "level", "200", "Byte"}},
+  };
+  int shown = 0;
+  for (int t = 1; t <= 3; ++t)
+    for (int o = 1; browser->ObjectItem(t, o) != nullptr; ++o) shown += browser->ObjectItem(t, o)->childCount();
+  QCOMPARE(shown, int(expected.size()));
+  for (const Row& row : expected) {
+    const QTreeWidgetItem* item = browser->PropertyItem(row.type, row.object, row.texts[0].toInt());
+    QVERIFY2(item != nullptr, qPrintable(row.texts.join(QLatin1Char('|'))));
+    QCOMPARE(RowTexts(item), row.texts);
+  }
+}
+
+void StoreBrowserTest::TypesShowTheirCountsAndTheCursorIsMarked() {
+  const auto browser = Open(Fixture("shop.tvs"));
+  QCOMPARE(browser->Tree->topLevelItemCount(), 3);
+  QCOMPARE(browser->TypeItem(1)->text(StoreBrowser::kValue), QStringLiteral("2 objects, 9 properties"));
+  QCOMPARE(browser->TypeItem(2)->text(StoreBrowser::kValue), QStringLiteral("0 objects, 0 properties"));
+  QCOMPARE(browser->TypeItem(3)->text(StoreBrowser::kValue), QStringLiteral("2 objects, 6 properties"));
+  QCOMPARE(browser->ObjectItem(1, 1)->text(StoreBrowser::kValue), QStringLiteral("5 properties"));
+  QCOMPARE(browser->ObjectItem(3, 2)->text(StoreBrowser::kValue), QStringLiteral("0 properties"));
+  QCOMPARE(browser->Summary->text(),
+           QStringLiteral("3 types, 4 objects, 15 properties. Cursor: type 1, object 2."));
+  // The mark stands on the current object's row and on no other.
+  QStringList marked;
+  for (int t = 1; t <= 3; ++t) {
+    if (browser->TypeItem(t)->text(StoreBrowser::kKind) == StoreBrowser::kCursorMark)
+      marked << QStringLiteral("type %1").arg(t);
+    for (int o = 1; browser->ObjectItem(t, o) != nullptr; ++o)
+      if (browser->ObjectItem(t, o)->text(StoreBrowser::kKind) == StoreBrowser::kCursorMark)
+        marked << QStringLiteral("%1,%2").arg(t).arg(o);
+  }
+  QCOMPARE(marked, QStringList{QStringLiteral("1,2")});
+  QVERIFY(browser->ObjectItem(1, 2)->font(StoreBrowser::kName).bold());
+  QCOMPARE(browser->DetachedItem(), nullptr);
+}
+
+void StoreBrowserTest::ReferencesErrorsAndACursorInNoType() {
+  const auto browser = Open(Fixture("links.tvs"));
+  QCOMPARE(RowTexts(browser->PropertyItem(1, 2, 2)),
+           (QStringList{"2", "next", "", "object (type 1, object 1)"}));
+  QCOMPARE(RowTexts(browser->PropertyItem(2, 1, 1)),
+           (QStringList{"1", "target", "", "object (type 1, object 2)"}));
+  QCOMPARE(browser->PropertyItem(2, 1, 2)->text(StoreBrowser::kKind), QStringLiteral("Error"));
+  QCOMPARE(RowTexts(browser->PropertyItem(2, 1, 3)), (QStringList{"3", "nothing", "", "Nothing"}));
+  QCOMPARE(browser->ObjectItem(2, 2)->text(StoreBrowser::kValue), QStringLiteral("no properties (count -2)"));
+  QCOMPARE(browser->ObjectItem(2, 2)->childCount(), 0);
+  QCOMPARE(browser->TypeItem(3)->text(StoreBrowser::kValue), QStringLiteral("0 objects, 0 properties"));
+
+  // The current object stands in no type: its own row, marked, with its properties.
+  QTreeWidgetItem* detached = browser->DetachedItem();
+  QVERIFY(detached != nullptr);
+  QCOMPARE(browser->Tree->topLevelItemCount(), 4);
+  QCOMPARE(detached->text(StoreBrowser::kKind), StoreBrowser::kCursorMark);
+  QCOMPARE(detached->childCount(), 2);
+  QCOMPARE(RowTexts(detached->child(0)), (QStringList{"1", "draft", "yes", "String"}));
+  QCOMPARE(RowTexts(detached->child(1)), (QStringList{"2", "link", "", "object (type 2, object 1)"}));
+  QCOMPARE(browser->Summary->text(),
+           QStringLiteral("3 types, 4 objects, 6 properties. Cursor: an object in no type (type 3)."));
+}
+
+void StoreBrowserTest::ArraysAreNamedByTheirElements() {
+  // No file holds an array, but a store in memory may.
+  StoreBuilder store;
+  store.Type().Object(1);
+  SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 1, 3);
+  QVERIFY(array != nullptr);
+  automation::UniqueVariant value = Value(VT_ARRAY | VT_I4, [&](VARIANT& x) { x.parray = array; });
+  store.Set(1, u"sizes", value);
+  const kestrum::StoreSnapshot read = kestrum::ReadStore(store.get());
+  QCOMPARE(read.types.size(), size_t{1});
+  const kestrum::PropertyRow& row = read.types[0].objects.at(0).properties.at(0);
+  QCOMPARE(row.kind, QStringLiteral("Array of Long"));
+  QCOMPARE(row.value, QStringLiteral("(1 To 3)"));
+}
+
+void StoreBrowserTest::SearchFindsHitAfterHit_data() {
+  QTest::addColumn<int>("kind");  // the search box's kinds: String, Number, Boolean
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("direction");
+  QTest::addColumn<QStringList>("hits");  // in order, then a miss
+  const QStringList blue_down = {"1,1,2", "1,1,4", "1,2,1", "3,1,5"};
+  QStringList blue_up = blue_down;
+  std::reverse(blue_up.begin(), blue_up.end());
+  QTest::newRow("string down") << 0 << "blue" << "" << "Down" << blue_down;
+  QTest::newRow("string up") << 0 << "blue" << "" << "Up" << blue_up;
+  QTest::newRow("named down") << 0 << "blue" << "colour" << "Down" << QStringList{"1,1,2", "1,2,1", "3,1,5"};
+  QTest::newRow("named up") << 0 << "blue" << "colour" << "Up" << QStringList{"3,1,5", "1,2,1", "1,1,2"};
+  QTest::newRow("name is exact") << 0 << "blue" << "Colour" << "Down" << QStringList{};
+  QTest::newRow("long as a number") << 1 << "120" << "" << "Down" << QStringList{"1,1,3"};
+  QTest::newRow("currency as a number") << 1 << "3.5" << "" << "Down" << QStringList{"1,2,2"};
+  QTest::newRow("date by its day") << 1 << "45000" << "" << "Up" << QStringList{"3,1,3"};
+  QTest::newRow("True is -1") << 1 << "-1" << "" << "Down" << QStringList{"1,1,5"};
+  QTest::newRow("Boolean") << 2 << "true" << "organic" << "Down" << QStringList{"1,1,5"};
+  QTest::newRow("a digit is no number") << 0 << "120" << "" << "Down" << QStringList{};
+  QTest::newRow("empty string matches Empty") << 0 << "" << "" << "Down" << QStringList{"3,1,2"};
+}
+
+void StoreBrowserTest::SearchFindsHitAfterHit() {
+  QFETCH(int, kind);
+  QFETCH(QString, value);
+  QFETCH(QString, name);
+  QFETCH(QString, direction);
+  QFETCH(QStringList, hits);
+  const auto browser = Open(Fixture("shop.tvs"));
+  browser->SearchKind->setCurrentIndex(kind);
+  browser->SearchValue->setText(value);
+  browser->SearchName->setText(name);
+  browser->SearchDirection->setCurrentText(direction);
+  QCOMPARE(browser->SearchDirection->currentText(), direction);
+  for (const QString& hit : hits) {
+    QVERIFY2(browser->FindNext(), qPrintable(hit + QStringLiteral(": ") + browser->SearchStatus->text()));
+    QCOMPARE(Located(*browser), hit);
+    const QStringList at = hit.split(QLatin1Char(','));
+    QCOMPARE(browser->SearchStatus->text(),
+             QStringLiteral("Found in type %1, object %2, property %3.").arg(at[0], at[1], at[2]));
+  }
+  QVERIFY(!browser->FindNext());
+  QCOMPARE(Located(*browser), QString());
+  QVERIFY2(!browser->SearchStatus->text().startsWith(QStringLiteral("The store's Search failed")),
+           qPrintable(browser->SearchStatus->text()));
+  // After the miss the search covers the whole store again.
+  if (!hits.isEmpty()) {
+    QVERIFY(browser->FindNext());
+    QCOMPARE(Located(*browser), hits.first());
+  }
+}
+
+void StoreBrowserTest::SearchStartsAfterTheSelectedProperty() {
+  const auto browser = Open(Fixture("shop.tvs"));
+  browser->SearchValue->setText(QStringLiteral("blue"));
+  // Property 2 of object 2 lies past that object's only "blue".
+  browser->Tree->setCurrentItem(browser->PropertyItem(1, 2, 2));
+  QVERIFY(browser->FindNext());
+  QCOMPARE(Located(*browser), QStringLiteral("3,1,5"));
+  browser->SearchDirection->setCurrentText(QStringLiteral("Up"));
+  browser->Tree->setCurrentItem(browser->PropertyItem(1, 1, 3));
+  QVERIFY(browser->FindNext());
+  QCOMPARE(Located(*browser), QStringLiteral("1,1,2"));
+  // A type's row is no property: the search covers the whole store.
+  browser->Tree->setCurrentItem(browser->TypeItem(1));
+  QVERIFY(browser->FindNext());
+  QCOMPARE(Located(*browser), QStringLiteral("3,1,5"));
+}
+
+void StoreBrowserTest::SearchThatCannotCompareSaysWhy() {
+  const auto browser = Open(Fixture("links.tvs"));
+  browser->SearchValue->setText(QStringLiteral("second"));
+  QVERIFY(browser->FindNext());
+  QCOMPARE(Located(*browser), QStringLiteral("1,2,1"));
+  // Next comes a reference, which a string cannot be compared with.
+  QVERIFY(!browser->FindNext());
+  QVERIFY2(browser->SearchStatus->text().startsWith(QStringLiteral("The store's Search failed: ")),
+           qPrintable(browser->SearchStatus->text()));
+  QVERIFY2(browser->SearchStatus->text().contains(QStringLiteral("type mismatch")),
+           qPrintable(browser->SearchStatus->text()));
+  // The selection stays where it was.
+  QCOMPARE(Located(*browser), QStringLiteral("1,2,1"));
+}
+
+void StoreBrowserTest::SearchValueNotOfItsKind_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("number") << 1 << "blue" << "\"blue\" is not a number.";
+  QTest::newRow("empty number") << 1 << "" << "\"\" is not a number.";
+  QTest::newRow("Boolean") << 2 << "yes" << "A Boolean is True or False.";
+}
+
+void StoreBrowserTest::SearchValueNotOfItsKind() {
+  QFETCH(int, kind);
+  QFETCH(QString, value);
+  QFETCH(QString, status);
+  const auto browser = Open(Fixture("shop.tvs"));
+  browser->Tree->setCurrentItem(browser->PropertyItem(1, 1, 1));
+  browser->SearchKind->setCurrentIndex(kind);
+  browser->SearchValue->setText(value);
+  QVERIFY(!browser->FindNext());
+  QCOMPARE(browser->SearchStatus->text(), status);
+  QCOMPARE(Located(*browser), QStringLiteral("1,1,1"));
+}
+
+void StoreBrowserTest::BrowsingLeavesTheFileAsItWas() {
+  QFile file(Fixture("shop.tvs"));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  {
+    const auto browser = Open(Fixture("shop.tvs"));
+    browser->SearchValue->setText(QStringLiteral("blue"));
+    QVERIFY(browser->FindNext());
+  }
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), before);
+}
+
+void StoreBrowserTest::UnloadableFileShowsTheLoadersError_data() {
+  QFile good(Fixture("shop.tvs"));
+  QVERIFY(good.open(QIODevice::ReadOnly));
+  const QByteArray saved = good.readAll();
+  QVERIFY(saved.size() > 64);
+
+  auto write = [this](const char* name, const QByteArray& bytes) {
+    QFile file(Fixture(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write");
+    return file.fileName();
+  };
+  QByteArray flipped = saved;
+  flipped[saved.size() / 2] = static_cast<char>(flipped[saved.size() / 2] ^ 0x20);
+
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("no such file") << Fixture("absent.tvs") << "No such file or directory";
+  QTest::newRow("not a store") << write("notes.txt", "colour: blue\n") << "no store magic number";
+  QTest::newRow("damaged") << write("flipped.tvs", flipped) << "the checksum does not match";
+  QTest::newRow("cut short") << write("short.tvs", saved.left(saved.size() / 2)) << "the data ends after";
+}
+
+void StoreBrowserTest::UnloadableFileShowsTheLoadersError() {
+  QFETCH(QString, path);
+  QFETCH(QString, reason);
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  StoreBrowser* opened = nullptr;
+  const QString standard_error = StandardErrorOf([&] {
+    WithModal([&] { opened = kestrum::OpenStoreOrReport(path, nullptr, true); },
+              [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box == nullptr) return modal->close(), void();
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                box->button(QMessageBox::Ok)->click();
+              });
+  });
+  QCOMPARE(opened, nullptr);
+  QCOMPARE(title, kestrum::kOpenFailureTitle);
+  QCOMPARE(icon, QMessageBox::Critical);
+  QVERIFY2(text.startsWith(QStringLiteral("cannot open the store ") + path + QStringLiteral(": ")),
+           qPrintable(text));
+  QVERIFY2(text.contains(reason), qPrintable(text));
+  // Standard error says the same, on one line.
+  QCOMPARE(standard_error, QStringLiteral("kestrum: ") + text + QLatin1Char('\n'));
+}
+
+void StoreBrowserTest::CommandLineWithAnUnloadableFileEndsOffscreen() {
+  QProcess viewer;
+  viewer.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  viewer.start(QStringLiteral(KESTRUM_PATH), {Fixture("absent.tvs")});
+  QVERIFY(viewer.waitForStarted());
+  if (!viewer.waitForFinished(120000)) {
+    viewer.kill();
+    viewer.waitForFinished();
+    QFAIL("the viewer did not end by itself");
+  }
+  QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(viewer.exitCode(), 1);
+  const QString message = QString::fromUtf8(viewer.readAllStandardError());
+  const QString prefix = QStringLiteral("kestrum: cannot open the store ") + Fixture("absent.tvs") + QStringLiteral(": ");
+  const QStringList lines = message.split(QLatin1Char('\n'));
+  QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(prefix); }),
+           qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
+}
+
+void StoreBrowserTest::CtrlOOpensTheChosenStore() {
+  kestrum::frmclsKestrum window;
+  window.Load();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QRect geometry = window.geometry();
+  const QString path = Fixture("shop.tvs");
+  QString asked;
+  WithModal([&] { QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier); },
+            [&](QWidget* modal) {
+              auto* dialog = qobject_cast<QFileDialog*>(modal);
+              if (dialog == nullptr) return modal->close(), void();
+              asked = dialog->windowTitle();
+              dialog->selectFile(path);
+              static_cast<QDialog*>(dialog)->accept();  // public in QDialog
+            });
+  QCOMPARE(asked, QStringLiteral("Open a store"));
+  const QList<StoreBrowser*> browsers = window.findChildren<StoreBrowser*>();
+  QCOMPARE(browsers.size(), 1);
+  QCOMPARE(browsers[0]->path(), path);
+  QVERIFY(browsers[0]->isVisible());
+  QVERIFY(browsers[0]->isWindow());
+  QCOMPARE(browsers[0]->windowTitle(), QStringLiteral("shop.tvs - Kestrum"));
+  QCOMPARE(browsers[0]->Summary->text(),
+           QStringLiteral("3 types, 4 objects, 15 properties. Cursor: type 1, object 2."));
+  // The documentation window is as it was.
+  QCOMPARE(window.geometry(), geometry);
+  QCOMPARE(window.windowTitle(), kestrum::frmclsKestrum::kCaption);
+  browsers[0]->close();
+}
+
+QTEST_MAIN(StoreBrowserTest)
+#include "store_browser_test.moc"
