@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tavelind/collection.h"
+#include "tavelind/internal/collection.h"
 #include "tavelind/ref.h"
 #include "workloads.h"
 
@@ -17,7 +17,7 @@ namespace bench {
 class ListElement : public tavelind::RefCounted {};
 
 inline void RunListMoveMiddle(benchmark::State& state, int objects) {
-  tavelind::Collection<tavelind::Ref<ListElement>> list;
+  tavelind::internal::Collection<tavelind::Ref<ListElement>> list;
   for (int i = 0; i < objects; ++i) list.Add(tavelind::MakeRef<ListElement>());
   const tavelind::Ref<ListElement> marker = list.Item(objects / 2);
   for (auto _ : state) {

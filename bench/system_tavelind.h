@@ -82,9 +82,9 @@ class TavelindCpp {
   // The same through the borrowing view, which copies nothing.
   uint64_t ReadAllView() const {
     uint64_t sum = 0;
-    const auto& objects = store_->types().Item(1)->objects;
+    const auto& objects = store_->types().Item(1).objects();
     for (int o = 1; o <= objects.Count(); ++o) {
-      const tavelind::clsObject& object = *objects.Item(o);
+      const tavelind::clsObject& object = objects.Item(o);
       const int16_t count = object.CurrentObjectPropertyCount();
       for (int16_t p = 1; p <= count; ++p) {
         sum += Fold<char16_t>(object.PropertyNameAt(p), object.PropertyValueAt(p).string());
@@ -105,11 +105,11 @@ class TavelindCpp {
   int16_t ObjectCount() const {
     return store_->types().Count() == 0
                ? int16_t{0}
-               : static_cast<int16_t>(store_->types().Item(1)->objects.Count());
+               : static_cast<int16_t>(store_->types().Item(1).objects().Count());
   }
   int TypeCount() const { return store_->types().Count(); }
   std::u16string FrontValue() const {
-    return std::u16string(store_->types().Item(1)->objects.Item(1)->PropertyValueAt(1).string());
+    return std::u16string(store_->types().Item(1).objects().Item(1).PropertyValueAt(1).string());
   }
 
  private:

@@ -121,8 +121,12 @@ const char16_t* const kNames[] = {u"AddNew", u"addnew", u"Choose", u"Delete", u"
                                   u"clsObject", u"ErrorCode", u"TypeCount", u"CurrentObjectPropertyCount",
                                   u"GetPropertyValue", u"SETPROPERTYNAME", u"PropertyValue", u"Nothing", u""};
 
+// An interface nothing here implements.
+constexpr IID kUnimplementedIid = {
+    0x5E7F4686, 0xE49F, 0x4C29, {0xAB, 0x71, 0xC5, 0x89, 0x30, 0xE3, 0xAF, 0x38}};
+
 const IID* const kIids[] = {&IID_IUnknown, &IID_IDispatch, &tavelind::IID__clsKestrum,
-                            &tavelind::IID__clsObject, &IID_IClassFactory, &tavelind::IID__clsObjectProperty,
+                            &tavelind::IID__clsObject, &IID_IClassFactory, &kUnimplementedIid,
                             &IID_NULL};
 
 // The caller's object whose presenter callback the box reaches.

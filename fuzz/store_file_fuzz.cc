@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content_access.h"
 #include "persist/checksum.h"
 #include "tavelind/persistence.h"
 #include "tavelind/tavelind.h"
@@ -41,8 +42,8 @@ void DropReferences(clsObject& object) {
 
 void DropReferences(clsKestrum& store) {
   for (int t = 1; t <= store.types().Count(); ++t)
-    for (int o = 1; o <= store.types().Item(t)->objects.Count(); ++o)
-      DropReferences(*store.types().Item(t)->objects.Item(o));
+    for (int o = 1; o <= store.types().Item(t).objects().Count(); ++o)
+      DropReferences(*tavelind::internal::ContentAccess::Object(store, t, o));
   if (Ref<clsObject> current = store.clsObject()) DropReferences(*current);
 }
 

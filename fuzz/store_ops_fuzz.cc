@@ -273,14 +273,14 @@ struct Run {
       CHECK(o == 0 && store->CurrentTypeObjectsCount() == 0);
     } else {
       CHECK(t >= 1 && t <= types.Count());
-      const auto& objects = types.Item(t)->objects;
+      const auto& objects = types.Item(t).objects();
       CHECK(store->CurrentTypeObjectsCount() == objects.Count());
       CHECK(o >= 0 && o <= objects.Count());
     }
     for (int i = 1; i <= types.Count(); ++i) {
-      const auto& objects = types.Item(i)->objects;
+      const auto& objects = types.Item(i).objects();
       for (int j = 1; j <= objects.Count(); ++j) {
-        const clsObject& object = *objects.Item(j);
+        const clsObject& object = objects.Item(j);
         for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
           (void)object.PropertyNameAt(p).size();
           (void)object.PropertyValueAt(p).vt();
@@ -301,10 +301,10 @@ struct Run {
       return;
     }
     CHECK(t >= 1 && t <= types.Count());
-    const auto& objects = types.Item(t)->objects;
+    const auto& objects = types.Item(t).objects();
     CHECK(store->CurrentTypeObjectsCount() == objects.Count());
     CHECK(o >= 0 && o <= objects.Count());
-    if (o > 0) CHECK(objects.Item(o) == store->clsObject());
+    if (o > 0) CHECK(&objects.Item(o) == store->clsObject().get());
   }
 
   // The shape of the content: every type and object by identity.
@@ -322,10 +322,10 @@ struct Run {
     Shape shape;
     const auto& types = store->types();
     for (int t = 1; t <= types.Count(); ++t) {
-      shape.types.push_back(types.Item(t).get());
+      shape.types.push_back(&types.Item(t));
       shape.objects.emplace_back();
-      for (int o = 1; o <= types.Item(t)->objects.Count(); ++o) {
-        shape.objects.back().push_back(types.Item(t)->objects.Item(o).get());
+      for (int o = 1; o <= types.Item(t).objects().Count(); ++o) {
+        shape.objects.back().push_back(&types.Item(t).objects().Item(o));
       }
     }
     return shape;
@@ -378,7 +378,7 @@ struct Run {
 
   int TotalObjects() const {
     int total = 0;
-    for (int t = 1; t <= store->types().Count(); ++t) total += store->types().Item(t)->objects.Count();
+    for (int t = 1; t <= store->types().Count(); ++t) total += store->types().Item(t).objects().Count();
     return total;
   }
 

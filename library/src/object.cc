@@ -23,7 +23,7 @@ void clsObject::AddPropertyToCollection(int16_t PropertyCount) {
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
-  std::vector<clsObjectProperty> fresh(static_cast<size_t>(PropertyCount));
+  std::vector<internal::clsObjectProperty> fresh(static_cast<size_t>(PropertyCount));
   CurrentObjectProperty_.swap(fresh);
   count_ = PropertyCount;
   ++revision_;

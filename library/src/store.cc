@@ -53,7 +53,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
     return false;
   }
   if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = static_cast<int16_t>(n);
-  auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
+  auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
   const int m = objects.Count();
   int object_index = ObjectIndex;
   if (object_index < 0 || object_index > m + 1) object_index = m + 1;
@@ -76,7 +76,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
       return false;
     }
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
-    const auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
+    const auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
     const int16_t m = static_cast<int16_t>(objects.Count());
     if (m == 0) {
       ResetCursor();
@@ -111,7 +111,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
       ReportError(Fault::kNoObjectToDelete);
     } else {
       if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
-      auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects;
+      auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
         ReportError(Fault::kNoObjectToDelete);

@@ -1,4 +1,6 @@
 // Copy and Move, with the start they share.
+#include <optional>
+
 #include "footing.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
@@ -15,7 +17,7 @@ int16_t KeepOrLast(int16_t value, int limit) {
 // entries between shift one place towards `from`. Neither creates nor
 // destroys anything, and the count never grows, so a full list moves too.
 template <class T>
-void MoveWithin(Collection<T>& list, int from, int to) {
+void MoveWithin(internal::Collection<T>& list, int from, int to) {
   if (from == to) return;
   T entry = list.Item(from);
   list.Remove(from);
@@ -23,19 +25,22 @@ void MoveWithin(Collection<T>& list, int from, int to) {
   else list.AddBefore(std::move(entry), to);
 }
 
+// The scope an option names; none for an unknown option.
+std::optional<Scope> ScopeOf(std::u16string_view option) {
+  if (option.empty() || option == u"OnlyTypeIndex") return Scope::kWholeType;
+  if (option == u"OnlyObjectIndex") return Scope::kOneObject;
+  return std::nullopt;
+}
+
 }  // namespace
 
-bool clsKestrum::StartCopyOrMove(std::u16string_view option, Mode* mode) {
+bool clsKestrum::StartCopyOrMove(std::optional<Scope> scope) {
   if (CountTypes() == 0) {
     ResetCursor();
     ReportError(Fault::kNoTypes);
     return false;
   }
-  if (option.empty() || option == u"OnlyTypeIndex") {
-    *mode = Mode::kType;
-  } else if (option == u"OnlyObjectIndex") {
-    *mode = Mode::kObject;
-  } else {
+  if (!scope) {
     ResetCursor();
     ReportError(Fault::kBadOption);
     return false;
@@ -68,33 +73,42 @@ bool clsKestrum::FailChangedSource() {
   return false;
 }
 
-bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
-                      int16_t TargetTypeIndex, int16_t TargetObjectIndex,
+bool clsKestrum::Copy(int16_t from_type, int16_t from_object,
+                      int16_t to_type, int16_t to_object,
                       std::u16string_view CopyOption) {
+  return CopyIn(ScopeOf(CopyOption), from_type, from_object, to_type, to_object);
+}
+
+bool clsKestrum::Copy(Scope scope, int16_t from_type, int16_t from_object,
+                      int16_t to_type, int16_t to_object) {
+  return CopyIn(scope, from_type, from_object, to_type, to_object);
+}
+
+bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t from_object,
+                        int16_t to_type, int16_t to_object) {
   const auto hold = Hold();
-  Mode mode;
-  if (!StartCopyOrMove(CopyOption, &mode)) return false;
+  if (!StartCopyOrMove(scope)) return false;
   const int16_t n = CountTypes();
-  const int16_t s = KeepOrLast(SourceTypeIndex, n);
+  const int16_t s = KeepOrLast(from_type, n);
   const Ref<ObjectType> source_type = ObjectsTypeCollection_.Item(s);
-  const auto& source_objects = source_type->objects;
+  const auto& source_objects = source_type->objects_;
   const int16_t m = static_cast<int16_t>(source_objects.Count());
   // The positions worked out here stand while changes_ does.
   const uint32_t seen = changes_;
 
-  if (mode == Mode::kType) {
+  if (*scope == Scope::kWholeType) {
     if (n >= kMaxCount) throw OverflowError();
-    const int16_t t = KeepOrLast(TargetTypeIndex, n + 1);
+    const int16_t t = KeepOrLast(to_type, n + 1);
     // The duplicate is complete before it is inserted: a failure leaves no trace.
     Ref<ObjectType> duplicate = MakeRef<ObjectType>();
-    duplicate->objects.Reserve(m);
+    duplicate->objects_.Reserve(m);
     for (int i = 1; i <= m; ++i) {
       const Ref<tavelind::clsObject> source = source_objects.Item(i);
       Ref<tavelind::clsObject> copy = Duplicate(*source, internal::Footing(changes_, seen, *source));
       if (!copy) return FailChangedSource();
-      duplicate->objects.Add(std::move(copy));
+      duplicate->objects_.Add(std::move(copy));
     }
-    const int16_t o = KeepOrLast(SourceObjectIndex, m);
+    const int16_t o = KeepOrLast(from_object, m);
     Ref<tavelind::clsObject> cursor =
         m == 0 ? tavelind::clsObject::Create() : source_objects.Item(o);
     if (t == n + 1) ObjectsTypeCollection_.Add(std::move(duplicate));
@@ -110,12 +124,12 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
     return false;
   }
   if (m >= kMaxCount) throw OverflowError();
-  const int16_t o = KeepOrLast(SourceObjectIndex, m);
-  const int16_t t = KeepOrLast(TargetObjectIndex, m + 1);
+  const int16_t o = KeepOrLast(from_object, m);
+  const int16_t t = KeepOrLast(to_object, m + 1);
   Ref<tavelind::clsObject> source = source_objects.Item(o);
   Ref<tavelind::clsObject> duplicate = Duplicate(*source, internal::Footing(changes_, seen, *source));
   if (!duplicate) return FailChangedSource();
-  auto& objects = source_type->objects;
+  auto& objects = source_type->objects_;
   if (t == m + 1) objects.Add(std::move(duplicate));
   else objects.AddBefore(std::move(duplicate), t);
   ++changes_;
@@ -124,21 +138,30 @@ bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
   return true;
 }
 
-bool clsKestrum::Move(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
-                      int16_t TargetTypeIndex, int16_t TargetObjectIndex,
+bool clsKestrum::Move(int16_t from_type, int16_t from_object,
+                      int16_t to_type, int16_t to_object,
                       std::u16string_view MoveOption) {
-  const auto hold = Hold();
-  Mode mode;
-  if (!StartCopyOrMove(MoveOption, &mode)) return false;
-  const int16_t n = CountTypes();
-  const int16_t s = KeepOrLast(SourceTypeIndex, n);
+  return MoveIn(ScopeOf(MoveOption), from_type, from_object, to_type, to_object);
+}
 
-  if (mode == Mode::kType) {
-    const int16_t p = KeepOrLast(TargetTypeIndex, n);
+bool clsKestrum::Move(Scope scope, int16_t from_type, int16_t from_object,
+                      int16_t to_type, int16_t to_object) {
+  return MoveIn(scope, from_type, from_object, to_type, to_object);
+}
+
+bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t from_object,
+                        int16_t to_type, int16_t to_object) {
+  const auto hold = Hold();
+  if (!StartCopyOrMove(scope)) return false;
+  const int16_t n = CountTypes();
+  const int16_t s = KeepOrLast(from_type, n);
+
+  if (*scope == Scope::kWholeType) {
+    const int16_t p = KeepOrLast(to_type, n);
     const Ref<ObjectType> moved = ObjectsTypeCollection_.Item(s);
-    const auto& objects = moved->objects;
+    const auto& objects = moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
-    const int16_t o = KeepOrLast(TargetObjectIndex, k);
+    const int16_t o = KeepOrLast(to_object, k);
     Ref<tavelind::clsObject> cursor = k == 0 ? tavelind::clsObject::Create() : objects.Item(o);
     MoveWithin(ObjectsTypeCollection_, s, p);
     ++changes_;
@@ -146,15 +169,15 @@ bool clsKestrum::Move(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
     return true;
   }
 
-  auto& objects = ObjectsTypeCollection_.Item(s)->objects;
+  auto& objects = ObjectsTypeCollection_.Item(s)->objects_;
   const int16_t m = static_cast<int16_t>(objects.Count());
   if (m == 0) {
     ResetCursor();
     ReportError(Fault::kTypeIsEmpty);
     return false;
   }
-  const int16_t o = KeepOrLast(SourceObjectIndex, m);
-  const int16_t p = KeepOrLast(TargetObjectIndex, m);
+  const int16_t o = KeepOrLast(from_object, m);
+  const int16_t p = KeepOrLast(to_object, m);
   Ref<tavelind::clsObject> moved = objects.Item(o);
   MoveWithin(objects, o, p);
   ++changes_;

@@ -1,17 +1,39 @@
 // Search: a walk over the store, type by type, object by object, that stops
 // at the first object meeting up to three criteria.
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
 #include "footing.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 #include "tavelind/variant_equality.h"
 
 namespace tavelind {
-namespace {
 
-struct Criterion {
-  const Variant* item;     // null when the item was left out
+namespace internal {
+struct SearchItem {
+  const Variant* item;       // null when the item was left out
   std::u16string_view name;  // empty: any property
 };
+}  // namespace internal
+
+namespace {
+
+using Criterion = internal::SearchItem;
+
+// Whether comparing a value with `item` may throw, by their kinds alone: a
+// search that already knows a property fails its name test may then skip
+// the value.
+inline bool ComparisonMayThrow(const Variant& item, const Variant& value) noexcept {
+  constexpr auto risky = [](VARTYPE vt) {
+    return vt != VT_BSTR && vt != VT_EMPTY && vt != VT_NULL && vt != VT_I2 && vt != VT_I4 &&
+           vt != VT_R4 && vt != VT_R8 && vt != VT_CY && vt != VT_DATE && vt != VT_BOOL &&
+           vt != VT_I1 && vt != VT_UI1 && vt != VT_UI2 && vt != VT_UI4 && vt != VT_I8 &&
+           vt != VT_UI8 && vt != VT_INT && vt != VT_UINT;
+  };
+  return risky(item.vt()) || risky(value.vt());
+}
 
 // Thrown when callers' code run by a comparison changed what the walk stands on.
 struct WalkChanged {};
@@ -92,11 +114,11 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
                            const Variant& ThirdObjectMatchedItem,
                            std::u16string_view ThirdObjectItem) {
   const auto hold = Hold();
-  bool up;
+  tavelind::Direction direction;
   if (Direction == u"Up") {
-    up = true;
+    direction = tavelind::Direction::kUp;
   } else if (Direction.empty() || Direction == u"Down") {
-    up = false;
+    direction = tavelind::Direction::kDown;
   } else {
     // Made before the box, so that running out of memory afterwards cannot
     // leave a recorded code with the cursor not reset.
@@ -105,13 +127,32 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
     SetCursor(std::move(detached), 0, 0, 0);
     return 0;
   }
+  const Criterion criteria[] = {
+      {&ObjectMatchedItem, ObjectItem},
+      {SecondObjectMatchedItem.is_missing() ? nullptr : &SecondObjectMatchedItem, SecondObjectItem},
+      {ThirdObjectMatchedItem.is_missing() ? nullptr : &ThirdObjectMatchedItem, ThirdObjectItem},
+  };
+  return Walk(criteria, std::size(criteria), StartTypeIndex, StartObjectIndex, StartPropertyIndex,
+              direction);
+}
 
-  const Criterion first{&ObjectMatchedItem, ObjectItem};
-  const Criterion second{SecondObjectMatchedItem.is_missing() ? nullptr : &SecondObjectMatchedItem,
-                         SecondObjectItem};
-  const Criterion third{ThirdObjectMatchedItem.is_missing() ? nullptr : &ThirdObjectMatchedItem,
-                        ThirdObjectItem};
+int16_t clsKestrum::Search(const SearchQuery& query) {
+  if (query.criteria.empty()) throw std::invalid_argument("a search needs a criterion");
+  const auto hold = Hold();
+  std::vector<Criterion> criteria;
+  criteria.reserve(query.criteria.size());
+  for (const SearchCriterion& c : query.criteria) {
+    const bool left_out = !criteria.empty() && c.value.is_missing();
+    criteria.push_back({left_out ? nullptr : &c.value, c.name});
+  }
+  return Walk(criteria.data(), criteria.size(), query.start_type, query.start_object,
+              query.start_property, query.direction);
+}
 
+int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_count,
+                         int16_t start_type, int16_t start_object, int16_t start_property,
+                         tavelind::Direction direction) {
+  const bool up = direction == Direction::kUp;
   // The walk holds each type and object it is in; the lists stand as they
   // were while changes_ does.
   const uint32_t seen = changes_;
@@ -119,25 +160,25 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
   auto examine = [&](const tavelind::clsObject& object, const Range& range) -> int16_t {
     const internal::Footing footing(changes_, seen, object);
     int16_t position = 0;
-    if (!Scan(object, range, first, footing, &position)) return 0;
-    if (!Settle(object, range, second, footing, &position)) return 0;
-    if (!Settle(object, range, third, footing, &position)) return 0;
+    if (!Scan(object, range, criteria[0], footing, &position)) return 0;
+    for (size_t i = 1; i < criteria_count; ++i)
+      if (!Settle(object, range, criteria[i], footing, &position)) return 0;
     return position;
   };
 
   const int16_t n = CountTypes();
   try {
     if (!up) {
-      const int16_t start_type = StartTypeIndex <= 0 ? int16_t{1} : StartTypeIndex;
-      const int16_t start_object = StartObjectIndex <= 0 ? int16_t{1} : StartObjectIndex;
-      const int16_t start_property = StartPropertyIndex <= 0 ? int16_t{1} : StartPropertyIndex;
-      for (int t = start_type; t <= n; ++t) {
+      const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
+      const int16_t first_object = start_object <= 0 ? int16_t{1} : start_object;
+      const int16_t first_property = start_property <= 0 ? int16_t{1} : start_property;
+      for (int t = first_type; t <= n; ++t) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects;
+        const auto& objects = type->objects_;
         const int m = objects.Count();
-        for (int o = start_object; o <= m; ++o) {
+        for (int o = first_object; o <= m; ++o) {
           const Ref<tavelind::clsObject> object = objects.Item(o);
-          const Range range{start_property, object->CurrentObjectPropertyCount(), 1};
+          const Range range{first_property, object->CurrentObjectPropertyCount(), 1};
           if (const int16_t hit = examine(*object, range)) {
             SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o),
                       static_cast<int16_t>(m));
@@ -146,18 +187,18 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
         }
       }
     } else {
-      const int16_t top_type = (StartTypeIndex >= 1 && StartTypeIndex <= n) ? StartTypeIndex : n;
+      const int16_t top_type = (start_type >= 1 && start_type <= n) ? start_type : n;
       for (int t = top_type; t >= 1; --t) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects;
+        const auto& objects = type->objects_;
         const int m = objects.Count();
-        const int top_object = (StartObjectIndex >= 1 && StartObjectIndex <= m) ? StartObjectIndex : m;
+        const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
         for (int o = top_object; o >= 1; --o) {
           const Ref<tavelind::clsObject> object = objects.Item(o);
           const int16_t count = object->CurrentObjectPropertyCount();
           if (count <= 0) continue;
           const int16_t top_property =
-              (StartPropertyIndex >= 1 && StartPropertyIndex <= count) ? StartPropertyIndex : count;
+              (start_property >= 1 && start_property <= count) ? start_property : count;
           const Range range{top_property, 1, -1};
           if (const int16_t hit = examine(*object, range)) {
             SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o),

@@ -118,10 +118,10 @@ TEST(ArrayValues, CopyDuplicatesArraysOfObjectsAndTypes) {
   Ref<clsKestrum> store = BuildStore({{{{u"m", array}, {u"n", nested}}}});
   ASSERT_TRUE(store->Copy(1, 1, 1, 0, u"OnlyObjectIndex"));
   ASSERT_TRUE(store->Copy(1, 0, 0, 0, u"OnlyTypeIndex"));
-  const clsObject& source = *store->types().Item(1)->objects.Item(1);
-  for (const clsObject* copy : {store->types().Item(1)->objects.Item(2).get(),
-                                store->types().Item(2)->objects.Item(1).get(),
-                                store->types().Item(2)->objects.Item(2).get()}) {
+  const clsObject& source = store->types().Item(1).objects().Item(1);
+  for (const clsObject* copy : {&store->types().Item(1).objects().Item(2),
+                                &store->types().Item(2).objects().Item(1),
+                                &store->types().Item(2).objects().Item(2)}) {
     for (int16_t p = 1; p <= 2; ++p) {
       SCOPED_TRACE(p);
       EXPECT_EQ(DescribeValue(copy->PropertyValueAt(p).raw()), DescribeValue(source.PropertyValueAt(p).raw()));

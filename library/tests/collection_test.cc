@@ -1,4 +1,4 @@
-#include "tavelind/collection.h"
+#include "tavelind/internal/collection.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class Tracked : public RefCounted {
   static inline int alive = 0;
 };
 
-using List = Collection<Ref<Tracked>>;
+using List = internal::Collection<Ref<Tracked>>;
 
 std::vector<int> Ids(const List& list) {
   std::vector<int> ids;
@@ -259,8 +259,8 @@ TEST_F(CollectionTest, EditsAtEveryPositionClassMatchAVector) {
 
 // Elements that are moved by assignment rather than by their bytes.
 TEST_F(CollectionTest, EditsMatchAVectorForElementsMovedByAssignment) {
-  using Shared = Collection<std::shared_ptr<int>>;
-  static_assert(!IsTriviallyRelocatable<std::shared_ptr<int>>::value);
+  using Shared = internal::Collection<std::shared_ptr<int>>;
+  static_assert(!internal::IsTriviallyRelocatable<std::shared_ptr<int>>::value);
   std::weak_ptr<int> watch;
   EditsAtEveryPositionClassMatchAVector<Shared>(
       [&](int n) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "content_access.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
 
@@ -67,10 +68,10 @@ void ExpectCopy(const PositionCase& c) {
         << c.label;
   }
   if (c.expected_cursor.type_index != 0 && c.expected_cursor.object_index != 0) {
-    EXPECT_EQ(store->clsObject().get(), store->types()
-                                            .Item(c.expected_cursor.type_index)
-                                            ->objects.Item(c.expected_cursor.object_index)
-                                            .get())
+    EXPECT_EQ(store->clsObject().get(), &store->types()
+                                             .Item(c.expected_cursor.type_index)
+                                             .objects()
+                                             .Item(c.expected_cursor.object_index))
         << c.label << ": the cursor names where the source now stands";
   }
   EXPECT_EQ(store->ErrorCode(), 0) << c.label;
@@ -164,8 +165,8 @@ TEST(CopyIdentity, TheDuplicateSharesNothingWithItsSource) {
   for (const clsObject* o : after[1]) EXPECT_EQ(originals.count(o), 0u);
 
   const clsObject& source = *before[0][0];
-  for (clsObject* copy : {store->types().Item(1)->objects.Item(3).get(),
-                          store->types().Item(2)->objects.Item(1).get()}) {
+  for (const clsObject* copy : {&store->types().Item(1).objects().Item(3),
+                                &store->types().Item(2).objects().Item(1)}) {
     ASSERT_EQ(copy->CurrentObjectPropertyCount(), 2);
     EXPECT_EQ(copy->GetPropertyName(1), u"name");
     EXPECT_EQ(copy->GetPropertyValue(1).string(), u"value");
@@ -175,9 +176,9 @@ TEST(CopyIdentity, TheDuplicateSharesNothingWithItsSource) {
   }
 
   // Changes to a duplicate leave the source alone, and the reverse.
-  clsObject& original = *store->types().Item(1)->objects.Item(1);
-  clsObject& object_copy = *store->types().Item(1)->objects.Item(3);
-  clsObject& type_copy = *store->types().Item(2)->objects.Item(1);
+  clsObject& original = *internal::ContentAccess::Object(*store, 1, 1);
+  clsObject& object_copy = *internal::ContentAccess::Object(*store, 1, 3);
+  clsObject& type_copy = *internal::ContentAccess::Object(*store, 2, 1);
   type_copy.SetPropertyName(u"renamed", 1);
   type_copy.SetPropertyValue(Variant(u"changed"), 1);
   type_copy.CurrentObjectPropertyCount(5);
@@ -197,24 +198,24 @@ TEST(CopyIdentity, TheDuplicateSharesNothingWithItsSource) {
 TEST(CopyIdentity, ObjectsWithoutPropertiesCopyTheirCountWithTheObjectsWarning) {
   BoxRecorder boxes;
   Ref<clsKestrum> store = BuildStore({{{}, {{u"a", Variant(u"1")}}, {{u"b", Variant(u"2")}}}});
-  store->types().Item(1)->objects.Item(3)->CurrentObjectPropertyCount(-2);
+  internal::ContentAccess::Object(*store, 1, 3)->CurrentObjectPropertyCount(-2);
   ASSERT_EQ(boxes.Take().size(), 1u);
   store->Choose(5, 5, Variant(u"bad"));  // code 10, kept through the copy
   boxes.Take();
   ASSERT_TRUE(store->Copy());
   EXPECT_EQ(boxes.Take(), (std::vector<std::u16string>{kCountNotPositive, kCountNotPositive}));
-  const auto& copies = store->types().Item(2)->objects;
+  const auto& copies = store->types().Item(2).objects();
   ASSERT_EQ(copies.Count(), 3);
-  EXPECT_EQ(copies.Item(1)->CurrentObjectPropertyCount(), 0);
-  EXPECT_EQ(copies.Item(2)->CurrentObjectPropertyCount(), 1);
-  EXPECT_EQ(copies.Item(2)->GetPropertyValue(1).string(), u"1");
-  EXPECT_EQ(copies.Item(3)->CurrentObjectPropertyCount(), -2);
+  EXPECT_EQ(copies.Item(1).CurrentObjectPropertyCount(), 0);
+  EXPECT_EQ(copies.Item(2).CurrentObjectPropertyCount(), 1);
+  EXPECT_EQ(copies.Item(2).GetPropertyValue(1).string(), u"1");
+  EXPECT_EQ(copies.Item(3).CurrentObjectPropertyCount(), -2);
   EXPECT_EQ(CursorOf(*store), (Cursor{2, 3, 1, 3}));
   EXPECT_EQ(store->ErrorCode(), 10);
 
   ASSERT_TRUE(store->Copy(1, 1, 0, 0, u"OnlyObjectIndex"));
   EXPECT_EQ(boxes.Take(), (std::vector<std::u16string>{kCountNotPositive}));
-  EXPECT_EQ(store->types().Item(1)->objects.Item(4)->CurrentObjectPropertyCount(), 0);
+  EXPECT_EQ(store->types().Item(1).objects().Item(4).CurrentObjectPropertyCount(), 0);
 }
 
 TEST(CopyFaults, BoxCodeAndCursorResetLeaveTheListsAlone) {
@@ -294,7 +295,7 @@ TEST(CopyBounds, TheThirtyTwoThousandSevenHundredSixtyEighthTypeOverflows) {
 TEST(CopyBounds, TheThirtyTwoThousandSevenHundredSixtyEighthObjectOverflows) {
   Ref<clsKestrum> store = NumberedStore(2, kMaxCount);
   ExpectOverflowChangesNothing(*store, 2, u"OnlyObjectIndex");
-  EXPECT_EQ(store->types().Item(2)->objects.Count(), kMaxCount);
+  EXPECT_EQ(store->types().Item(2).objects().Count(), kMaxCount);
   // Another type still takes copies.
   BoxRecorder boxes;
   EXPECT_TRUE(store->Copy(1, 0, 0, 0, u""));
@@ -311,7 +312,7 @@ TEST(CopyBounds, CopiesReachingThirtyTwoThousandSevenHundredSixtySevenSucceed) {
   Ref<clsKestrum> objects = NumberedStore(1, kMaxCount - 1);
   EXPECT_TRUE(objects->Copy(0, 1, 0, 0, u"OnlyObjectIndex"));
   EXPECT_EQ(objects->CurrentTypeObjectsCount(), kMaxCount);
-  EXPECT_EQ(objects->types().Item(1)->objects.Item(kMaxCount)->GetPropertyValue(1).raw().lVal, 1);
+  EXPECT_EQ(objects->types().Item(1).objects().Item(kMaxCount).GetPropertyValue(1).raw().lVal, 1);
 }
 
 TEST(CopyBounds, ATypeOfThirtyTwoThousandSevenHundredSixtySevenObjectsCopiesInFull) {
@@ -344,7 +345,7 @@ TEST(CopyBounds, AnObjectOfThirtyTwoThousandSevenHundredSixtySevenPropertiesCopi
   }
   ASSERT_TRUE(store->Copy(0, 0, 1, 1, u"OnlyObjectIndex"));
   EXPECT_EQ(CursorOf(*store), (Cursor{1, 2, 1, 2}));
-  const clsObject& copy = *store->types().Item(1)->objects.Item(1);
+  const clsObject& copy = store->types().Item(1).objects().Item(1);
   ASSERT_NE(&copy, &source);
   ASSERT_EQ(copy.CurrentObjectPropertyCount(), kMaxCount);
   for (int p = 1; p <= kMaxCount; ++p) {

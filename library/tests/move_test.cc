@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "content_access.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
 
@@ -46,7 +47,7 @@ void ExpectMove(const PositionCase& c) {
   std::vector<const ObjectType*> types_before;
   for (int t = 1; t <= store->types().Count(); ++t) {
     before.push_back(ObjectsOf(*store, t));
-    types_before.push_back(store->types().Item(t).get());
+    types_before.push_back(&store->types().Item(t));
   }
   EXPECT_TRUE(store->Move(c.source_type, c.source_object, c.target_type, c.target_object,
                           c.option))
@@ -58,10 +59,10 @@ void ExpectMove(const PositionCase& c) {
   } else {
     EXPECT_EQ(store->clsObject().get(), before[c.current_type - 1][c.current_object - 1])
         << c.label;
-    EXPECT_EQ(store->clsObject().get(), store->types()
-                                            .Item(c.expected_cursor.type_index)
-                                            ->objects.Item(c.expected_cursor.object_index)
-                                            .get())
+    EXPECT_EQ(store->clsObject().get(), &store->types()
+                                             .Item(c.expected_cursor.type_index)
+                                             .objects()
+                                             .Item(c.expected_cursor.object_index))
         << c.label << ": the cursor names where the object now stands";
   }
   // Nothing created, nothing destroyed: the same type lists holding the same
@@ -69,7 +70,7 @@ void ExpectMove(const PositionCase& c) {
   std::vector<const ObjectType*> types_after;
   std::vector<const clsObject*> all_before, all_after;
   for (int t = 1; t <= store->types().Count(); ++t) {
-    types_after.push_back(store->types().Item(t).get());
+    types_after.push_back(&store->types().Item(t));
     for (const clsObject* o : ObjectsOf(*store, t)) all_after.push_back(o);
   }
   for (const auto& type : before) all_before.insert(all_before.end(), type.begin(), type.end());
@@ -147,23 +148,23 @@ TEST(MoveObject, PositionsAndCursor) {
 TEST(MoveIdentity, ReferencesFollowTheMovedElement) {
   BoxRecorder boxes;
   Ref<clsKestrum> store = BuildLayout(u"XY|ABCDE");
-  Ref<clsObject> b = store->types().Item(2)->objects.Item(2);
+  Ref<clsObject> b = internal::ContentAccess::Object(*store, 2, 2);
   b->CurrentObjectPropertyCount(2);
   b->SetPropertyValue(Variant(u"B"), 1);
   b->SetPropertyName(u"name", 2);
   b->SetPropertyValue(Variant(2.5), 2);
   ASSERT_TRUE(store->Move(2, 2, 0, 4, u"OnlyObjectIndex"));
-  EXPECT_EQ(store->types().Item(2)->objects.Item(4), b);
+  EXPECT_EQ(&store->types().Item(2).objects().Item(4), b.get());
   EXPECT_EQ(store->clsObject(), b);
   EXPECT_EQ(b->CurrentObjectPropertyCount(), 2);
   EXPECT_EQ(b->GetPropertyName(2), u"name");
   EXPECT_EQ(b->GetPropertyValue(2).raw().dblVal, 2.5);
 
   // A type moves as the same list: its objects are the same instances, in order.
-  const Ref<ObjectType> moved = store->types().Item(2);
+  const Ref<const ObjectType> moved(&store->types().Item(2));
   const auto objects = ObjectsOf(*store, 2);
   ASSERT_TRUE(store->Move(2, 0, 1, 0, u""));
-  EXPECT_EQ(store->types().Item(1), moved);
+  EXPECT_EQ(&store->types().Item(1), moved.get());
   EXPECT_EQ(ObjectsOf(*store, 1), objects);
   EXPECT_EQ(Layout(*store), "ACDBE|XY");
   EXPECT_TRUE(boxes.boxes().empty());
@@ -210,21 +211,21 @@ TEST(MoveBounds, AFullListOfTypesMoves) {
   Ref<clsKestrum> store = clsKestrum::Create();
   for (int t = 0; t < kMaxCount; ++t) ASSERT_TRUE(store->AddNew(0, 0));
   ASSERT_TRUE(store->AddNew(1, 1));  // marks the first type
-  const ObjectType* first = store->types().Item(1).get();
-  const ObjectType* last = store->types().Item(kMaxCount).get();
+  const ObjectType* first = &store->types().Item(1);
+  const ObjectType* last = &store->types().Item(kMaxCount);
 
   ASSERT_TRUE(store->Move(1, 0, 0, 0, u""));  // first to the last place
-  EXPECT_EQ(store->types().Item(kMaxCount).get(), first);
-  EXPECT_EQ(store->types().Item(kMaxCount - 1).get(), last);
+  EXPECT_EQ(&store->types().Item(kMaxCount), first);
+  EXPECT_EQ(&store->types().Item(kMaxCount - 1), last);
   EXPECT_EQ(CursorOf(*store), (Cursor{kMaxCount, 1, kMaxCount, 1}));
 
   ASSERT_TRUE(store->Move(kMaxCount, 0, 1, 0, u""));  // the last back to the front
-  EXPECT_EQ(store->types().Item(1).get(), first);
-  EXPECT_EQ(store->types().Item(kMaxCount).get(), last);
+  EXPECT_EQ(&store->types().Item(1), first);
+  EXPECT_EQ(&store->types().Item(kMaxCount), last);
   EXPECT_EQ(CursorOf(*store), (Cursor{kMaxCount, 1, 1, 1}));
 
   ASSERT_TRUE(store->Move(kMaxCount, 0, 2, 0, u"OnlyTypeIndex"));
-  EXPECT_EQ(store->types().Item(2).get(), last);
+  EXPECT_EQ(&store->types().Item(2), last);
   EXPECT_EQ(store->types().Count(), kMaxCount);
   EXPECT_EQ(store->ErrorCode(), 0);
   EXPECT_TRUE(boxes.boxes().empty());
@@ -235,23 +236,23 @@ TEST(MoveBounds, AFullTypeOfObjectsMoves) {
   Ref<clsKestrum> store = clsKestrum::Create();
   ASSERT_TRUE(store->AddNew(0, 0));
   for (int o = 0; o < kMaxCount; ++o) ASSERT_TRUE(store->AddNew(0, -1));
-  const auto& objects = store->types().Item(1)->objects;
-  const clsObject* first = objects.Item(1).get();
-  const clsObject* last = objects.Item(kMaxCount).get();
+  const auto& objects = store->types().Item(1).objects();
+  const clsObject* first = &objects.Item(1);
+  const clsObject* last = &objects.Item(kMaxCount);
 
   ASSERT_TRUE(store->Move(1, 1, 0, 0, u"OnlyObjectIndex"));
-  EXPECT_EQ(objects.Item(kMaxCount).get(), first);
-  EXPECT_EQ(objects.Item(kMaxCount - 1).get(), last);
+  EXPECT_EQ(&objects.Item(kMaxCount), first);
+  EXPECT_EQ(&objects.Item(kMaxCount - 1), last);
   EXPECT_EQ(CursorOf(*store), (Cursor{1, kMaxCount, 1, kMaxCount}));
   EXPECT_EQ(store->clsObject().get(), first);
 
   ASSERT_TRUE(store->Move(1, 0, 0, 1, u"OnlyObjectIndex"));  // the last to the front
-  EXPECT_EQ(objects.Item(1).get(), first);
-  EXPECT_EQ(objects.Item(kMaxCount).get(), last);
+  EXPECT_EQ(&objects.Item(1), first);
+  EXPECT_EQ(&objects.Item(kMaxCount), last);
   EXPECT_EQ(CursorOf(*store), (Cursor{1, kMaxCount, 1, 1}));
 
   ASSERT_TRUE(store->Move(1, kMaxCount, 0, kMaxCount - 1, u"OnlyObjectIndex"));
-  EXPECT_EQ(objects.Item(kMaxCount - 1).get(), last);
+  EXPECT_EQ(&objects.Item(kMaxCount - 1), last);
   EXPECT_EQ(objects.Count(), kMaxCount);
   EXPECT_TRUE(boxes.boxes().empty());
 }

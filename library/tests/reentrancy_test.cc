@@ -198,14 +198,14 @@ void ExpectConsistent(const clsKestrum& store) {
     EXPECT_EQ(store.CurrentTypeObjectsCount(), 0);
   } else {
     ASSERT_LE(t, types.Count());
-    const auto& objects = types.Item(t)->objects;
+    const auto& objects = types.Item(t).objects();
     EXPECT_EQ(store.CurrentTypeObjectsCount(), objects.Count());
     EXPECT_LE(store.CurrentObjectIndex(), objects.Count());
   }
   for (int i = 1; i <= types.Count(); ++i) {
-    const auto& objects = types.Item(i)->objects;
+    const auto& objects = types.Item(i).objects();
     for (int j = 1; j <= objects.Count(); ++j) {
-      const clsObject& object = *objects.Item(j);
+      const clsObject& object = objects.Item(j);
       for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
         (void)object.PropertyNameAt(p);
         (void)object.PropertyValueAt(p).vt();
@@ -277,7 +277,7 @@ void RunCase(const Case& c) {
           const int16_t deleted = c.mutation == Mutation::kDeleteType ? 1 : 0;
           EXPECT_EQ(store->TypeCount(), types_before - deleted) << "no duplicate went in";
           if (c.mutation != Mutation::kDeleteType) {
-            EXPECT_EQ(store->types().Item(1)->objects.Count(),
+            EXPECT_EQ(store->types().Item(1).objects().Count(),
                       c.mutation == Mutation::kDeleteObject ? 2 : 3);
           }
         } else {

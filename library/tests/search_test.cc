@@ -12,6 +12,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
 
 #include "array_values.h"
 #include "box_recorder.h"
+#include "content_access.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
 
@@ -137,11 +138,11 @@ TEST(SearchWalk, HitLeavesTheCursorOnTheStoredObject) {
   q.start_object = 4;
   ASSERT_EQ(SearchWith(*store, q), 2);
   EXPECT_EQ(CursorOf(*store), (Cursor{5, 5, 3, 4}));
-  EXPECT_EQ(store->clsObject().get(), store->types().Item(3)->objects.Item(4).get());
+  EXPECT_EQ(store->clsObject().get(), &store->types().Item(3).objects().Item(4));
   EXPECT_EQ(Dump(*store), before);
   // The caller edits the stored object itself through the cursor.
   store->clsObject()->SetPropertyValue(S(u"changed"), 2);
-  EXPECT_EQ(store->types().Item(3)->objects.Item(4)->GetPropertyValue(2).string(), u"changed");
+  EXPECT_EQ(store->types().Item(3).objects().Item(4).GetPropertyValue(2).string(), u"changed");
 }
 
 TEST(SearchWalk, MissResetsTheCursorAndKeepsErrorCode) {
@@ -266,7 +267,7 @@ TEST(SearchWalk, ObjectsWithoutPropertiesAreNeverTheHit) {
   // Object 1 has no properties, object 2 one never valued (Empty), object 3
   // had a property once and then a negative count.
   Ref<clsKestrum> store = BuildStore({{{}, {{u"p", Variant()}}, {{u"p", Variant()}}}});
-  store->types().Item(1)->objects.Item(3)->CurrentObjectPropertyCount(-2);
+  internal::ContentAccess::Object(*store, 1, 3)->CurrentObjectPropertyCount(-2);
   boxes.Take();
   EXPECT_EQ(SearchWith(*store, Query{Variant()}), 1);
   EXPECT_EQ(store->CurrentObjectIndex(), 2);

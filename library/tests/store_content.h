@@ -68,8 +68,8 @@ inline std::string LabelOf(const clsObject& object) {
 // The labels of a type's objects, in order.
 inline std::string Labels(const clsKestrum& store, int type) {
   std::string out;
-  const auto& objects = store.types().Item(type)->objects;
-  for (int o = 1; o <= objects.Count(); ++o) out += LabelOf(*objects.Item(o));
+  const auto& objects = store.types().Item(type).objects();
+  for (int o = 1; o <= objects.Count(); ++o) out += LabelOf(objects.Item(o));
   return out;
 }
 
@@ -103,9 +103,9 @@ inline std::string Dump(const clsKestrum& store) {
   const auto& types = store.types();
   for (int t = 1; t <= types.Count(); ++t) {
     out += "[";
-    const auto& objects = types.Item(t)->objects;
+    const auto& objects = types.Item(t).objects();
     for (int o = 1; o <= objects.Count(); ++o) {
-      const clsObject& object = *objects.Item(o);
+      const clsObject& object = objects.Item(o);
       const int16_t count = object.CurrentObjectPropertyCount();
       std::snprintf(buffer, sizeof buffer, "(%d:", count);
       out += buffer;
@@ -133,8 +133,8 @@ inline std::string Dump(const clsKestrum& store) {
 // The objects of a type, by identity.
 inline std::vector<const clsObject*> ObjectsOf(const clsKestrum& store, int type) {
   std::vector<const clsObject*> out;
-  const auto& objects = store.types().Item(type)->objects;
-  for (int o = 1; o <= objects.Count(); ++o) out.push_back(objects.Item(o).get());
+  const auto& objects = store.types().Item(type).objects();
+  for (int o = 1; o <= objects.Count(); ++o) out.push_back(&objects.Item(o));
   return out;
 }
 
@@ -187,7 +187,7 @@ void ExpectCopyMoveFault(const CopyMoveFault& c, Operation operation) {
   BoxRecorder boxes;
   Ref<clsKestrum> store = c.layout ? BuildLayout(c.layout) : clsKestrum::Create();
   const int n = store->types().Count();
-  if (n > 0 && store->types().Item(1)->objects.Count() > 0) {
+  if (n > 0 && store->types().Item(1).objects().Count() > 0) {
     ASSERT_TRUE(store->Choose(1, 1));
   }
   const std::string before = Dump(*store);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "content_access.h"
 #include "tavelind/errors.h"
 
 namespace tavelind {
@@ -42,7 +43,7 @@ Cursor CursorOf(const clsKestrum& store) {
 // object that was never tagged.
 using Layout = std::vector<std::vector<std::u16string>>;
 
-std::u16string TagOf(clsObject& object) {
+std::u16string TagOf(const clsObject& object) {
   return object.CurrentObjectPropertyCount() > 0 ? object.GetPropertyName(1) : u"?";
 }
 
@@ -56,23 +57,23 @@ Layout LayoutOf(const clsKestrum& store) {
   const auto& types = store.types();
   for (int t = 1; t <= types.Count(); ++t) {
     layout.emplace_back();
-    const auto& objects = types.Item(t)->objects;
-    for (int o = 1; o <= objects.Count(); ++o) layout.back().push_back(TagOf(*objects.Item(o)));
+    const auto& objects = types.Item(t).objects();
+    for (int o = 1; o <= objects.Count(); ++o) layout.back().push_back(TagOf(objects.Item(o)));
   }
   return layout;
 }
 
 clsObject* ObjectAt(const clsKestrum& store, int type, int object) {
-  return store.types().Item(type)->objects.Item(object).get();
+  return internal::ContentAccess::Object(store, type, object).get();
 }
 
 // True when no type of the store holds the object.
 bool InNoType(const clsKestrum& store, const clsObject* object) {
   const auto& types = store.types();
   for (int t = 1; t <= types.Count(); ++t) {
-    const auto& objects = types.Item(t)->objects;
+    const auto& objects = types.Item(t).objects();
     for (int o = 1; o <= objects.Count(); ++o)
-      if (objects.Item(o).get() == object) return false;
+      if (&objects.Item(o) == object) return false;
   }
   return true;
 }
@@ -689,12 +690,12 @@ Snapshot SnapshotOf(const clsKestrum& store) {
   s.counts.push_back(types.Count());
   if (types.Count() == 0) return s;
   for (int t : {1, types.Count()}) {
-    const auto& objects = types.Item(t)->objects;
-    s.ends.push_back(types.Item(t).get());
+    const auto& objects = types.Item(t).objects();
+    s.ends.push_back(&types.Item(t));
     s.counts.push_back(objects.Count());
     if (objects.Count() > 0) {
-      s.ends.push_back(objects.Item(1).get());
-      s.ends.push_back(objects.Item(objects.Count()).get());
+      s.ends.push_back(&objects.Item(1));
+      s.ends.push_back(&objects.Item(objects.Count()));
     }
   }
   return s;

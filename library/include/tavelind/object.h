@@ -1,9 +1,24 @@
 // clsObject: a numbered list of name/value properties. Callers declare the
 // count, then name and value each position, then read them back.
 //
-// The object's own faults show the warning box and record no code anywhere.
-// A position of 0, a negative one or one past the count addresses the last
-// property.
+//   Ref<clsObject> object = clsObject::Create();
+//   object->CurrentObjectPropertyCount(2);
+//   object->SetPropertyName(u"size", 1);
+//   object->SetPropertyValue(Variant(int16_t{3}), 1);
+//   Variant size = object->GetPropertyValue(1);  // a copy
+//
+// Positions (k is the count):
+//
+//   PropertyIndex      k > 0                    k <= 0
+//   1..k               that property            box 6..9, nothing done
+//   0, < 0, > k        property k (the last)    box 6..9, nothing done
+//
+// The object's own faults (5 to 9 in faults.h) show the warning box and record
+// no code anywhere; nothing here throws but std::bad_alloc (and what copying
+// a value throws, see variant.h). The object owns its names and values:
+// setters copy or move the value in, getters return copies, and the
+// borrowing reads below hand out references that stand until the object is
+// next changed.
 #ifndef TAVELIND_OBJECT_H_
 #define TAVELIND_OBJECT_H_
 
@@ -14,7 +29,7 @@
 
 #include "tavelind/export.h"
 #include "tavelind/faults.h"
-#include "tavelind/object_property.h"
+#include "tavelind/internal/object_property.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
 
@@ -73,7 +88,7 @@ class TAVELIND_API clsObject : public RefCounted {
 
   int16_t count_ = 0;
   uint32_t revision_ = 0;
-  std::vector<clsObjectProperty> CurrentObjectProperty_;
+  std::vector<internal::clsObjectProperty> CurrentObjectProperty_;
 };
 
 }  // namespace tavelind

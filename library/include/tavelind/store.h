@@ -1,6 +1,16 @@
 // clsKestrum: the store. Ordered types, each an ordered list of objects, and
 // a cursor on the current object.
 //
+//   Ref<clsKestrum> store = clsKestrum::Create();
+//   store->AddNew();                              // type 1
+//   store->AddNew(1, 1);                          // object 1.1, current
+//   store->Move(Scope::kWholeType, 1, 0, 1, 0);   // see the position table
+//   for (int t = 1; t <= store->types().Count(); ++t) { ... }
+//
+// Ownership: the store holds its types and objects; clsObject() hands out
+// the current object itself, and a Ref to it keeps it alive after it leaves
+// the store. The views from types() own nothing.
+//
 // Positions are 1-based; 0, negative and too-large positions map onto a
 // default position by each operation's own rule and are never a fault.
 // Anticipated faults show the warning box and, when the box is closed with
@@ -31,26 +41,95 @@
 #ifndef TAVELIND_STORE_H_
 #define TAVELIND_STORE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "tavelind/collection.h"
+#include <vector>
+
 #include "tavelind/export.h"
 #include "tavelind/faults.h"
+#include "tavelind/internal/collection.h"
 #include "tavelind/object.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
 
 namespace tavelind {
 
+namespace internal {
+struct ContentAccess;
+struct SearchItem;
+}  // namespace internal
 namespace persist {
 struct StoreAccess;
 }  // namespace persist
 
-// One type: an ordered list of objects, known only by its position.
+// The direction of a search.
+enum class Direction {
+  kDown,  // from the start position towards the last property of the last object
+  kUp,    // from the start position back towards the first
+};
+
+// What Copy and Move work on.
+enum class Scope {
+  kWholeType,  // a type with all its objects
+  kOneObject,  // one object, within its type
+};
+
+// One criterion of a search: a property whose name is `name` (any name when
+// empty) and whose value equals `value` by the rule of variant_equality.h.
+struct SearchCriterion {
+  std::u16string_view name;
+  Variant value;
+};
+
+// A search as a value. Positions follow Search's rules (the table below);
+// 0 means "from the first" walking down and "from the last" walking up.
+//
+//   SearchQuery q;
+//   q.criteria = {{u"Name", Variant(u"Ada")}, {u"Born", Variant(int16_t{1815})}};
+//   q.direction = Direction::kUp;
+//   int16_t position = store->Search(q);
+struct SearchQuery {
+  // One or more; the first is always compared, a later one whose value is
+  // Missing is met without a scan when its name is empty and never otherwise.
+  std::vector<SearchCriterion> criteria;
+  int16_t start_type = 0;
+  int16_t start_object = 0;
+  int16_t start_property = 0;
+  Direction direction = Direction::kDown;
+};
+
+// A read-only list: Count() and Item(1..Count()). It shows the list as it is
+// when read; it stays valid while its owner lives, and a position read from
+// it stands only until the store is next changed.
+template <class T>
+class ListView {
+ public:
+  int Count() const noexcept { return list_->Count(); }
+  // position is 1..Count().
+  const T& Item(int position) const noexcept { return *list_->Item(position); }
+
+ private:
+  friend class ObjectType;
+  friend class clsKestrum;
+  explicit ListView(const internal::Collection<Ref<T>>& list) noexcept : list_(&list) {}
+
+  const internal::Collection<Ref<T>>* list_;
+};
+
+// One type: an ordered list of objects, known only by its position. Callers
+// read it; only the store changes it.
 class TAVELIND_API ObjectType : public RefCounted {
  public:
-  Collection<Ref<clsObject>> objects;
+  ListView<clsObject> objects() const noexcept { return ListView<clsObject>(objects_); }
+
+ private:
+  friend class clsKestrum;
+  friend struct internal::ContentAccess;
+
+  internal::Collection<Ref<clsObject>> objects_;
 };
 
 class TAVELIND_API clsKestrum : public RefCounted {
@@ -69,17 +148,56 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // Replaces the current-object reference without any check; nothing else changes.
   void clsObject(Ref<tavelind::clsObject> object) noexcept { current_ = std::move(object); }
 
-  // ObjectIndex 0 adds a type at TypeIndex (else appended); otherwise an
-  // object at ObjectIndex of type TypeIndex (else appended to the last type).
+  // The operations. Each returns its success result, or its failure result
+  // after the fault's box (and code). The string forms are the automation
+  // face's own; the typed forms below do the same work.
+  //
+  // Positions: n types, m objects in the type addressed, k properties.
+  //
+  //   call                        type position       object position        fault
+  //   AddNew(t, 0)  a new type    1..n+1, else n+1    -                      -
+  //   AddNew(t, o)  a new object  1..n, else n        1..m+1, else m+1 (o<0) 1: no type
+  //   Choose(t, o)                1..n, else n        1..m, else m           2: no type, 11: m=0
+  //   Delete(t, 0)  a type        1..n, else n        -                      4: no type
+  //   Delete(t, o)  an object     1..n, else n        1..m, else m           3: no type or m=0
+  //   Copy/Move (whole type)      source 1..n else n  -                      2: no type
+  //   Copy/Move (one object)      source 1..n else n  1..m, else m           2, 11: m=0
+  //   Search down                 from 1 if <= 0      from 1 if <= 0         13: bad direction
+  //   Search up                   1..n, else n        1..m, else m           13: bad direction
+  //
+  // A Copy of a whole type inserts the copy at target 1..n+1 (else n+1); of an
+  // object, at target 1..m+1 (else m+1) in the source's type. A Move takes
+  // the type to target 1..n (else n), or the object to 1..m (else m) within
+  // its type. Search applies the start object position in every type it walks
+  // and the start property position in every object (down: from 1 when
+  // <= 0; up: 1..k, else k), not only in the first.
+  //
+  // For a whole type, the object position only picks the object the cursor
+  // then names (Copy: the source's, Move: the moved type's).
+  //
+  // After success the cursor names the object reached, or a new detached
+  // object where there is none (AddNew of a type: with the new type's index
+  // and object 0; Delete: 0, 0, 0); after a fault, and after a Search that
+  // found nothing, it is reset (a new detached object, 0, 0, 0).
+
+  // ObjectIndex 0 adds a type at TypeIndex; otherwise an object at
+  // ObjectIndex of type TypeIndex. The new type or object is empty.
   bool AddNew(int16_t TypeIndex = 0, int16_t ObjectIndex = 0);
-  // Points the cursor at an object (PointToNothing Missing) or at nothing (Null).
+  // Points the cursor at an object when PointToNothing is Missing, at a new
+  // detached object when it is Null (true, nothing else checked); any other
+  // value is fault 10.
   bool Choose(int16_t TypeIndex = 0, int16_t ObjectIndex = 0,
               const Variant& PointToNothing = Variant::Missing());
   // ObjectIndex 0 removes a type with its objects; otherwise one object.
   bool Delete(int16_t TypeIndex = 0, int16_t ObjectIndex = 0);
 
-  // Finds the first object meeting up to three criteria, walking "Down"
-  // (or "") or "Up". Returns a matching property's position, or 0.
+  // Finds the first object, in walking order, that meets every criterion:
+  // ObjectMatchedItem/ObjectItem always, the second and third pair when
+  // their item is not Missing (a Missing item with a name is never met).
+  // Direction is "" or "Down", or "Up"; anything else is fault 13. Returns
+  // the position of the property that met the last criterion given, with
+  // the cursor on its object, or 0 with the cursor reset. A comparison that
+  // cannot be made throws TypeMismatchError, the cursor reset.
   int16_t Search(const Variant& ObjectMatchedItem, std::u16string_view ObjectItem = {},
                  int16_t StartTypeIndex = 0, int16_t StartObjectIndex = 0,
                  int16_t StartPropertyIndex = 0, std::u16string_view Direction = {},
@@ -87,18 +205,32 @@ class TAVELIND_API clsKestrum : public RefCounted {
                  std::u16string_view SecondObjectItem = {},
                  const Variant& ThirdObjectMatchedItem = Variant::Missing(),
                  std::u16string_view ThirdObjectItem = {});
+  // The same search as a value; query.criteria must not be empty
+  // (std::invalid_argument, nothing changed).
+  int16_t Search(const SearchQuery& query);
 
   // CopyOption/MoveOption "" or "OnlyTypeIndex" works on whole types,
-  // "OnlyObjectIndex" on one object within its type.
+  // "OnlyObjectIndex" on one object; anything else is fault 14 (after fault
+  // 2 when the store has no type). Copies are deep: the copied objects are
+  // new objects with their own names and values.
   bool Copy(int16_t SourceTypeIndex = 0, int16_t SourceObjectIndex = 0,
             int16_t TargetTypeIndex = 0, int16_t TargetObjectIndex = 0,
             std::u16string_view CopyOption = {});
   bool Move(int16_t SourceTypeIndex = 0, int16_t SourceObjectIndex = 0,
             int16_t TargetTypeIndex = 0, int16_t TargetObjectIndex = 0,
             std::u16string_view MoveOption = {});
+  // The same with the scope as a value.
+  bool Copy(Scope scope, int16_t from_type = 0, int16_t from_object = 0,
+            int16_t to_type = 0, int16_t to_object = 0);
+  bool Move(Scope scope, int16_t from_type = 0, int16_t from_object = 0,
+            int16_t to_type = 0, int16_t to_object = 0);
 
-  // Read-only view of the content, for callers that walk it without the cursor.
-  const Collection<Ref<ObjectType>>& types() const noexcept { return ObjectsTypeCollection_; }
+  // The content, read-only, for callers that walk it without the cursor:
+  //   for (int t = 1; t <= store->types().Count(); ++t)
+  //     for (int o = 1; o <= store->types().Item(t).objects().Count(); ++o) ...
+  ListView<ObjectType> types() const noexcept {
+    return ListView<ObjectType>(ObjectsTypeCollection_);
+  }
 
  protected:
   clsKestrum();
@@ -107,17 +239,24 @@ class TAVELIND_API clsKestrum : public RefCounted {
  private:
   friend struct persist::StoreAccess;  // saving reads, loading replaces the whole state
 
-  enum class Mode { kType, kObject };
-
   // The cursor reset: a new detached object and an empty cursor.
   void ResetCursor();
   void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,
                  int16_t objects_count);
   // The warning box; the code is kept when it was closed with OK.
   void ReportError(Fault fault);
+  friend struct internal::ContentAccess;
+
   // The start Copy and Move share: false (after the fault) when the store has
-  // no type or the option is not a known one.
-  bool StartCopyOrMove(std::u16string_view option, Mode* mode);
+  // no type or no scope (an unknown option).
+  bool StartCopyOrMove(std::optional<Scope> scope);
+  bool CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t from_object,
+              int16_t to_type, int16_t to_object);
+  bool MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t from_object,
+              int16_t to_type, int16_t to_object);
+  // The walk both Search forms share, over criteria_count >= 1 criteria.
+  int16_t Walk(const internal::SearchItem* criteria, size_t criteria_count, int16_t start_type,
+               int16_t start_object, int16_t start_property, Direction direction);
   int16_t CountTypes() const noexcept {
     return static_cast<int16_t>(ObjectsTypeCollection_.Count());
   }
@@ -131,7 +270,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   uint8_t ErrorCode_ = 0;
   int16_t CurrentTypeIndex_ = 0;
   int16_t CurrentObjectIndex_ = 0;
-  Collection<Ref<ObjectType>> ObjectsTypeCollection_;
+  internal::Collection<Ref<ObjectType>> ObjectsTypeCollection_;
   Ref<tavelind::clsObject> current_;
   // Counts the changes to the lists of types and objects (see the rule above).
   uint32_t changes_ = 0;

@@ -56,19 +56,6 @@ inline bool VariantEquals(const Variant& a, const Variant& b) {
   return VariantEqualsAnyKind(a, b);
 }
 
-// Whether comparing a value with `item` may throw, by their kinds alone: a
-// search that already knows a property fails its name test may then skip
-// the value.
-inline bool ComparisonMayThrow(const Variant& item, const Variant& value) noexcept {
-  constexpr auto risky = [](VARTYPE vt) {
-    return vt != VT_BSTR && vt != VT_EMPTY && vt != VT_NULL && vt != VT_I2 && vt != VT_I4 &&
-           vt != VT_R4 && vt != VT_R8 && vt != VT_CY && vt != VT_DATE && vt != VT_BOOL &&
-           vt != VT_I1 && vt != VT_UI1 && vt != VT_UI2 && vt != VT_UI4 && vt != VT_I8 &&
-           vt != VT_UI8 && vt != VT_INT && vt != VT_UINT;
-  };
-  return risky(item.vt()) || risky(value.vt());
-}
-
 }  // namespace tavelind
 
 #endif  // TAVELIND_VARIANT_EQUALITY_H_

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../automation/object_face.h"
+#include "../content_access.h"
 #include "tavelind/persistence.h"
 
 namespace tavelind::persist {
@@ -16,7 +17,7 @@ void ImageBuilder::BeginType(int objects_count) {
   ++types_;
   if (build_) {
     Ref<ObjectType> type = MakeRef<ObjectType>();
-    type->objects.Reserve(objects_count);
+    internal::ContentAccess::Objects(*type).Reserve(objects_count);
     image_.types.Add(std::move(type));
   } else {
     objects_per_type_.push_back(static_cast<uint16_t>(objects_count));
@@ -29,7 +30,7 @@ clsObject* ImageBuilder::AddObject(int16_t property_count) {
   if (!build_) return nullptr;
   Ref<clsObject> object = StoreAccess::MakeObject(property_count);
   clsObject* raw = object.get();
-  image_.types.Item(image_.types.Count())->objects.Add(std::move(object));
+  internal::ContentAccess::Objects(*image_.types.Item(image_.types.Count())).Add(std::move(object));
   return raw;
 }
 
@@ -51,13 +52,13 @@ void ImageBuilder::AddReference(const Slot& slot, Kind kind, Position target, ui
 
 bool ImageBuilder::Exists(Position position) const noexcept {
   if (position.type < 1 || position.type > types_) return false;
-  const int objects = build_ ? image_.types.Item(position.type)->objects.Count()
+  const int objects = build_ ? image_.types.Item(position.type)->objects().Count()
                              : objects_per_type_[position.type - 1u];
   return position.object >= 1 && position.object <= objects;
 }
 
 const Ref<clsObject>& ImageBuilder::At(Position position) const noexcept {
-  return image_.types.Item(position.type)->objects.Item(position.object);
+  return internal::ContentAccess::Objects(*image_.types.Item(position.type)).Item(position.object);
 }
 
 StoreImage ImageBuilder::Finish() {

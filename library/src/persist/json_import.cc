@@ -297,7 +297,7 @@ class JsonParser {
     const Token& start = Peek();
     ExpectStart(Token::kStartObject, "a property");
     std::u16string scratch;
-    clsObjectProperty* property = object ? &StoreAccess::Property(*object, position) : nullptr;
+    internal::clsObjectProperty* property = object ? &StoreAccess::Property(*object, position) : nullptr;
     if (!NextKey() || KeyText() != "name") Fail(start, "a property does not start with \"name\"");
     ReadText("a property name", property ? &property->PropertyName : &scratch);
     if (!NextKey() || KeyText() != "value") Fail(start, "a property lacks \"value\"");

@@ -11,9 +11,9 @@ bool ReferenceFinder::Find(const void* pointer, Position* position) {
     // Only objects a caller holds an interface of have a face to be found.
     const auto& types = store_.types();
     for (int t = 1; t <= types.Count(); ++t) {
-      const auto& objects = types.Item(t)->objects;
+      const auto& objects = types.Item(t).objects();
       for (int o = 1; o <= objects.Count(); ++o) {
-        if (auto* face = dynamic_cast<IUnknown*>(objects.Item(o)->companion())) {
+        if (auto* face = dynamic_cast<IUnknown*>(objects.Item(o).companion())) {
           faces_.emplace(static_cast<const void*>(face),
                          Position{static_cast<uint16_t>(t), static_cast<uint16_t>(o)});
         }
@@ -83,8 +83,8 @@ SavedCurrent ClassifyCurrent(const clsKestrum& store) {
   const auto& types = store.types();
   const Cursor cursor = StoreAccess::ReadCursor(store);
   const auto at = [&](int t, int o) {
-    return t >= 1 && t <= types.Count() && o >= 1 && o <= types.Item(t)->objects.Count() &&
-           types.Item(t)->objects.Item(o) == current.get();
+    return t >= 1 && t <= types.Count() && o >= 1 && o <= types.Item(t).objects().Count() &&
+           &types.Item(t).objects().Item(o) == current.get();
   };
   // Usually where the cursor says; otherwise looked for everywhere.
   if (at(cursor.current_type_index, cursor.current_object_index)) {
@@ -94,7 +94,7 @@ SavedCurrent ClassifyCurrent(const clsKestrum& store) {
     return saved;
   }
   for (int t = 1; t <= types.Count(); ++t) {
-    for (int o = 1; o <= types.Item(t)->objects.Count(); ++o) {
+    for (int o = 1; o <= types.Item(t).objects().Count(); ++o) {
       if (at(t, o)) {
         saved.kind = CurrentKind::kInType;
         saved.position = {static_cast<uint16_t>(t), static_cast<uint16_t>(o)};

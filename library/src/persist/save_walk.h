@@ -62,9 +62,9 @@ void WalkStore(const clsKestrum& store, Sink& sink) {
   const auto& types = store.types();
   sink.BeginTypes(types.Count());
   for (int t = 1; t <= types.Count(); ++t) {
-    const auto& objects = types.Item(t)->objects;
+    const auto& objects = types.Item(t).objects();
     sink.BeginType(objects.Count());
-    for (int o = 1; o <= objects.Count(); ++o) sink.Object(*objects.Item(o), t, o);
+    for (int o = 1; o <= objects.Count(); ++o) sink.Object(objects.Item(o), t, o);
   }
   sink.Cursor(StoreAccess::ReadCursor(store), current);
 }
@@ -78,7 +78,7 @@ void ForEachProperty(const clsObject& object, ReferenceFinder& finder, int type_
   if (count <= 0) return;
   const auto& properties = StoreAccess::Properties(object);
   for (int p = 1; p <= count; ++p) {
-    const clsObjectProperty& property = properties[static_cast<size_t>(p - 1)];
+    const internal::clsObjectProperty& property = properties[static_cast<size_t>(p - 1)];
     const VARIANT& raw = property.PropertyValue.raw();
     visit(std::u16string_view(property.PropertyName), raw,
           ClassifyValue(raw, finder, type_index, object_index, p), p);

@@ -21,7 +21,7 @@ struct Cursor {
 
 // A store's content built aside; Install swaps it in.
 struct StoreImage {
-  Collection<Ref<ObjectType>> types;
+  internal::Collection<Ref<ObjectType>> types;
   Ref<clsObject> current;
   Cursor cursor;
 };
@@ -49,7 +49,7 @@ struct StoreAccess {
 
   static int16_t Count(const clsObject& object) noexcept { return object.count_; }
   // Meaningful while Count is positive: exactly Count records.
-  static const std::vector<clsObjectProperty>& Properties(const clsObject& object) noexcept {
+  static const std::vector<internal::clsObjectProperty>& Properties(const clsObject& object) noexcept {
     return object.CurrentObjectProperty_;
   }
 
@@ -60,7 +60,7 @@ struct StoreAccess {
     object->count_ = count;
     return object;
   }
-  static clsObjectProperty& Property(clsObject& object, int16_t position) noexcept {
+  static internal::clsObjectProperty& Property(clsObject& object, int16_t position) noexcept {
     return object.CurrentObjectProperty_[static_cast<size_t>(position - 1)];
   }
 };

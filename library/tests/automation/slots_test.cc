@@ -379,7 +379,8 @@ TEST_F(SlotsTest, PutRefTakesAnObjectThatAnswersEveryInterfaceAsTheCallers) {
   ASSERT_EQ(Call(store_.get(), kPutRefClsObject, &theirs), S_OK);
   {
     Ptr back = Current(store_.get());
-    EXPECT_EQ(static_cast<void*>(back.get()), static_cast<void*>(&foreign)) << "handed back as the caller's own";
+    EXPECT_EQ(static_cast<void*>(back.get()), static_cast<void*>(&foreign))
+        << "handed back as the caller's own";
     EXPECT_EQ(Read(back.get(), kGetCount), 4);
   }
   ASSERT_EQ(Call(store_.get(), kPutRefClsObject, &theirs), S_OK);

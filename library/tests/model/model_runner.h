@@ -16,6 +16,7 @@
 
 #include "../array_values.h"
 #include "../box_recorder.h"
+#include "content_access.h"
 #include "model_driver.h"
 #include "model_store.h"
 #include "tavelind/tavelind.h"
@@ -571,7 +572,7 @@ class Runner {
     }
   }
 
-  void CompareObject(std::ostringstream& diff, const std::string& where, tavelind::clsObject& lib,
+  void CompareObject(std::ostringstream& diff, const std::string& where, const tavelind::clsObject& lib,
                      const model::Object& mod) {
     const int16_t count = lib.CurrentObjectPropertyCount();
     if (count != mod.count) {
@@ -605,15 +606,15 @@ class Runner {
       return;
     }
     for (int t = 1; t <= types.Count(); ++t) {
-      const auto& lib_list = types.Item(t)->objects;
+      const auto& lib_list = types.Item(t).objects();
       const auto& mod_list = model_.types[size_t(t - 1)];
       if (lib_list.Count() != int(mod_list.size())) {
         diff << "type " << t << ": objects library " << lib_list.Count() << ", model " << mod_list.size() << "\n";
         return;
       }
       for (int o = 1; o <= lib_list.Count(); ++o) {
-        seen.emplace_back(lib_list.Item(o), mod_list[size_t(o - 1)]);
-        CompareObject(diff, "object " + std::to_string(t) + "." + std::to_string(o), *lib_list.Item(o),
+        seen.emplace_back(tavelind::internal::ContentAccess::Object(*store_, t, o), mod_list[size_t(o - 1)]);
+        CompareObject(diff, "object " + std::to_string(t) + "." + std::to_string(o), lib_list.Item(o),
                       *mod_list[size_t(o - 1)]);
       }
     }

@@ -79,10 +79,11 @@ inline std::string DumpValue(const Variant& v) {
 // snapshot keeps them referenced so that no address is reused meanwhile.
 struct Snapshot {
   std::string text;
-  std::vector<Ref<clsObject>> keep;
+  std::vector<Ref<const clsObject>> keep;
 };
 
-inline void DumpObject(std::ostringstream& out, const Ref<clsObject>& object, bool addresses, Snapshot* snap) {
+inline void DumpObject(std::ostringstream& out, const Ref<const clsObject>& object, bool addresses,
+                       Snapshot* snap) {
   snap->keep.push_back(object);
   if (!object) {
     out << "null";
@@ -110,10 +111,10 @@ inline Snapshot Dump(const clsKestrum& store, const std::vector<Ref<clsObject>>&
   const auto& types = store.types();
   for (int t = 1; t <= types.Count(); ++t) {
     out << "\ntype " << t;
-    if (addresses) out << " at " << static_cast<const void*>(types.Item(t).get());
-    for (int o = 1; o <= types.Item(t)->objects.Count(); ++o) {
+    if (addresses) out << " at " << static_cast<const void*>(&types.Item(t));
+    for (int o = 1; o <= types.Item(t).objects().Count(); ++o) {
       out << "\n  ";
-      DumpObject(out, types.Item(t)->objects.Item(o), addresses, &snap);
+      DumpObject(out, Ref<const clsObject>(&types.Item(t).objects().Item(o)), addresses, &snap);
     }
   }
   for (const Ref<clsObject>& object : held) {

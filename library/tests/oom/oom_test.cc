@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content_access.h"
 #include "oom_support.h"
 #include "tavelind/persistence.h"
 
@@ -30,7 +31,7 @@ const Variant& ScriptArray();
 const std::vector<uint8_t>& SavedOther() {
   static const std::vector<uint8_t> bytes = [] {
     Ref<clsKestrum> other = Fixture();
-    other->types().Item(1)->objects.Item(2)->SetPropertyValue(ScriptArray(), 2);
+    tavelind::internal::ContentAccess::Object(*other, 1, 2)->SetPropertyValue(ScriptArray(), 2);
     other->Delete(1, 1);
     other->Choose(0, 0, Variant::Null());
     other->clsObject()->CurrentObjectPropertyCount(2);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "automation/object_face.h"
+#include "content_access.h"
 #include "tavelind/persistence.h"
 #include "tavelind/tavelind.h"
 
@@ -28,7 +29,7 @@ inline IDispatch* FaceOf(const Ref<clsObject>& object) {
 
 // A value referring to the object at (t, o), as a caller sets it.
 inline Variant ReferenceTo(const clsKestrum& store, int t, int o, bool as_unknown = false) {
-  IDispatch* face = FaceOf(store.types().Item(t)->objects.Item(o));
+  IDispatch* face = FaceOf(tavelind::internal::ContentAccess::Object(store, t, o));
   Variant value = as_unknown ? Variant::Object(static_cast<IUnknown*>(face)) : Variant::Object(face);
   face->Release();
   return value;
@@ -49,8 +50,8 @@ inline std::string Whose(const clsKestrum& store, const void* pointer) {
   if (pointer == nullptr) return "nothing";
   const auto& types = store.types();
   for (int t = 1; t <= types.Count(); ++t) {
-    for (int o = 1; o <= types.Item(t)->objects.Count(); ++o) {
-      IDispatch* face = FaceOf(types.Item(t)->objects.Item(o));
+    for (int o = 1; o <= types.Item(t).objects().Count(); ++o) {
+      IDispatch* face = FaceOf(tavelind::internal::ContentAccess::Object(store, t, o));
       face->Release();
       if (static_cast<const void*>(face) == pointer)
         return "object " + std::to_string(t) + "." + std::to_string(o);
@@ -142,16 +143,16 @@ inline std::string Observe(const clsKestrum& store) {
   const auto& types = store.types();
   std::string where;
   for (int t = 1; t <= types.Count() && where.empty(); ++t)
-    for (int o = 1; o <= types.Item(t)->objects.Count(); ++o)
-      if (types.Item(t)->objects.Item(o) == current)
+    for (int o = 1; o <= types.Item(t).objects().Count(); ++o)
+      if (tavelind::internal::ContentAccess::Object(store, t, o) == current)
         where = "object " + std::to_string(t) + "." + std::to_string(o);
   if (!current) out += "none";
   else if (!where.empty()) out += where;
   else out += "detached " + ObserveObject(store, *current);
   for (int t = 1; t <= types.Count(); ++t) {
     out += "\ntype " + std::to_string(t);
-    for (int o = 1; o <= types.Item(t)->objects.Count(); ++o)
-      out += "\n  " + ObserveObject(store, *types.Item(t)->objects.Item(o));
+    for (int o = 1; o <= types.Item(t).objects().Count(); ++o)
+      out += "\n  " + ObserveObject(store, *tavelind::internal::ContentAccess::Object(store, t, o));
   }
   return out;
 }
@@ -184,8 +185,8 @@ inline void DropReferences(clsObject& object) {
 inline void DropReferences(clsKestrum& store) {
   const auto& types = store.types();
   for (int t = 1; t <= types.Count(); ++t) {
-    for (int o = 1; o <= types.Item(t)->objects.Count(); ++o) {
-      DropReferences(*types.Item(t)->objects.Item(o));
+    for (int o = 1; o <= types.Item(t).objects().Count(); ++o) {
+      DropReferences(*tavelind::internal::ContentAccess::Object(store, t, o));
     }
   }
   if (Ref<clsObject> current = store.clsObject()) DropReferences(*current);

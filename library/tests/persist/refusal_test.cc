@@ -34,7 +34,7 @@ struct UnsavableCase {
 };
 
 void SetValue(clsKestrum& store, int t, int o, int16_t p, Variant value) {
-  store.types().Item(t)->objects.Item(o)->SetPropertyValue(std::move(value), p);
+  tavelind::internal::ContentAccess::Object(store, t, o)->SetPropertyValue(std::move(value), p);
 }
 
 const UnsavableCase kUnsavable[] = {

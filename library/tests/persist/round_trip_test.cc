@@ -189,7 +189,7 @@ TEST(RoundTrip, FullObjectOfLongTexts) {
   }
   for (const Codec& codec : kCodecs) {
     Ref<clsKestrum> again = Reloaded(codec, *store);
-    const clsObject& loaded = *again->types().Item(1)->objects.Item(1);
+    const clsObject& loaded = *tavelind::internal::ContentAccess::Object(*again, 1, 1);
     ASSERT_EQ(loaded.CurrentObjectPropertyCount(), tavelind::kMaxCount) << codec.name;
     int different = 0;  // compared directly: a printed observation would be hundreds of megabytes
     for (int p = 1; p <= tavelind::kMaxCount; ++p) {
@@ -211,7 +211,7 @@ Ref<clsKestrum> StoreWithReferences() {
   store->AddNew(1, 2);
   store->AddNew();
   store->AddNew(2, 1);
-  const auto object = [&](int t, int o) { return store->types().Item(t)->objects.Item(o); };
+  const auto object = [&](int t, int o) { return tavelind::internal::ContentAccess::Object(*store, t, o); };
   object(1, 1)->CurrentObjectPropertyCount(3);
   object(1, 1)->SetPropertyValue(ReferenceTo(*store, 2, 1), 1);        // forward
   object(1, 1)->SetPropertyValue(ReferenceTo(*store, 2, 1, true), 2);  // the same, as IUnknown
@@ -231,14 +231,14 @@ TEST(RoundTrip, ReferencesNameTheLoadedObjectsAndKeepIdentity) {
     Ref<clsKestrum> again = Reloaded(codec, *store);
     EXPECT_EQ(Observe(*again), Observe(*store)) << codec.name;
     const auto value = [&](int t, int o, int16_t p) {
-      return again->types().Item(t)->objects.Item(o)->PropertyValueAt(p).raw();
+      return tavelind::internal::ContentAccess::Object(*again, t, o)->PropertyValueAt(p).raw();
     };
     EXPECT_EQ(value(1, 1, 1).vt, VT_DISPATCH);
     EXPECT_EQ(value(1, 1, 2).vt, VT_UNKNOWN);
     // Two values naming one object name one object, and it answers as that object.
     EXPECT_EQ(static_cast<void*>(value(1, 1, 1).pdispVal), static_cast<void*>(value(1, 1, 2).punkVal));
     IUnknown* loaded = value(2, 1, 1).punkVal;
-    IDispatch* face = FaceOf(again->types().Item(1)->objects.Item(2));
+    IDispatch* face = FaceOf(tavelind::internal::ContentAccess::Object(*again, 1, 2));
     EXPECT_EQ(static_cast<void*>(loaded), static_cast<void*>(face));
     face->Release();
     // The loaded store's values refer to none of the saved store's objects.
@@ -278,7 +278,7 @@ const CursorCase kCursorCases[] = {
     {"an object of the store set as current, the cursor elsewhere",
      [](clsKestrum& s) {
        s.Choose(1, 1);
-       s.clsObject(s.types().Item(2)->objects.Item(1));
+       s.clsObject(tavelind::internal::ContentAccess::Object(s, 2, 1));
      }},
     {"after a new type", [](clsKestrum& s) { s.AddNew(); }},
     {"an object whose count was refused",

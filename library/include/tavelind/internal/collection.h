@@ -1,3 +1,6 @@
+// Internal to the library: the store's lists, seen by callers only through
+// ListView (store.h).
+//
 // An ordered, 1-based list of references with O(1) access by position. It
 // offers exactly what the store needs of a list, and refuses to grow past
 // 32 767 elements (OverflowError) without changing anything.
@@ -10,8 +13,8 @@
 // parts (by memmove where the elements allow) and one element per chunk
 // between, and one at either end is O(1). A list of up to kChunk elements is
 // a single ring; a longer one keeps a chunk free so that both ends have room.
-#ifndef TAVELIND_COLLECTION_H_
-#define TAVELIND_COLLECTION_H_
+#ifndef TAVELIND_INTERNAL_COLLECTION_H_
+#define TAVELIND_INTERNAL_COLLECTION_H_
 
 #include <algorithm>
 #include <cassert>
@@ -24,7 +27,7 @@
 #include "tavelind/errors.h"
 #include "tavelind/ref.h"
 
-namespace tavelind {
+namespace tavelind::internal {
 
 // A type whose value may be moved to another address by copying its bytes,
 // with nothing left to do at the old address: the moved-to bytes are the
@@ -277,6 +280,6 @@ class Collection {
   int size_ = 0;
 };
 
-}  // namespace tavelind
+}  // namespace tavelind::internal
 
-#endif  // TAVELIND_COLLECTION_H_
+#endif  // TAVELIND_INTERNAL_COLLECTION_H_
