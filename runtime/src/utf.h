@@ -3,19 +3,16 @@
 #define AUTOMATION_SRC_UTF_H_
 
 #include <string>
-#include <string_view>
 
-#include "automation/types.h"
+#include "automation/text.h"
 
 namespace automation::internal {
 
-// Unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
+using automation::Utf16ToUtf8;
+using automation::Utf8ToUtf16;
 inline std::string Utf16ToUtf8(const OLECHAR* text) {
   return text == nullptr ? std::string() : Utf16ToUtf8(std::u16string_view(text));
 }
-// Malformed input becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
 
 }  // namespace automation::internal
 

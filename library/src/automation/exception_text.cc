@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "utf8.h"
+#include "automation/text.h"
 
 namespace tavelind::automation {
 namespace {
@@ -14,7 +14,7 @@ thread_local std::u16string g_text;
 
 void SetExceptionText(std::string_view utf8) noexcept {
   try {
-    g_text = WidenUtf8(utf8);
+    g_text = ::automation::Utf8ToUtf16(utf8);
   } catch (const std::bad_alloc&) {
     g_text.clear();  // the status's own description serves instead
   }

@@ -8,7 +8,7 @@
 #include "exception_text.h"
 #include "kestrum_face.h"
 #include "persistence_status.h"
-#include "utf8.h"
+#include "automation/text.h"
 
 namespace tavelind::automation {
 namespace {
@@ -53,7 +53,7 @@ std::filesystem::path PathOf(BSTR name) {
   return std::filesystem::path(std::wstring(text.begin(), text.end()));
 #else
   size_t bad_at = 0;
-  std::optional<std::string> utf8 = NarrowToUtf8(text, &bad_at);
+  std::optional<std::string> utf8 = ::automation::Utf16ToUtf8Strict(text, &bad_at);
   if (!utf8) {
     throw StoreFileError(std::filesystem::path(), "name", EILSEQ,
                          "the file name holds a lone surrogate at position " +
@@ -77,7 +77,7 @@ HRESULT KestrumFace::ExportJson(BSTR* json) {
   if (json == nullptr) return E_POINTER;
   *json = nullptr;
   return Persist(Access::kWrite, [&] {
-    const std::u16string text = WidenUtf8(ExportStoreJson(object_));
+    const std::u16string text = ::automation::Utf8ToUtf16(ExportStoreJson(object_));
     BSTR out = SysAllocStringLen(port::ToOle(text.c_str()), static_cast<UINT>(text.size()));
     if (out == nullptr) throw std::bad_alloc();
     *json = out;
@@ -87,7 +87,7 @@ HRESULT KestrumFace::ExportJson(BSTR* json) {
 HRESULT KestrumFace::ImportJson(BSTR Json) {
   return Persist(Access::kRead, [&] {
     size_t bad_at = 0;
-    std::optional<std::string> utf8 = NarrowToUtf8(View(Json), &bad_at);
+    std::optional<std::string> utf8 = ::automation::Utf16ToUtf8Strict(View(Json), &bad_at);
     if (!utf8) {
       throw StoreFormatError(bad_at, "the JSON text holds a lone surrogate at code unit " +
                                          std::to_string(bad_at + 1));

@@ -1,11 +1,13 @@
 // The text forms automation shares: names match without regard to ASCII
-// letter case (nothing else is folded), and a GUID's text is
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hexadecimal.
+// letter case (nothing else is folded), a GUID's text is
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hexadecimal, and
+// UTF-16 and UTF-8 convert into each other.
 #ifndef AUTOMATION_TEXT_H_
 #define AUTOMATION_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,104 @@ inline std::string GuidText(const GUID& guid) {
   for (int k = 2; k < 8; ++k) hex(guid.Data4[k], 2);
   s += '}';
   return s;
+}
+
+// Appends the UTF-8 of `text` to *out. A lone surrogate becomes U+FFFD, or,
+// when `lone_at` is given, stops the conversion: false, its index in *lone_at.
+inline bool AppendUtf8(std::u16string_view text, std::string* out,
+                       std::size_t* lone_at = nullptr) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (lone_at != nullptr) {
+        *lone_at = i;
+        return false;
+      }
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      *out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      *out += static_cast<char>(0xC0 | (c >> 6));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *out += static_cast<char>(0xE0 | (c >> 12));
+      *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *out += static_cast<char>(0xF0 | (c >> 18));
+      *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
+// Unpaired surrogates become U+FFFD.
+inline std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  AppendUtf8(text, &out);
+  return out;
+}
+
+// The UTF-8 of `text`; nullopt when it holds a lone surrogate, whose index
+// is then in *lone_at.
+inline std::optional<std::string> Utf16ToUtf8Strict(std::u16string_view text,
+                                                    std::size_t* lone_at) {
+  std::string out;
+  out.reserve(text.size());
+  if (!AppendUtf8(text, &out, lone_at)) return std::nullopt;
+  return out;
+}
+
+// Appends the UTF-16 of `text` to *out; malformed input becomes U+FFFD.
+inline void AppendUtf16(std::string_view text, std::u16string* out) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    char32_t c;
+    std::size_t n;
+    if (b < 0x80) { c = b; n = 1; }
+    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
+    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; n = 4; }
+    else { *out += u'\uFFFD'; ++i; continue; }
+    if (i + n > text.size()) { *out += u'\uFFFD'; break; }
+    bool ok = true;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto cb = static_cast<unsigned char>(text[i + k]);
+      if ((cb & 0xC0) != 0x80) { ok = false; break; }
+      c = (c << 6) | (cb & 0x3F);
+    }
+    constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!ok || c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      *out += u'\uFFFD';
+      i += ok ? n : 1;
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      *out += static_cast<char16_t>(0xD800 + (c >> 10));
+      *out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      *out += static_cast<char16_t>(c);
+    }
+    i += n;
+  }
+}
+
+// Malformed input becomes U+FFFD.
+inline std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  AppendUtf16(text, &out);
+  return out;
 }
 
 }  // namespace automation
