@@ -73,10 +73,11 @@ bool clsKestrum::FailChangedSource() {
   return false;
 }
 
-bool clsKestrum::Copy(int16_t from_type, int16_t from_object,
-                      int16_t to_type, int16_t to_object,
+bool clsKestrum::Copy(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
+                      int16_t TargetTypeIndex, int16_t TargetObjectIndex,
                       std::u16string_view CopyOption) {
-  return CopyIn(ScopeOf(CopyOption), from_type, from_object, to_type, to_object);
+  return CopyIn(ScopeOf(CopyOption), SourceTypeIndex, SourceObjectIndex, TargetTypeIndex,
+                TargetObjectIndex);
 }
 
 bool clsKestrum::Copy(Scope scope, int16_t from_type, int16_t from_object,
@@ -138,10 +139,11 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   return true;
 }
 
-bool clsKestrum::Move(int16_t from_type, int16_t from_object,
-                      int16_t to_type, int16_t to_object,
+bool clsKestrum::Move(int16_t SourceTypeIndex, int16_t SourceObjectIndex,
+                      int16_t TargetTypeIndex, int16_t TargetObjectIndex,
                       std::u16string_view MoveOption) {
-  return MoveIn(ScopeOf(MoveOption), from_type, from_object, to_type, to_object);
+  return MoveIn(ScopeOf(MoveOption), SourceTypeIndex, SourceObjectIndex, TargetTypeIndex,
+                TargetObjectIndex);
 }
 
 bool clsKestrum::Move(Scope scope, int16_t from_type, int16_t from_object,
