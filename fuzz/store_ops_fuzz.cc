@@ -445,6 +445,7 @@ struct Run {
         const std::u16string second_name = Text();
         const Variant third = Value();
         const std::u16string third_name = Text();
+        store->UseSearchIndex(in.ConsumeBool());  // kept, dropped or rebuilt across steps
         const Shape before = Take();
         const int16_t found = store->Search(first, name, st, so, sp, direction, second, second_name, third,
                                             third_name);

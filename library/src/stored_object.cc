@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "footing.h"
+#include "search_index.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
 
@@ -12,7 +13,14 @@ Ref<clsObject> clsObject::Create() { return StoredObject::Create(); }
 
 Ref<StoredObject> StoredObject::Create() { return Ref<StoredObject>(new StoredObject()); }
 
+inline void StoredObject::NoteEdit() noexcept {
+  if (!watched_) [[likely]] return;
+  watched_ = false;
+  internal::NoteWatchedEdit();
+}
+
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
+  NoteEdit();
   if (PropertyCount <= 0) {
     // The list stays as it is; the count makes it unreachable.
     count_ = PropertyCount;
@@ -41,6 +49,7 @@ int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const
 void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
+  NoteEdit();
   Variant& slot = CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
   if (!internal::MayCallForeign(slot)) {
     slot = std::move(PropertyValue);
@@ -59,6 +68,7 @@ Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
 void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetNameUncounted);
   if (p == 0) return;
+  NoteEdit();
   CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName.assign(PropertyNameValue);
 }
 

@@ -27,6 +27,9 @@ namespace tavelind {
 namespace persist {
 struct StoreAccess;
 }  // namespace persist
+namespace internal {
+class SearchIndex;
+}  // namespace internal
 
 class TAVELIND_API StoredObject final : public clsObject {
  public:
@@ -57,6 +60,7 @@ class TAVELIND_API StoredObject final : public clsObject {
 
  private:
   friend struct persist::StoreAccess;  // loading fills an object without the boxes
+  friend class internal::SearchIndex;  // watches the objects it indexes
 
   StoredObject() = default;
   ~StoredObject() override = default;
@@ -64,8 +68,12 @@ class TAVELIND_API StoredObject final : public clsObject {
   void AddPropertyToCollection(int16_t PropertyCount);
   // The position an accessor uses, or 0 after the refusal box of `uncounted`.
   int16_t ResolveIndex(int16_t PropertyIndex, Fault uncounted) const;
+  // Every setter calls it before it changes anything: a search index that
+  // covers this object is stale from then on.
+  void NoteEdit() noexcept;
 
   int16_t count_ = 0;
+  bool watched_ = false;  // a search index covers this object as it stands
   uint32_t revision_ = 0;
   std::vector<internal::clsObjectProperty> CurrentObjectProperty_;
 };
