@@ -289,11 +289,6 @@ void SearchIndex::Start(const clsKestrum& store, std::span<const Place> postings
   }
 }
 
-size_t SearchIndex::bytes() const noexcept {
-  return sizeof(*this) + slots_.capacity() * sizeof(Slot) +
-         postings_.capacity() * sizeof(Place) + unanswered_.capacity() * sizeof(Place);
-}
-
 bool SearchIndex::Candidates::Peek(std::span<const Place> list, size_t next, Place* p) const {
   if (up_) {
     if (next == 0) return false;

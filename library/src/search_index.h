@@ -101,7 +101,10 @@ class SearchIndex {
   }
 
   // What the index holds, in bytes, and the property values it covers.
-  size_t bytes() const noexcept;
+  size_t bytes() const noexcept {
+    return sizeof(*this) + slots_.capacity() * sizeof(Slot) +
+           postings_.capacity() * sizeof(Place) + unanswered_.capacity() * sizeof(Place);
+  }
   size_t covered_properties() const noexcept { return covered_; }
   // How many searches it answered (for tests).
   uint64_t answered() const noexcept { return answered_; }
