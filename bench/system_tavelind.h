@@ -16,7 +16,11 @@ class TavelindCpp {
  public:
   static constexpr const char* kName = "tavelind";
 
-  explicit TavelindCpp(const Dataset& d) : d_(d), store_(tavelind::clsKestrum::Create()) {
+  // With search_index the store searches through its index (built by the
+  // first search after building).
+  explicit TavelindCpp(const Dataset& d, bool search_index = false)
+      : d_(d), store_(tavelind::clsKestrum::Create()) {
+    store_->UseSearchIndex(search_index);
     // Values travel as Variants; made once, so that building measures the
     // store's own copy of each value and not the caller's conversion.
     values_.reserve(d.values.size());
@@ -84,7 +88,7 @@ class TavelindCpp {
     uint64_t sum = 0;
     const auto& objects = store_->types().Item(1).objects();
     for (int o = 1; o <= objects.Count(); ++o) {
-      const tavelind::clsObject& object = objects.Item(o);
+      const tavelind::StoredObject& object = objects.Item(o);
       const int16_t count = object.CurrentObjectPropertyCount();
       for (int16_t p = 1; p <= count; ++p) {
         sum += Fold<char16_t>(object.PropertyNameAt(p), object.PropertyValueAt(p).string());

@@ -195,13 +195,16 @@ void SearchIndex::Build(const clsKestrum& store) {
           break;
         }
         if (standing == Standing::kUnanswered) unanswered = true;
-        object_keys.insert(object_keys.end(), keys.hash, keys.hash + keys.count);
+        for (int k = 0; k < keys.count; ++k) object_keys.push_back(keys.hash[k]);
       }
       if (stands_aside_) continue;
       const Place place = static_cast<Place>(t) << 16 | static_cast<Place>(o);
-      std::sort(object_keys.begin(), object_keys.end());
-      const auto last = std::unique(object_keys.begin(), object_keys.end());
-      for (auto k = object_keys.begin(); k != last; ++k) entries.push_back({*k, place});
+      // Pointers, not iterators: the library's code keeps to symbols that
+      // let it be unloaded.
+      uint32_t* const first = object_keys.data();
+      std::sort(first, first + object_keys.size());
+      uint32_t* const last = std::unique(first, first + object_keys.size());
+      for (const uint32_t* k = first; k != last; ++k) entries.push_back({*k, place});
       if (unanswered) unanswered_.push_back(place);
       if (count > 0) covered_ += static_cast<size_t>(count);
     }
@@ -231,25 +234,24 @@ void SearchIndex::Build(const clsKestrum& store) {
       while (counts[i] == 0 || slots_[i].hash != e.hash) i = i + 1 == slots_.size() ? 0 : i + 1;
       postings_[slots_[i].end++] = e.place;
     }
-    unanswered_.shrink_to_fit();
   }
   changes_ = store.changes_;
   epoch_ = epoch;
   built_ = true;
 }
 
-std::span<const SearchIndex::Place> SearchIndex::Lookup(uint32_t hash) const noexcept {
+SearchIndex::Places SearchIndex::Lookup(uint32_t hash) const noexcept {
   if (slots_.empty()) return {};
   for (size_t i = Home(hash);; i = i + 1 == slots_.size() ? 0 : i + 1) {
     const uint32_t begin = i == 0 ? 0 : slots_[i - 1].end;
     const uint32_t end = slots_[i].end;
     if (begin == end) return {};  // a free slot ends the probe
-    if (slots_[i].hash == hash) return {postings_.data() + begin, end - begin};
+    if (slots_[i].hash == hash) return {postings_.data() + begin, size_t{end} - begin};
   }
 }
 
 SearchIndex::Answerable SearchIndex::Answer(const Variant& item,
-                                            std::span<const Place>* postings) const {
+                                            Places* postings) const {
   Keys keys;
   switch (Classify(item, &keys)) {
     case Standing::kAside: return Answerable::kNo;
@@ -263,19 +265,20 @@ SearchIndex::Answerable SearchIndex::Answer(const Variant& item,
   return Answerable::kNo;
 }
 
-void SearchIndex::Start(const clsKestrum& store, std::span<const Place> postings,
+void SearchIndex::Start(const clsKestrum& store, Places postings,
                         int16_t start_type, int16_t start_object, bool up,
                         Candidates* out) const {
   out->store_ = &store;
   out->postings_ = postings;
-  out->unanswered_ = unanswered_;
+  const Places unanswered{unanswered_.data(), unanswered_.size()};
+  out->unanswered_ = unanswered;
   out->up_ = up;
   if (!up) {
     const Place first = static_cast<Place>(start_type <= 0 ? 1 : start_type) << 16;
     out->posting_ = static_cast<size_t>(
         std::lower_bound(postings.begin(), postings.end(), first) - postings.begin());
     out->unanswered_at_ = static_cast<size_t>(
-        std::lower_bound(unanswered_.begin(), unanswered_.end(), first) - unanswered_.begin());
+        std::lower_bound(unanswered.begin(), unanswered.end(), first) - unanswered.begin());
     out->start_object_ = start_object <= 0 ? int16_t{1} : start_object;
   } else {
     const int16_t n = store.CountTypes();
@@ -284,18 +287,18 @@ void SearchIndex::Start(const clsKestrum& store, std::span<const Place> postings
     out->posting_ = static_cast<size_t>(
         std::upper_bound(postings.begin(), postings.end(), last) - postings.begin());
     out->unanswered_at_ = static_cast<size_t>(
-        std::upper_bound(unanswered_.begin(), unanswered_.end(), last) - unanswered_.begin());
+        std::upper_bound(unanswered.begin(), unanswered.end(), last) - unanswered.begin());
     out->start_object_ = start_object;
   }
 }
 
-bool SearchIndex::Candidates::Peek(std::span<const Place> list, size_t next, Place* p) const {
+bool SearchIndex::Candidates::Peek(Places list, size_t next, Place* p) const {
   if (up_) {
     if (next == 0) return false;
-    *p = list[next - 1];
+    *p = list.data[next - 1];
   } else {
-    if (next >= list.size()) return false;
-    *p = list[next];
+    if (next >= list.size) return false;
+    *p = list.data[next];
   }
   return true;
 }

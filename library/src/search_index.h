@@ -28,7 +28,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "tavelind/store.h"
@@ -45,6 +44,13 @@ class SearchIndex {
   // A candidate object's place: type << 16 | object, both 1-based, so that
   // the numeric order is the downward walking order.
   using Place = uint32_t;
+  // A run of places, in walking-down order.
+  struct Places {
+    const Place* data = nullptr;
+    size_t size = 0;
+    const Place* begin() const noexcept { return data; }
+    const Place* end() const noexcept { return data + size; }
+  };
   static int16_t TypeOf(Place p) noexcept { return static_cast<int16_t>(p >> 16); }
   static int16_t ObjectOf(Place p) noexcept { return static_cast<int16_t>(p & 0xFFFF); }
 
@@ -58,8 +64,8 @@ class SearchIndex {
    private:
     friend class SearchIndex;
     const clsKestrum* store_ = nullptr;
-    std::span<const Place> postings_;
-    std::span<const Place> unanswered_;
+    Places postings_;
+    Places unanswered_;
     // The next of each list to look at: its index walking down, one past
     // it walking up.
     size_t posting_ = 0;
@@ -67,7 +73,7 @@ class SearchIndex {
     bool up_ = false;
     int16_t start_object_ = 0;
     bool Admits(Place p) const;
-    bool Peek(std::span<const Place> list, size_t next, Place* p) const;
+    bool Peek(Places list, size_t next, Place* p) const;
     void Advance(size_t* next) const { up_ ? --*next : ++*next; }
   };
 
@@ -80,16 +86,16 @@ class SearchIndex {
             int16_t start_object, bool up, Candidates* out) {
     if (!Ready(store)) return false;
     bool chosen = false;
-    std::span<const Place> best;
+    Places best;
     for (size_t i = 0; i < count; ++i) {
       const Variant* item = item_at(i);
       if (item == nullptr) continue;
-      std::span<const Place> postings;
+      Places postings;
       switch (Answer(*item, &postings)) {
         case Answerable::kNo: return false;
         case Answerable::kNotByKey: break;
         case Answerable::kByKey:
-          if (!chosen || postings.size() < best.size()) best = postings;
+          if (!chosen || postings.size < best.size) best = postings;
           chosen = true;
           break;
       }
@@ -127,12 +133,12 @@ class SearchIndex {
   // Whether the index describes the store, rebuilt when stale; false when
   // it stands aside.
   bool Ready(const clsKestrum& store);
-  Answerable Answer(const Variant& item, std::span<const Place>* postings) const;
-  void Start(const clsKestrum& store, std::span<const Place> postings, int16_t start_type,
+  Answerable Answer(const Variant& item, Places* postings) const;
+  void Start(const clsKestrum& store, Places postings, int16_t start_type,
              int16_t start_object, bool up, Candidates* out) const;
   bool Current(const clsKestrum& store) const noexcept;
   void Build(const clsKestrum& store);
-  std::span<const Place> Lookup(uint32_t hash) const noexcept;
+  Places Lookup(uint32_t hash) const noexcept;
   size_t Home(uint32_t hash) const noexcept {
     return static_cast<size_t>((uint64_t{hash} * slots_.size()) >> 32);
   }
