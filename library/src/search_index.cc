@@ -187,9 +187,9 @@ void SearchIndex::Build(const clsKestrum& store) {
       const int16_t count = object.CurrentObjectPropertyCount();
       bool unanswered = false;
       object_keys.clear();
-      for (int16_t p = 1; p <= count; ++p) {
+      for (int p = 1; p <= count; ++p) {  // int: a 16-bit counter would wrap at 32 767
         Keys keys;
-        const Standing standing = Classify(object.PropertyValueAt(p), &keys);
+        const Standing standing = Classify(object.PropertyValueAt(static_cast<int16_t>(p)), &keys);
         if (standing == Standing::kAside) {
           stands_aside_ = true;
           break;

@@ -351,6 +351,26 @@ TEST(SearchIndex, SwitchedOffItIsGoneAndSwitchedOnItIsBuiltAfresh) {
   twins.ExpectAlike("switching off, editing and on again", true);
 }
 
+// A full object: its last property is indexed like any other.
+TEST(SearchIndex, CoversAFullObjectToItsLastProperty) {
+  Twins twins;
+  twins.Each([](clsKestrum& s) {
+    s.AddNew(1, -1);
+    Ref<clsObject> full = s.clsObject();
+    full->CurrentObjectPropertyCount(32767);
+    full->SetPropertyValue(S(u"last"), 32767);
+    full->SetPropertyValue(S(u"first"), 1);
+  });
+  const uint64_t before = Answered(*twins.indexed);
+  for (const Query& q : {Query{S(u"last")}, Query{S(u"first"), u"", 0, 0, 0, u"Up"},
+                         Query{S(u"absent")}, Query{S(u"last"), u"", 1, 0, 32767}}) {
+    const Outcome got = SearchAndSee(*twins.indexed, q, twins.boxes);
+    EXPECT_EQ(got, SearchAndSee(*twins.walked, q, twins.boxes)) << Describe(q);
+    EXPECT_EQ(got.result == 0, q.item.string() == u"absent") << Describe(q);
+  }
+  EXPECT_EQ(Answered(*twins.indexed) - before, 4u);
+}
+
 // Objects of another store and objects out of every store share the edit
 // epoch: their edits may make an index rebuild, never answer wrongly.
 TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
