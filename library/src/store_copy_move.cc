@@ -25,6 +25,13 @@ void MoveWithin(internal::Collection<T>& list, int from, int to) {
   else list.AddBefore(std::move(entry), to);
 }
 
+// What the cursor names after a whole type is copied or moved: the object at
+// `o` of the type, or a new detached object when the type is empty.
+Ref<clsObject> ObjectOrDetached(const internal::Collection<Ref<StoredObject>>& objects, int16_t o) {
+  if (objects.Count() == 0) return clsObject::Create();
+  return objects.Item(o);
+}
+
 // The scope an option names; none for an unknown option.
 std::optional<Scope> ScopeOf(std::u16string_view option) {
   if (option.empty() || option == u"OnlyTypeIndex") return Scope::kWholeType;
@@ -110,8 +117,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
       duplicate->objects_.Add(std::move(copy));
     }
     const int16_t o = KeepOrLast(from_object, m);
-    Ref<tavelind::clsObject> cursor =
-        m == 0 ? tavelind::clsObject::Create() : Ref<tavelind::clsObject>(source_objects.Item(o));
+    Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o);
     if (t == n + 1) ObjectsTypeCollection_.Add(std::move(duplicate));
     else ObjectsTypeCollection_.AddBefore(std::move(duplicate), t);
     ++changes_;
@@ -164,7 +170,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     const auto& objects = moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
-    Ref<tavelind::clsObject> cursor = k == 0 ? tavelind::clsObject::Create() : Ref<tavelind::clsObject>(objects.Item(o));
+    Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o);
     MoveWithin(ObjectsTypeCollection_, s, p);
     ++changes_;
     SetCursor(std::move(cursor), p, o, k);
