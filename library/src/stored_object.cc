@@ -1,6 +1,7 @@
 #include "tavelind/stored_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,8 +17,14 @@ namespace {
 // A string of at most this many units is laid out in the object's text; a
 // longer one is a string of its own, so that replacing it wastes no text.
 constexpr size_t kLongestInPlace = 1024;
-// The text a new list has room for, per property: names are mostly short.
-constexpr size_t kUnitsPerProperty = 4;
+// The text a new list has room for, per property: what the last list that
+// had to grow turned out to need (objects are mostly filled alike, so
+// the next one then takes a single block), at least a short name's worth and
+// at most a bound on what a list that gets no text wastes.
+constexpr size_t kLeastUnitsPerProperty = 4;
+constexpr size_t kMostUnitsPerProperty = 32;
+// A hint only: threads may overwrite one another's.
+std::atomic<size_t> g_units_per_property{kLeastUnitsPerProperty};
 
 // What a string takes in the text: the 32-bit length prefix (two units),
 // its units and the terminating zero, rounded up to an even number of units
@@ -122,7 +129,7 @@ inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept
 
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
   AddPropertyToCollection(PropertyCount, static_cast<size_t>(std::max<int>(PropertyCount, 0)) *
-                                             kUnitsPerProperty);
+                                             g_units_per_property.load(std::memory_order_relaxed));
 }
 
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_units) {
@@ -184,6 +191,9 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
   const size_t wanted = live + units + 1;
   const size_t projected = wanted / std::max<size_t>(with_text, 1) * static_cast<size_t>(list_.size);
   const size_t capacity = std::max(2 * wanted, projected + projected / 8);
+  g_units_per_property.store(std::clamp(projected / static_cast<size_t>(list_.size),
+                                        kLeastUnitsPerProperty, kMostUnitsPerProperty),
+                             std::memory_order_relaxed);
   // Offsets are 32-bit: an object's text stays under 4 Gi units.
   if (capacity > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   char16_t* fresh = new char16_t[capacity];
