@@ -25,6 +25,13 @@ void MoveWithin(internal::Collection<T>& list, int from, int to) {
   else list.AddBefore(std::move(entry), to);
 }
 
+// What the cursor names after a whole type is copied or moved: the object at
+// `o` of the type, or a new detached object when the type is empty.
+Ref<clsObject> ObjectOrDetached(const internal::Collection<Ref<StoredObject>>& objects, int16_t o) {
+  if (objects.Count() == 0) return clsObject::Create();
+  return objects.Item(o);
+}
+
 // The scope an option names; none for an unknown option.
 std::optional<Scope> ScopeOf(std::u16string_view option) {
   if (option.empty() || option == u"OnlyTypeIndex") return Scope::kWholeType;
@@ -46,24 +53,6 @@ bool clsKestrum::StartCopyOrMove(std::optional<Scope> scope) {
     return false;
   }
   return true;
-}
-
-// A new object holding its own copies of the source's count, names and
-// values; null when callers' code run meanwhile (the box of a count of 0 or
-// less, a value's AddRef) moved the footing.
-static Ref<StoredObject> Duplicate(const StoredObject& source, const internal::Footing& footing) {
-  Ref<StoredObject> copy = StoredObject::Create();
-  const int16_t count = source.CurrentObjectPropertyCount();
-  copy->CurrentObjectPropertyCount(count);  // 0 or less shows the object's own box
-  if (!footing.Holds()) return nullptr;
-  // An int counter: a 16-bit one would wrap past a count of 32 767.
-  for (int j = 1; j <= count; ++j) {
-    const auto q = static_cast<int16_t>(j);
-    copy->SetPropertyName(source.PropertyNameAt(q), q);
-    copy->SetPropertyValue(source.PropertyValueAt(q), q);
-    if (!footing.Holds()) return nullptr;
-  }
-  return copy;
 }
 
 bool clsKestrum::FailChangedSource() {
@@ -105,13 +94,13 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     duplicate->objects_.Reserve(m);
     for (int i = 1; i <= m; ++i) {
       const Ref<StoredObject> source = source_objects.Item(i);
-      Ref<StoredObject> copy = Duplicate(*source, internal::Footing(changes_, seen, *source));
+      Ref<StoredObject> copy =
+          StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
       if (!copy) return FailChangedSource();
       duplicate->objects_.Add(std::move(copy));
     }
     const int16_t o = KeepOrLast(from_object, m);
-    Ref<tavelind::clsObject> cursor =
-        m == 0 ? tavelind::clsObject::Create() : Ref<tavelind::clsObject>(source_objects.Item(o));
+    Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o);
     if (t == n + 1) ObjectsTypeCollection_.Add(std::move(duplicate));
     else ObjectsTypeCollection_.AddBefore(std::move(duplicate), t);
     ++changes_;
@@ -128,7 +117,8 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   const int16_t o = KeepOrLast(from_object, m);
   const int16_t t = KeepOrLast(to_object, m + 1);
   Ref<StoredObject> source = source_objects.Item(o);
-  Ref<StoredObject> duplicate = Duplicate(*source, internal::Footing(changes_, seen, *source));
+  Ref<StoredObject> duplicate =
+      StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
   if (!duplicate) return FailChangedSource();
   auto& objects = source_type->objects_;
   if (t == m + 1) objects.Add(std::move(duplicate));
@@ -164,7 +154,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     const auto& objects = moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
-    Ref<tavelind::clsObject> cursor = k == 0 ? tavelind::clsObject::Create() : Ref<tavelind::clsObject>(objects.Item(o));
+    Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o);
     MoveWithin(ObjectsTypeCollection_, s, p);
     ++changes_;
     SetCursor(std::move(cursor), p, o, k);

@@ -265,6 +265,11 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
          s.Choose(1, 2);
          s.clsObject()->SetPropertyValue(S(u"Ada"), 1);
        }},
+      {"a string set as code units through the cursor's object",
+       [](clsKestrum& s) {
+         s.Choose(1, 5);
+         s.clsObject()->SetPropertyText(u"Ada", 1);
+       }},
       {"a name set through the cursor's object",
        [](clsKestrum& s) {
          s.Choose(1, 1);
