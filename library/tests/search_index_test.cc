@@ -267,8 +267,8 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
        }},
       {"a string set as code units through the cursor's object",
        [](clsKestrum& s) {
-         s.Choose(1, 5);
-         s.clsObject()->SetPropertyText(u"Ada", 1);
+         s.Choose(4, 4);
+         s.clsObject()->SetPropertyText(u"Ada", 2);
        }},
       {"a name set through the cursor's object",
        [](clsKestrum& s) {
