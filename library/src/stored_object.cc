@@ -110,12 +110,13 @@ StoredObject::List::~List() {
 }
 
 inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept {
-  VARIANT& slot = list_.records[position - 1].value.v_;
-  if (OwnsNothing(slot.vt) || list_.InText(list_.records[position - 1].value)) {
+  Variant& value = CurrentObjectProperty_.records[position - 1].value;
+  VARIANT& slot = value.v_;
+  if (OwnsNothing(slot.vt) || CurrentObjectProperty_.InText(value)) {
     slot = raw;
     return;
   }
-  if (!internal::MayCallForeign(list_.records[position - 1].value)) {
+  if (!internal::MayCallForeign(value)) {
     VariantClear(&slot);
     slot = raw;
     return;
@@ -149,7 +150,7 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_un
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
-  List old = std::exchange(list_, List::Make(PropertyCount, text_units));
+  List old = std::exchange(CurrentObjectProperty_, List::Make(PropertyCount, text_units));
   count_ = PropertyCount;
   ++revision_;
   // `old` goes last, with the list already whole: its values' Release may
@@ -169,11 +170,11 @@ int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const
 
 size_t StoredObject::TextUnits(bool for_copy) const noexcept {
   size_t units = 0;
-  for (int16_t i = 0; i < list_.size; ++i) {
-    const Record& r = list_.records[i];
+  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
+    const Record& r = CurrentObjectProperty_.records[i];
     units += r.name_size;
     const bool in_place =
-        list_.InText(r.value) ||
+        CurrentObjectProperty_.InText(r.value) ||
         (for_copy && r.value.is_string() && r.value.raw().bstrVal != nullptr &&
          r.value.string().size() <= kLongestInPlace);
     if (in_place) units += StringUnits(r.value.string().size()) + 1;  // + alignment
@@ -182,7 +183,7 @@ size_t StoredObject::TextUnits(bool for_copy) const noexcept {
 }
 
 void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16string& scratch) {
-  if (Within(pending.data(), list_.text, list_.capacity)) {
+  if (Within(pending.data(), CurrentObjectProperty_.text, CurrentObjectProperty_.capacity)) {
     scratch.assign(pending);  // the old text goes below
     pending = scratch;
   }
@@ -190,16 +191,17 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
   // per property still without text as the properties with text take: an
   // object filled position by position moves its text about once.
   size_t live = 0, with_text = 0;
-  for (int16_t i = 0; i < list_.size; ++i) {
-    const Record& r = list_.records[i];
-    const bool in_text = list_.InText(r.value);
+  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
+    const Record& r = CurrentObjectProperty_.records[i];
+    const bool in_text = CurrentObjectProperty_.InText(r.value);
     live += r.name_size + (in_text ? StringUnits(r.value.string().size()) + 1 : 0);
     with_text += (r.name_size > 0 || in_text) ? 1 : 0;
   }
   const size_t wanted = live + units + 1;
-  const size_t projected = wanted / std::max<size_t>(with_text, 1) * static_cast<size_t>(list_.size);
+  const auto size = static_cast<size_t>(CurrentObjectProperty_.size);
+  const size_t projected = wanted / std::max<size_t>(with_text, 1) * size;
   const size_t capacity = std::max(2 * wanted, projected + projected / 8);
-  g_units_per_property.store(std::clamp(projected / static_cast<size_t>(list_.size),
+  g_units_per_property.store(std::clamp(projected / size,
                                         kLeastUnitsPerProperty, kMostUnitsPerProperty),
                              std::memory_order_relaxed);
   // Offsets are 32-bit: an object's text stays under 4 Gi units.
@@ -208,34 +210,36 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
   // Nothing fails from here: the live text moves over, compacted, and the
   // strings in place are pointed at their new places.
   size_t used = 0;
-  for (int16_t i = 0; i < list_.size; ++i) {
-    Record& r = list_.records[i];
+  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
+    Record& r = CurrentObjectProperty_.records[i];
     if (r.name_size > 0) {
-      std::memcpy(fresh + used, list_.text + r.name_at, r.name_size * sizeof(char16_t));
+      const char16_t* name = CurrentObjectProperty_.text + r.name_at;
+      std::memcpy(fresh + used, name, r.name_size * sizeof(char16_t));
       r.name_at = static_cast<uint32_t>(used);
       used += r.name_size;
     }
-    if (list_.InText(r.value)) {
+    if (CurrentObjectProperty_.InText(r.value)) {
       used += used & 1;
       const std::u16string_view string = r.value.string();
       r.value.v_.bstrVal = WriteString(fresh, used, string).bstrVal;
       used += StringUnits(string.size());
     }
   }
-  delete[] list_.own_text;
-  list_.own_text = list_.text = fresh;
-  list_.used = used;
-  list_.capacity = capacity;
+  delete[] CurrentObjectProperty_.own_text;
+  CurrentObjectProperty_.own_text = CurrentObjectProperty_.text = fresh;
+  CurrentObjectProperty_.used = used;
+  CurrentObjectProperty_.capacity = capacity;
 }
 
 void StoredObject::PutName(int16_t position, std::u16string_view name) {
   std::u16string scratch;
   MakeRoom(name.size(), false, name, scratch);
-  Record& r = list_.records[position - 1];
-  r.name_at = static_cast<uint32_t>(list_.used);
+  Record& r = CurrentObjectProperty_.records[position - 1];
+  r.name_at = static_cast<uint32_t>(CurrentObjectProperty_.used);
   r.name_size = static_cast<uint32_t>(name.size());
-  if (!name.empty()) std::memcpy(list_.text + list_.used, name.data(), name.size() * sizeof(char16_t));
-  list_.used += name.size();
+  char16_t* at = CurrentObjectProperty_.text + CurrentObjectProperty_.used;
+  if (!name.empty()) std::memcpy(at, name.data(), name.size() * sizeof(char16_t));
+  CurrentObjectProperty_.used += name.size();
 }
 
 void StoredObject::PutValue(int16_t position, Variant value) {
@@ -248,9 +252,9 @@ void StoredObject::PutText(int16_t position, std::u16string_view text) {
   if (text.size() > kLongestInPlace) return PutValue(position, Variant(text));
   std::u16string scratch;
   MakeRoom(StringUnits(text.size()), true, text, scratch);
-  list_.used += list_.used & 1;
-  const VARIANT raw = WriteString(list_.text, list_.used, text);
-  list_.used += StringUnits(text.size());
+  CurrentObjectProperty_.used += CurrentObjectProperty_.used & 1;
+  const VARIANT raw = WriteString(CurrentObjectProperty_.text, CurrentObjectProperty_.used, text);
+  CurrentObjectProperty_.used += StringUnits(text.size());
   Install(position, raw);
 }
 

@@ -59,11 +59,11 @@ class TAVELIND_API StoredObject final : public clsObject {
   // Borrowing reads: position is 1..CurrentObjectPropertyCount() and the
   // count is positive.
   const Variant& PropertyValueAt(int16_t position) const noexcept {
-    return list_.records[position - 1].value;
+    return CurrentObjectProperty_.records[position - 1].value;
   }
   std::u16string_view PropertyNameAt(int16_t position) const noexcept {
-    const Record& r = list_.records[position - 1];
-    return {list_.text + r.name_at, r.name_size};
+    const Record& r = CurrentObjectProperty_.records[position - 1];
+    return {CurrentObjectProperty_.text + r.name_at, r.name_size};
   }
   // Changes whenever the count is written (the list rebuilt or made
   // unreachable): a walk that called callers' code compares it to see
@@ -138,8 +138,9 @@ class TAVELIND_API StoredObject final : public clsObject {
   // text moves and `pending` lies in it, `pending` is first copied into
   // `scratch`. Throws (std::bad_alloc) with nothing changed.
   void MakeRoom(size_t units, bool aligned, std::u16string_view& pending, std::u16string& scratch) {
-    const size_t align = aligned ? (list_.used & 1) : 0;
-    if (list_.capacity - list_.used < units + align) Grow(units, pending, scratch);
+    const size_t align = aligned ? (CurrentObjectProperty_.used & 1) : 0;
+    const List& list = CurrentObjectProperty_;
+    if (list.capacity - list.used < units + align) Grow(units, pending, scratch);
   }
   void Grow(size_t units, std::u16string_view& pending, std::u16string& scratch);
   // Installs `raw` (a value whose release may run callers' code last).
@@ -148,7 +149,7 @@ class TAVELIND_API StoredObject final : public clsObject {
   int16_t count_ = 0;
   bool watched_ = false;  // a search index covers this object as it stands
   uint32_t revision_ = 0;
-  List list_;  // kept, unreachable, while count_ <= 0
+  List CurrentObjectProperty_;  // the properties; kept, unreachable, while count_ <= 0
 };
 
 }  // namespace tavelind
