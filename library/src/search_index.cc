@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "automation/values.h"
 #include "content_access.h"
@@ -213,6 +214,22 @@ void SearchIndex::Build(const clsKestrum& store) {
     unanswered_ = {};
     covered_ = 0;
   } else {
+    // Sorted by hash, stably (walking order stays within one hash), so that
+    // the slots below are filled from left to right, not at random.
+    {
+      std::vector<Entry> sorted(entries.size());
+      // Three passes of 11 bits: few enough buckets for the scatter to stay
+      // in the caches.
+      std::vector<uint32_t> at(size_t{1} << 11);
+      for (const int shift : {0, 11, 22}) {
+        std::fill(at.begin(), at.end(), 0);
+        for (const Entry& e : entries) ++at[(e.hash >> shift) & 0x7FF];
+        uint32_t start = 0;
+        for (uint32_t& a : at) start += std::exchange(a, start);
+        for (const Entry& e : entries) sorted[at[(e.hash >> shift) & 0x7FF]++] = e;
+        entries.swap(sorted);
+      }
+    }
     // Open addressing, at most four entries in five slots: counts first,
     // then each slot's start, then the postings in walking order.
     slots_.assign(std::max<size_t>(8, entries.size() + entries.size() / 4 + 1), Slot{0, 0});
