@@ -6,6 +6,7 @@
 #include "automation/text.h"
 #include "automation/values.h"
 #include "description.h"
+#include "dispid_index.h"
 #include "exception_text.h"
 #include "tavelind/errors.h"
 
@@ -22,28 +23,34 @@ bool IsPut(const AutomationMemberDesc& m) {
   return m.invoke_kind == INVOKE_PROPERTYPUT || m.invoke_kind == INVOKE_PROPERTYPUTREF;
 }
 
-// The member that `flags` asks for under `id`: a put by reference before a
-// put by value, and either of those before a method or a get.
+// The same by a walk over the members, for a type the index does not know.
+DispidEntry EntryByWalk(const AutomationTypeDesc& type, DISPID id) {
+  DispidEntry entry;
+  entry.dispid = id;
+  for (int i = type.member_count - 1; i >= 0; --i) {  // backwards: the first one wins
+    const AutomationMemberDesc& m = type.members[i];
+    if (m.dispid != id) continue;
+    entry.used = true;
+    const auto position = static_cast<uint8_t>(i + 1);
+    if (m.invoke_kind == INVOKE_PROPERTYPUT) entry.put = position;
+    else if (m.invoke_kind == INVOKE_PROPERTYPUTREF) entry.putref = position;
+    else entry.get_or_method = position;
+  }
+  return entry;
+}
+
+// The member that `flags` asks for under `id` (DispidEntry::Pick).
 const AutomationMemberDesc* FindMember(const AutomationTypeDesc& type, DISPID id, WORD flags,
                                        int* index) {
-  const auto find = [&](auto accepts) -> const AutomationMemberDesc* {
-    for (int i = 0; i < type.member_count; ++i) {
-      const AutomationMemberDesc& m = type.members[i];
-      if (m.dispid == id && accepts(m.invoke_kind)) {
-        *index = i;
-        return &m;
-      }
-    }
-    return nullptr;
-  };
-  const AutomationMemberDesc* m = nullptr;
-  if (flags & DISPATCH_PROPERTYPUTREF)
-    m = find([](INVOKEKIND k) { return k == INVOKE_PROPERTYPUTREF; });
-  if (m == nullptr && (flags & DISPATCH_PROPERTYPUT))
-    m = find([](INVOKEKIND k) { return k == INVOKE_PROPERTYPUT; });
-  if (m == nullptr && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
-    m = find([](INVOKEKIND k) { return k == INVOKE_FUNC || k == INVOKE_PROPERTYGET; });
-  return m;
+  int found = -1;
+  if (const DispidIndex* table = DispidIndexOf(type)) {
+    if (const DispidEntry* entry = table->Find(id)) found = entry->Pick(flags);
+  } else {
+    found = EntryByWalk(type, id).Pick(flags);
+  }
+  if (found < 0) return nullptr;
+  *index = found;
+  return &type.members[found];
 }
 
 // Reads an argument given by reference, following at most a reference to a
@@ -178,13 +185,13 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
   int bad_param = -1;
   ClearExceptionText();
   const HRESULT hr = table.thunks[index](self, args, &bad_param, result);
-  const std::u16string text = TakeExceptionText();
   if (bad_param >= 0) {
+    ClearExceptionText();
     if (arg_err != nullptr && source[bad_param] >= 0)
       *arg_err = static_cast<UINT>(source[bad_param]);
     return hr;
   }
-  if (FAILED(hr)) return Exception(hr, text, excep);
+  if (FAILED(hr)) return Exception(hr, TakeExceptionText(), excep);
   return S_OK;
 }
 
