@@ -62,6 +62,29 @@ TEST(DispidIndexTest, PicksWhatAWalkOverTheDescriptionPicks) {
   }
 }
 
+TEST(DispidIndexTest, MemberFactsAreTheParameters) {
+  for (const AutomationTypeDesc& type : kTypes) {
+    const auto* index = DispidIndexOf(type);
+    for (int m = 0; m < type.member_count; ++m) {
+      const AutomationMemberDesc& member = type.members[m];
+      SCOPED_TRACE(::testing::Message() << "member " << m << " of type "
+                                        << (&type - std::begin(kTypes)));
+      const auto& facts = index->facts(m);
+      int inputs = 0;
+      while (inputs < member.param_count && !(member.params[inputs].flags & PARAMFLAG_FRETVAL)) ++inputs;
+      EXPECT_EQ(facts.inputs, inputs);
+      EXPECT_EQ(facts.put, member.invoke_kind == INVOKE_PROPERTYPUT ||
+                               member.invoke_kind == INVOKE_PROPERTYPUTREF);
+      for (int p = 0; p < inputs; ++p) {
+        EXPECT_EQ(((facts.optional >> p) & 1) != 0, (member.params[p].flags & PARAMFLAG_FOPT) != 0) << p;
+        EXPECT_EQ(((facts.variant >> p) & 1) != 0, member.params[p].vt == VT_VARIANT) << p;
+      }
+      EXPECT_EQ(facts.optional >> inputs, 0);
+      EXPECT_EQ(facts.variant >> inputs, 0);
+    }
+  }
+}
+
 TEST(DispidIndexTest, KnowsOnlyTheDescriptionsTypes) {
   const AutomationTypeDesc copy = kTypes[0];
   EXPECT_EQ(DispidIndexOf(copy), nullptr);

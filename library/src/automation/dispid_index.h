@@ -1,6 +1,7 @@
 // Members by DISPID in one probe: for each type of the description, a table
 // built at compile time whose slot for a DISPID is found by one multiply and
-// shift, chosen so that no two of the type's DISPIDs share a slot.
+// shift, chosen so that no two of the type's DISPIDs share a slot; and, per
+// member, what Invoke asks of its parameters, as a few bits.
 #ifndef TAVELIND_SRC_AUTOMATION_DISPID_INDEX_H_
 #define TAVELIND_SRC_AUTOMATION_DISPID_INDEX_H_
 
@@ -36,21 +37,46 @@ struct DispidEntry {
   }
 };
 
+// What Invoke needs of one member without reading its parameters.
+struct MemberFacts {
+  uint8_t inputs = 0;          // the parameters a caller passes: all but the result
+  bool put = false;            // a property put, by value or by reference
+  uint16_t optional = 0;       // bit p: parameter p may be left out
+  uint16_t variant = 0;        // bit p: parameter p is a Variant
+};
+
+constexpr MemberFacts FactsOf(const AutomationMemberDesc& m) {
+  MemberFacts facts;
+  const bool result = m.param_count > 0 && (m.params[m.param_count - 1].flags & PARAMFLAG_FRETVAL);
+  facts.inputs = static_cast<uint8_t>(m.param_count - (result ? 1 : 0));
+  facts.put = m.invoke_kind == INVOKE_PROPERTYPUT || m.invoke_kind == INVOKE_PROPERTYPUTREF;
+  for (int p = 0; p < facts.inputs; ++p) {
+    if (m.params[p].flags & PARAMFLAG_FOPT) facts.optional |= static_cast<uint16_t>(1u << p);
+    if (m.params[p].vt == VT_VARIANT) facts.variant |= static_cast<uint16_t>(1u << p);
+  }
+  return facts;
+}
+
 class DispidIndex {
  public:
   static constexpr int kBits = 6;
   static constexpr size_t kSlots = size_t{1} << kBits;
+  static constexpr size_t kMaxMembers = 32;
+  static constexpr size_t kMaxInputs = 16;  // a bit each in MemberFacts
 
   // The index of `type`'s members; `found` is false when no multiplier
   // (or no room) gave every DISPID a slot of its own.
   static constexpr DispidIndex Of(const AutomationTypeDesc& type) {
     DispidIndex index;
-    if (type.member_count > 255) return index;  // positions plus one are uint8_t
+    if (type.member_count > kMaxMembers) return index;
+    for (uint16_t i = 0; i < type.member_count; ++i)
+      if (type.members[i].param_count > kMaxInputs) return index;
     for (uint32_t multiplier = 0x9E3779B1u, tries = 0; tries < 4096;
          multiplier += 0x6A09E668u, ++tries) {  // stays odd
       index = DispidIndex();
       index.multiplier_ = multiplier;
       if (index.Fill(type)) {
+        for (uint16_t i = 0; i < type.member_count; ++i) index.facts_[i] = FactsOf(type.members[i]);
         index.found = true;
         return index;
       }
@@ -63,6 +89,9 @@ class DispidIndex {
     const DispidEntry& entry = slots_[SlotOf(id)];
     return entry.used && entry.dispid == id ? &entry : nullptr;
   }
+
+  // Member `m`'s facts; m is below the type's member count.
+  constexpr const MemberFacts& facts(int m) const noexcept { return facts_[static_cast<size_t>(m)]; }
 
   bool found = false;
 
@@ -88,6 +117,7 @@ class DispidIndex {
 
   uint32_t multiplier_ = 1;
   std::array<DispidEntry, kSlots> slots_{};
+  std::array<MemberFacts, kMaxMembers> facts_{};
 };
 
 namespace dispid_index_detail {

@@ -6,22 +6,11 @@
 #include "automation/text.h"
 #include "automation/values.h"
 #include "description.h"
-#include "dispid_index.h"
 #include "exception_text.h"
 #include "tavelind/errors.h"
 
 namespace tavelind::automation {
 namespace {
-
-// The parameters a caller passes: all but the result.
-int InputCount(const AutomationMemberDesc& m) {
-  const bool result = m.param_count > 0 && (m.params[m.param_count - 1].flags & PARAMFLAG_FRETVAL);
-  return m.param_count - (result ? 1 : 0);
-}
-
-bool IsPut(const AutomationMemberDesc& m) {
-  return m.invoke_kind == INVOKE_PROPERTYPUT || m.invoke_kind == INVOKE_PROPERTYPUTREF;
-}
 
 // The same by a walk over the members, for a type the index does not know.
 DispidEntry EntryByWalk(const AutomationTypeDesc& type, DISPID id) {
@@ -39,18 +28,11 @@ DispidEntry EntryByWalk(const AutomationTypeDesc& type, DISPID id) {
   return entry;
 }
 
-// The member that `flags` asks for under `id` (DispidEntry::Pick).
-const AutomationMemberDesc* FindMember(const AutomationTypeDesc& type, DISPID id, WORD flags,
-                                       int* index) {
-  int found = -1;
-  if (const DispidIndex* table = DispidIndexOf(type)) {
-    if (const DispidEntry* entry = table->Find(id)) found = entry->Pick(flags);
-  } else {
-    found = EntryByWalk(type, id).Pick(flags);
-  }
-  if (found < 0) return nullptr;
-  *index = found;
-  return &type.members[found];
+// The member that `flags` asks for under `id` (DispidEntry::Pick), -1 for none.
+int FindMember(const DispatchTable& table, DISPID id, WORD flags) {
+  if (table.index == nullptr) return EntryByWalk(table.type, id).Pick(flags);
+  const DispidEntry* entry = table.index->Find(id);
+  return entry != nullptr ? entry->Pick(flags) : -1;
 }
 
 // Reads an argument given by reference, following at most a reference to a
@@ -112,7 +94,7 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   ids[0] = member->dispid;
 
   HRESULT hr = S_OK;
-  const int inputs = InputCount(*member);
+  const int inputs = FactsOf(*member).inputs;
   for (UINT i = 1; i < count; ++i) {
     for (int p = 0; p < inputs; ++p)
       if (::automation::EqualsAsciiNoCase(member->params[p].name, names[i])) ids[i] = p;
@@ -131,21 +113,22 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
       (params->cNamedArgs > 0 && params->rgdispidNamedArgs == nullptr))
     return E_INVALIDARG;
 
-  int index = -1;
-  const AutomationMemberDesc* member = FindMember(table.type, id, flags, &index);
-  if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
-  const int inputs = InputCount(*member);
+  const int index = FindMember(table, id, flags);
+  if (index < 0) return DISP_E_MEMBERNOTFOUND;
+  const MemberFacts facts =
+      table.index != nullptr ? table.index->facts(index) : FactsOf(table.type.members[index]);
+  const int inputs = facts.inputs;
   const UINT arg_count = params->cArgs;
   if (arg_count > static_cast<UINT>(inputs)) return DISP_E_BADPARAMCOUNT;
 
   // Where each parameter's argument stands in rgvarg (-1: left out). Named
   // arguments come first in rgvarg, the positional ones after them, last first.
   int source[kMaxParams];
-  for (int& s : source) s = -1;
+  for (int p = 0; p < inputs; ++p) source[p] = -1;
   for (UINT i = 0; i < params->cNamedArgs; ++i) {
     const DISPID named = params->rgdispidNamedArgs[i];
     int p = -1;
-    if (named == DISPID_PROPERTYPUT && IsPut(*member))
+    if (named == DISPID_PROPERTYPUT && facts.put)
       p = inputs - 1;
     else if (named >= 0 && named < inputs)
       p = named;
@@ -166,8 +149,7 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
 
   VARIANT args[kMaxParams];
   for (int p = 0; p < inputs; ++p) {
-    const AutomationParamDesc& param = member->params[p];
-    const bool optional = (param.flags & PARAMFLAG_FOPT) != 0;
+    const bool optional = (facts.optional >> p) & 1u;
     if (source[p] < 0) {
       if (!optional) return DISP_E_PARAMNOTOPTIONAL;
       args[p] = ::automation::Missing();
@@ -179,7 +161,8 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
       return hr;
     }
     // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
-    if (::automation::IsMissing(args[p]) && param.vt != VT_VARIANT && !optional) return DISP_E_PARAMNOTOPTIONAL;
+    if (!optional && !((facts.variant >> p) & 1u) && ::automation::IsMissing(args[p]))
+      return DISP_E_PARAMNOTOPTIONAL;
   }
 
   int bad_param = -1;

@@ -5,6 +5,7 @@
 #define TAVELIND_SRC_AUTOMATION_LATE_BINDING_H_
 
 #include "automation/server.h"
+#include "dispid_index.h"
 
 namespace tavelind::automation {
 
@@ -21,6 +22,9 @@ using Thunk = HRESULT (*)(IDispatch* self, const VARIANT* args, int* bad_param, 
 struct DispatchTable {
   const AutomationTypeDesc& type;
   const Thunk* thunks;  // one per member, in the description's order
+  // The type's members by DISPID; null for a type the description lacks,
+  // whose members are then found by a walk.
+  const DispidIndex* index = DispidIndexOf(type);
 };
 
 HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInfo** out);
