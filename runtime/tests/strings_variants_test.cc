@@ -78,6 +78,23 @@ struct CountedObject : IUnknown {
   ULONG Release() override { return --refs; }
 };
 
+TEST(VariantsTest, CopyOverAValueThatOwnsNothingReplacesIt) {
+  UniqueVariant src;
+  src.vt = VT_BSTR;
+  src.bstrVal = SysAllocString(u"copied");
+  for (const VARTYPE old : {VT_EMPTY, VT_NULL, VT_I4, VT_R8, VT_DECIMAL, VT_ERROR}) {
+    SCOPED_TRACE(old);
+    UniqueVariant dest;
+    if (old == VT_DECIMAL) dest.decVal.scale = 3;
+    dest.vt = old;
+    dest.lVal = 12345;
+    ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
+    EXPECT_EQ(dest.vt, VT_BSTR);
+    ASSERT_NE(dest.bstrVal, src.bstrVal);
+    EXPECT_EQ(std::u16string(dest.bstrVal), u"copied");
+  }
+}
+
 TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
   CountedObject object;
   UniqueVariant src, dest;
