@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,55 @@ TEST(StringBlocksTest, UnderAddressSanitizerEveryStringIsItsOwnHeapBlock) {
   EXPECT_FALSE(AutomationKeepStringBlocks(0));
   EXPECT_FALSE(AutomationKeepStringBlocks(1));
 #endif
+}
+
+TEST(StringBlocksTest, StringsFreedOnOtherThreadsStayWhole) {
+  // Each thread makes strings of many lengths, frees half itself and hands
+  // the other half to the next thread, which checks and frees them: blocks
+  // move between the threads' caches and every string keeps its text.
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 2000;
+  std::mutex lock;
+  std::vector<BSTR> handed[kThreads];
+  std::atomic<int> wrong{0};
+  const auto text_for = [](int thread, int round) {
+    return std::u16string(static_cast<size_t>(round % 140), static_cast<char16_t>(u'a' + thread));
+  };
+  const auto check = [&](BSTR s, int from) {
+    const size_t n = SysStringLen(s);
+    for (size_t i = 0; i < n; ++i)
+      if (s[i] != static_cast<char16_t>(u'a' + from)) ++wrong;
+    if (s[n] != u'\0') ++wrong;
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        const std::u16string text = text_for(t, r);
+        BSTR mine = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        BSTR theirs = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        if (mine == nullptr || theirs == nullptr || Text(mine) != text) ++wrong;
+        SysFreeString(mine);
+        std::vector<BSTR> received;
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          handed[(t + 1) % kThreads].push_back(theirs);
+          received.swap(handed[t]);
+        }
+        for (BSTR s : received) {
+          check(s, (t + kThreads - 1) % kThreads);
+          SysFreeString(s);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (BSTR s : handed[t]) {
+      check(s, (t + kThreads - 1) % kThreads);
+      SysFreeString(s);
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
