@@ -92,40 +92,45 @@ class BlockCache {
 // off (its kept blocks are freed, and blocks freed later go straight back to
 // the heap). When the thread ends its kept blocks are freed, and strings
 // freed after that, by later thread-exit code, go to the heap.
+//
+// Every string allocation and release reaches the thread's state, so it is
+// two words of initial-exec TLS, read straight off the thread pointer (a
+// general-dynamic access costs about what a heap allocation does); the cache
+// itself is allocated on the thread's first release.
 template <class Heap>
 class ThreadBlocks {
  public:
   static void* Take(size_t bytes) noexcept {
-    State& s = state_;
-    if (s.phase != Phase::kUsed) return Heap::Allocate(BlockSize(bytes));
-    return s.cache.Take(bytes);
+    Local& l = local_;
+    if (l.phase != Phase::kUsed) return Heap::Allocate(BlockSize(bytes));
+    return l.cache->Take(bytes);
   }
 
   static void Give(void* block, size_t bytes) noexcept {
-    State& s = state_;
-    if (s.phase == Phase::kUsed) return s.cache.Give(block, bytes);
-    if (s.phase == Phase::kFresh && Watch()) return s.cache.Give(block, bytes);
+    Local& l = local_;
+    if (l.phase == Phase::kUsed || (l.phase == Phase::kFresh && Start()))
+      return l.cache->Give(block, bytes);
     Heap::Free(block);
   }
 
   // Switches the calling thread's cache on or off; returns whether it was on.
   static bool Enable(bool on) noexcept {
-    State& s = state_;
-    switch (s.phase) {
+    Local& l = local_;
+    switch (l.phase) {
       case Phase::kFresh:
-        if (!on) s.phase = Phase::kOffFresh;
+        if (!on) l.phase = Phase::kOffFresh;
         return true;
       case Phase::kUsed:
         if (!on) {
-          s.cache.Release();
-          s.phase = Phase::kOff;
+          l.cache->Release();
+          l.phase = Phase::kOff;
         }
         return true;
       case Phase::kOffFresh:
-        if (on) s.phase = Phase::kFresh;
+        if (on) l.phase = Phase::kFresh;
         return false;
       case Phase::kOff:
-        if (on) s.phase = Phase::kUsed;
+        if (on) l.phase = Phase::kUsed;
         return false;
       case Phase::kEnded:
         return false;
@@ -134,39 +139,54 @@ class ThreadBlocks {
   }
 
   // The blocks the calling thread keeps.
-  static size_t Held() noexcept { return state_.cache.held(); }
+  static size_t Held() noexcept {
+    const Local& l = local_;
+    return l.cache != nullptr ? l.cache->held() : 0;
+  }
 
  private:
   enum class Phase : uint8_t {
-    kFresh,     // nothing kept yet, the end of the thread not watched
-    kUsed,      // the end of the thread is watched
-    kOffFresh,  // switched off before anything was kept
-    kOff,       // switched off, the end still watched
+    kFresh,     // no cache yet, the end of the thread not watched
+    kUsed,      // a cache, the end of the thread watched
+    kOffFresh,  // switched off before it had a cache
+    kOff,       // switched off, its cache empty
     kEnded,     // the thread is ending: everything goes to the heap
   };
-  struct State {
-    BlockCache<Heap> cache;
-    Phase phase = Phase::kFresh;
+  struct Local {
+    BlockCache<Heap>* cache;
+    Phase phase;
   };
 
-  // Frees the thread's blocks as the thread ends.
+  // Frees the thread's cache as the thread ends.
   struct Reaper {
     ~Reaper() {
-      state_.cache.Release();
-      state_.phase = Phase::kEnded;
+      Local& l = local_;
+      if (l.cache != nullptr) {
+        l.cache->Release();
+        delete l.cache;
+        l.cache = nullptr;
+      }
+      l.phase = Phase::kEnded;
     }
   };
 
-  // Makes sure the thread's end frees what it keeps, before keeping anything.
-  static bool Watch() noexcept {
-    static thread_local Reaper reaper;  // registered at its first use
-    (void)reaper;
-    state_.phase = Phase::kUsed;
+  // Makes the thread's cache and has the thread's end free it; false when
+  // there is no memory for it.
+  static bool Start() noexcept {
+    Local& l = local_;
+    try {
+      static thread_local Reaper reaper;  // its destructor is registered here
+      (void)reaper;
+      l.cache = new BlockCache<Heap>();
+    } catch (...) {
+      return false;  // tried again at the next release
+    }
+    l.phase = Phase::kUsed;
     return true;
   }
 
-  // Trivial, so that reaching it costs no initialisation check.
-  static inline thread_local constinit State state_{};
+  [[gnu::tls_model("initial-exec")]] static inline thread_local constinit Local local_{nullptr,
+                                                                                      Phase::kFresh};
 };
 
 }  // namespace automation::string_blocks
