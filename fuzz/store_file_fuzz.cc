@@ -21,6 +21,7 @@ namespace {
 
 using tavelind::clsKestrum;
 using tavelind::clsObject;
+using tavelind::StoredObject;
 using tavelind::Ref;
 using tavelind::Variant;
 
@@ -32,7 +33,7 @@ using tavelind::Variant;
 // Loaded values (and arrays' elements) may refer to their own objects;
 // emptied before the store goes, so that no cycle of references outlives
 // the input.
-void DropReferences(clsObject& object) {
+void DropReferences(StoredObject& object) {
   for (int p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
     const VARTYPE vt = object.PropertyValueAt(static_cast<int16_t>(p)).vt();
     if (vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY))
@@ -44,7 +45,8 @@ void DropReferences(clsKestrum& store) {
   for (int t = 1; t <= store.types().Count(); ++t)
     for (int o = 1; o <= store.types().Item(t).objects().Count(); ++o)
       DropReferences(*tavelind::internal::ContentAccess::Object(store, t, o));
-  if (Ref<clsObject> current = store.clsObject()) DropReferences(*current);
+  if (Ref<clsObject> current = store.clsObject(); current && current->AsStored())
+    DropReferences(*current->AsStored());
 }
 
 // A store with content of its own, which a refused load must keep.

@@ -20,6 +20,7 @@ namespace {
 
 using tavelind::clsKestrum;
 using tavelind::clsObject;
+using tavelind::StoredObject;
 using tavelind::Ref;
 using tavelind::Variant;
 
@@ -280,7 +281,7 @@ struct Run {
     for (int i = 1; i <= types.Count(); ++i) {
       const auto& objects = types.Item(i).objects();
       for (int j = 1; j <= objects.Count(); ++j) {
-        const clsObject& object = objects.Item(j);
+        const StoredObject& object = objects.Item(j);
         for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
           (void)object.PropertyNameAt(p).size();
           (void)object.PropertyValueAt(p).vt();

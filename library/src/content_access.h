@@ -15,9 +15,9 @@ struct ContentAccess {
   static Collection<Ref<ObjectType>>& Types(clsKestrum& store) noexcept {
     return store.ObjectsTypeCollection_;
   }
-  static Collection<Ref<clsObject>>& Objects(ObjectType& type) noexcept { return type.objects_; }
+  static Collection<Ref<StoredObject>>& Objects(ObjectType& type) noexcept { return type.objects_; }
   // The stored object itself: type is 1..TypeCount, object 1..the type's count.
-  static const Ref<clsObject>& Object(const clsKestrum& store, int type, int object) noexcept {
+  static const Ref<StoredObject>& Object(const clsKestrum& store, int type, int object) noexcept {
     return store.ObjectsTypeCollection_.Item(type)->objects_.Item(object);
   }
   static const Ref<ObjectType>& Type(const clsKestrum& store, int type) noexcept {

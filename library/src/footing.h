@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tavelind/object.h"
+#include "tavelind/stored_object.h"
 #include "tavelind/variant.h"
 
 namespace tavelind::internal {
@@ -14,7 +14,7 @@ namespace tavelind::internal {
 class Footing {
  public:
   // store_changes is the store's live counter, seen its value when the walk began.
-  Footing(const uint32_t& store_changes, uint32_t seen, const clsObject& object) noexcept
+  Footing(const uint32_t& store_changes, uint32_t seen, const StoredObject& object) noexcept
       : store_changes_(store_changes), seen_(seen), object_(object),
         revision_(object.revision()) {}
 
@@ -25,7 +25,7 @@ class Footing {
  private:
   const uint32_t& store_changes_;
   uint32_t seen_;
-  const clsObject& object_;
+  const StoredObject& object_;
   uint32_t revision_;
 };
 

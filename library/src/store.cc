@@ -18,7 +18,6 @@ clsKestrum::~clsKestrum() {
 void clsKestrum::SetCursor(Ref<tavelind::clsObject> object, int16_t type_index,
                            int16_t object_index, int16_t objects_count) {
   const Ref<tavelind::clsObject> old = std::exchange(current_, std::move(object));
-  TypeCount_ = CountTypes();
   CurrentTypeIndex_ = type_index;
   CurrentObjectIndex_ = object_index;
   CurrentTypeObjectsCount_ = objects_count;
@@ -57,12 +56,12 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   const int m = objects.Count();
   int object_index = ObjectIndex;
   if (object_index < 0 || object_index > m + 1) object_index = m + 1;
-  Ref<tavelind::clsObject> object = tavelind::clsObject::Create();
+  Ref<StoredObject> object = StoredObject::Create();
   if (object_index == m + 1) objects.Add(object);
   else objects.AddBefore(object, object_index);
   ++changes_;
   SetCursor(std::move(object), TypeIndex, static_cast<int16_t>(object_index),
-            static_cast<int16_t>(m + 1));  // TypeCount stays n
+            static_cast<int16_t>(m + 1));
   return true;
 }
 
@@ -101,7 +100,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   // What is removed goes last, once the cursor is reset too: its values'
   // Release may call back.
   Ref<ObjectType> removed_type;
-  Ref<tavelind::clsObject> removed_object;
+  Ref<StoredObject> removed_object;
   // Made first, so that running out of memory cannot leave a half-done delete.
   Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
   const int16_t n = CountTypes();

@@ -25,6 +25,13 @@ void MoveWithin(internal::Collection<T>& list, int from, int to) {
   else list.AddBefore(std::move(entry), to);
 }
 
+// What the cursor names after a whole type is copied or moved: the object at
+// `o` of the type, or a new detached object when the type is empty.
+Ref<clsObject> ObjectOrDetached(const internal::Collection<Ref<StoredObject>>& objects, int16_t o) {
+  if (objects.Count() == 0) return clsObject::Create();
+  return objects.Item(o);
+}
+
 // The scope an option names; none for an unknown option.
 std::optional<Scope> ScopeOf(std::u16string_view option) {
   if (option.empty() || option == u"OnlyTypeIndex") return Scope::kWholeType;
@@ -51,8 +58,8 @@ bool clsKestrum::StartCopyOrMove(std::optional<Scope> scope) {
 // A new object holding its own copies of the source's count, names and
 // values; null when callers' code run meanwhile (the box of a count of 0 or
 // less, a value's AddRef) moved the footing.
-static Ref<clsObject> Duplicate(const clsObject& source, const internal::Footing& footing) {
-  Ref<clsObject> copy = clsObject::Create();
+static Ref<StoredObject> Duplicate(const StoredObject& source, const internal::Footing& footing) {
+  Ref<StoredObject> copy = StoredObject::Create();
   const int16_t count = source.CurrentObjectPropertyCount();
   copy->CurrentObjectPropertyCount(count);  // 0 or less shows the object's own box
   if (!footing.Holds()) return nullptr;
@@ -104,14 +111,13 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     Ref<ObjectType> duplicate = MakeRef<ObjectType>();
     duplicate->objects_.Reserve(m);
     for (int i = 1; i <= m; ++i) {
-      const Ref<tavelind::clsObject> source = source_objects.Item(i);
-      Ref<tavelind::clsObject> copy = Duplicate(*source, internal::Footing(changes_, seen, *source));
+      const Ref<StoredObject> source = source_objects.Item(i);
+      Ref<StoredObject> copy = Duplicate(*source, internal::Footing(changes_, seen, *source));
       if (!copy) return FailChangedSource();
       duplicate->objects_.Add(std::move(copy));
     }
     const int16_t o = KeepOrLast(from_object, m);
-    Ref<tavelind::clsObject> cursor =
-        m == 0 ? tavelind::clsObject::Create() : source_objects.Item(o);
+    Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o);
     if (t == n + 1) ObjectsTypeCollection_.Add(std::move(duplicate));
     else ObjectsTypeCollection_.AddBefore(std::move(duplicate), t);
     ++changes_;
@@ -127,8 +133,8 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   if (m >= kMaxCount) throw OverflowError();
   const int16_t o = KeepOrLast(from_object, m);
   const int16_t t = KeepOrLast(to_object, m + 1);
-  Ref<tavelind::clsObject> source = source_objects.Item(o);
-  Ref<tavelind::clsObject> duplicate = Duplicate(*source, internal::Footing(changes_, seen, *source));
+  Ref<StoredObject> source = source_objects.Item(o);
+  Ref<StoredObject> duplicate = Duplicate(*source, internal::Footing(changes_, seen, *source));
   if (!duplicate) return FailChangedSource();
   auto& objects = source_type->objects_;
   if (t == m + 1) objects.Add(std::move(duplicate));
@@ -164,7 +170,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     const auto& objects = moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
-    Ref<tavelind::clsObject> cursor = k == 0 ? tavelind::clsObject::Create() : objects.Item(o);
+    Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o);
     MoveWithin(ObjectsTypeCollection_, s, p);
     ++changes_;
     SetCursor(std::move(cursor), p, o, k);
@@ -180,7 +186,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   }
   const int16_t o = KeepOrLast(from_object, m);
   const int16_t p = KeepOrLast(to_object, m);
-  Ref<tavelind::clsObject> moved = objects.Item(o);
+  Ref<StoredObject> moved = objects.Item(o);
   MoveWithin(objects, o, p);
   ++changes_;
   SetCursor(std::move(moved), s, p, m);

@@ -69,7 +69,7 @@ struct Range {
 
 // Scans the range for the first property passing the criterion's test; on
 // success leaves its position in *position. Values are compared in place.
-bool Scan(const clsObject& object, const Range& range, const Criterion& c,
+bool Scan(const StoredObject& object, const Range& range, const Criterion& c,
           const internal::Footing& footing, int16_t* position) {
   if (range.empty()) return false;
   for (int p = range.first;; p += range.step) {
@@ -98,7 +98,7 @@ bool Scan(const clsObject& object, const Range& range, const Criterion& c,
 
 // Settles one of the optional criteria: a left-out item with no name is met
 // without a scan, a left-out item with a name is never met.
-bool Settle(const clsObject& object, const Range& range, const Criterion& c,
+bool Settle(const StoredObject& object, const Range& range, const Criterion& c,
             const internal::Footing& footing, int16_t* position) {
   if (c.item == nullptr) return c.name.empty();
   return Scan(object, range, c, footing, position);
@@ -157,7 +157,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
   // were while changes_ does.
   const uint32_t seen = changes_;
   // Examines one object; on a hit returns the shared property position.
-  auto examine = [&](const tavelind::clsObject& object, const Range& range) -> int16_t {
+  auto examine = [&](const StoredObject& object, const Range& range) -> int16_t {
     const internal::Footing footing(changes_, seen, object);
     int16_t position = 0;
     if (!Scan(object, range, criteria[0], footing, &position)) return 0;
@@ -177,7 +177,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const auto& objects = type->objects_;
         const int m = objects.Count();
         for (int o = first_object; o <= m; ++o) {
-          const Ref<tavelind::clsObject> object = objects.Item(o);
+          const Ref<StoredObject> object = objects.Item(o);
           const Range range{first_property, object->CurrentObjectPropertyCount(), 1};
           if (const int16_t hit = examine(*object, range)) {
             SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o),
@@ -194,7 +194,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const int m = objects.Count();
         const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
         for (int o = top_object; o >= 1; --o) {
-          const Ref<tavelind::clsObject> object = objects.Item(o);
+          const Ref<StoredObject> object = objects.Item(o);
           const int16_t count = object->CurrentObjectPropertyCount();
           if (count <= 0) continue;
           const int16_t top_property =

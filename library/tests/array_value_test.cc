@@ -74,7 +74,7 @@ TEST(ArrayValues, StoredAndReadBackAsDeepCopiesOfEveryShape) {
   BoxRecorder boxes;
   for (const Shape& shape : Shapes()) {
     SCOPED_TRACE(shape.label);
-    Ref<clsObject> object = clsObject::Create();
+    Ref<StoredObject> object = StoredObject::Create();
     object->CurrentObjectPropertyCount(1);
     Variant given = shape.value;
     object->SetPropertyValue(given, 1);
@@ -118,8 +118,8 @@ TEST(ArrayValues, CopyDuplicatesArraysOfObjectsAndTypes) {
   Ref<clsKestrum> store = BuildStore({{{{u"m", array}, {u"n", nested}}}});
   ASSERT_TRUE(store->Copy(1, 1, 1, 0, u"OnlyObjectIndex"));
   ASSERT_TRUE(store->Copy(1, 0, 0, 0, u"OnlyTypeIndex"));
-  const clsObject& source = store->types().Item(1).objects().Item(1);
-  for (const clsObject* copy : {&store->types().Item(1).objects().Item(2),
+  const StoredObject& source = store->types().Item(1).objects().Item(1);
+  for (const StoredObject* copy : {&store->types().Item(1).objects().Item(2),
                                 &store->types().Item(2).objects().Item(1),
                                 &store->types().Item(2).objects().Item(2)}) {
     for (int16_t p = 1; p <= 2; ++p) {

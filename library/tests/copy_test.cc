@@ -33,8 +33,8 @@ constexpr char16_t kTypeIsEmpty[] = u"该类别没有任何对象，请先添加
 constexpr char16_t kCountNotPositive[] = u"属性参数个数应大于0！";
 
 // Every object of the store, by identity, type by type.
-std::vector<std::vector<const clsObject*>> Identities(const clsKestrum& store) {
-  std::vector<std::vector<const clsObject*>> out;
+std::vector<std::vector<const StoredObject*>> Identities(const clsKestrum& store) {
+  std::vector<std::vector<const StoredObject*>> out;
   for (int t = 1; t <= store.types().Count(); ++t) out.push_back(ObjectsOf(store, t));
   return out;
 }
@@ -159,13 +159,13 @@ TEST(CopyIdentity, TheDuplicateSharesNothingWithItsSource) {
   ASSERT_TRUE(store->Copy(1, 1, 0, 0, u"OnlyObjectIndex"));
   const auto after = Identities(*store);
   // The sources are where they were; every duplicate is a new instance.
-  EXPECT_EQ(std::vector<const clsObject*>(after[0].begin(), after[0].begin() + 2), before[0]);
-  std::unordered_set<const clsObject*> originals(before[0].begin(), before[0].end());
+  EXPECT_EQ(std::vector<const StoredObject*>(after[0].begin(), after[0].begin() + 2), before[0]);
+  std::unordered_set<const StoredObject*> originals(before[0].begin(), before[0].end());
   EXPECT_EQ(originals.count(after[0][2]), 0u);
-  for (const clsObject* o : after[1]) EXPECT_EQ(originals.count(o), 0u);
+  for (const StoredObject* o : after[1]) EXPECT_EQ(originals.count(o), 0u);
 
-  const clsObject& source = *before[0][0];
-  for (const clsObject* copy : {&store->types().Item(1).objects().Item(3),
+  const StoredObject& source = *before[0][0];
+  for (const StoredObject* copy : {&store->types().Item(1).objects().Item(3),
                                 &store->types().Item(2).objects().Item(1)}) {
     ASSERT_EQ(copy->CurrentObjectPropertyCount(), 2);
     EXPECT_EQ(copy->GetPropertyName(1), u"name");
@@ -323,9 +323,9 @@ TEST(CopyBounds, ATypeOfThirtyTwoThousandSevenHundredSixtySevenObjectsCopiesInFu
   const auto sources = ObjectsOf(*store, 1);
   const auto copies = ObjectsOf(*store, 2);
   ASSERT_EQ(copies.size(), static_cast<size_t>(kMaxCount));
-  std::unordered_set<const clsObject*> originals(sources.begin(), sources.end());
+  std::unordered_set<const StoredObject*> originals(sources.begin(), sources.end());
   for (int o = 1; o <= kMaxCount; ++o) {
-    const clsObject& copy = *copies[static_cast<size_t>(o - 1)];
+    const StoredObject& copy = *copies[static_cast<size_t>(o - 1)];
     ASSERT_EQ(originals.count(&copy), 0u) << o;
     ASSERT_EQ(copy.CurrentObjectPropertyCount(), 1) << o;
     ASSERT_EQ(copy.PropertyValueAt(1).raw().lVal, o) << o;
@@ -336,7 +336,7 @@ TEST(CopyBounds, ATypeOfThirtyTwoThousandSevenHundredSixtySevenObjectsCopiesInFu
 TEST(CopyBounds, AnObjectOfThirtyTwoThousandSevenHundredSixtySevenPropertiesCopiesInFull) {
   BoxRecorder boxes;
   Ref<clsKestrum> store = NumberedStore(1, 1);
-  clsObject& source = *store->clsObject();
+  StoredObject& source = *store->clsObject()->AsStored();
   source.CurrentObjectPropertyCount(kMaxCount);
   for (int p = 1; p <= kMaxCount; ++p) {
     const auto q = static_cast<int16_t>(p);
@@ -345,7 +345,7 @@ TEST(CopyBounds, AnObjectOfThirtyTwoThousandSevenHundredSixtySevenPropertiesCopi
   }
   ASSERT_TRUE(store->Copy(0, 0, 1, 1, u"OnlyObjectIndex"));
   EXPECT_EQ(CursorOf(*store), (Cursor{1, 2, 1, 2}));
-  const clsObject& copy = store->types().Item(1).objects().Item(1);
+  const StoredObject& copy = store->types().Item(1).objects().Item(1);
   ASSERT_NE(&copy, &source);
   ASSERT_EQ(copy.CurrentObjectPropertyCount(), kMaxCount);
   for (int p = 1; p <= kMaxCount; ++p) {

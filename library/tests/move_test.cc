@@ -43,7 +43,7 @@ struct PositionCase {
 void ExpectMove(const PositionCase& c) {
   BoxRecorder boxes;
   Ref<clsKestrum> store = BuildLayout(c.layout);
-  std::vector<std::vector<const clsObject*>> before;
+  std::vector<std::vector<const StoredObject*>> before;
   std::vector<const ObjectType*> types_before;
   for (int t = 1; t <= store->types().Count(); ++t) {
     before.push_back(ObjectsOf(*store, t));
@@ -68,10 +68,10 @@ void ExpectMove(const PositionCase& c) {
   // Nothing created, nothing destroyed: the same type lists holding the same
   // objects, only in another order.
   std::vector<const ObjectType*> types_after;
-  std::vector<const clsObject*> all_before, all_after;
+  std::vector<const StoredObject*> all_before, all_after;
   for (int t = 1; t <= store->types().Count(); ++t) {
     types_after.push_back(&store->types().Item(t));
-    for (const clsObject* o : ObjectsOf(*store, t)) all_after.push_back(o);
+    for (const StoredObject* o : ObjectsOf(*store, t)) all_after.push_back(o);
   }
   for (const auto& type : before) all_before.insert(all_before.end(), type.begin(), type.end());
   std::sort(types_before.begin(), types_before.end());
@@ -237,8 +237,8 @@ TEST(MoveBounds, AFullTypeOfObjectsMoves) {
   ASSERT_TRUE(store->AddNew(0, 0));
   for (int o = 0; o < kMaxCount; ++o) ASSERT_TRUE(store->AddNew(0, -1));
   const auto& objects = store->types().Item(1).objects();
-  const clsObject* first = &objects.Item(1);
-  const clsObject* last = &objects.Item(kMaxCount);
+  const StoredObject* first = &objects.Item(1);
+  const StoredObject* last = &objects.Item(kMaxCount);
 
   ASSERT_TRUE(store->Move(1, 1, 0, 0, u"OnlyObjectIndex"));
   EXPECT_EQ(&objects.Item(kMaxCount), first);

@@ -205,7 +205,7 @@ void ExpectConsistent(const clsKestrum& store) {
   for (int i = 1; i <= types.Count(); ++i) {
     const auto& objects = types.Item(i).objects();
     for (int j = 1; j <= objects.Count(); ++j) {
-      const clsObject& object = objects.Item(j);
+      const StoredObject& object = objects.Item(j);
       for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
         (void)object.PropertyNameAt(p);
         (void)object.PropertyValueAt(p).vt();

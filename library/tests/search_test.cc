@@ -62,7 +62,7 @@ Variant ScriptArray() {
 // The label of the current object after a hit, "-" after a miss.
 std::string Found(const clsKestrum& store) {
   if (store.CurrentTypeIndex() == 0) return "-";
-  return LabelOf(*store.clsObject());
+  return LabelOf(*store.clsObject()->AsStored());
 }
 
 // Types of objects, each labelled by its first property "id"; a "k"

@@ -58,7 +58,7 @@ inline TypeSpec LabelledType(std::u16string_view labels) {
 }
 
 // The label of an object built by Labelled, or "?".
-inline std::string LabelOf(const clsObject& object) {
+inline std::string LabelOf(const StoredObject& object) {
   if (object.CurrentObjectPropertyCount() < 1) return "?";
   std::string out;
   for (char16_t c : object.PropertyValueAt(1).string()) out += static_cast<char>(c);
@@ -105,7 +105,7 @@ inline std::string Dump(const clsKestrum& store) {
     out += "[";
     const auto& objects = types.Item(t).objects();
     for (int o = 1; o <= objects.Count(); ++o) {
-      const clsObject& object = objects.Item(o);
+      const StoredObject& object = objects.Item(o);
       const int16_t count = object.CurrentObjectPropertyCount();
       std::snprintf(buffer, sizeof buffer, "(%d:", count);
       out += buffer;
@@ -131,8 +131,8 @@ inline std::string Dump(const clsKestrum& store) {
 }
 
 // The objects of a type, by identity.
-inline std::vector<const clsObject*> ObjectsOf(const clsKestrum& store, int type) {
-  std::vector<const clsObject*> out;
+inline std::vector<const StoredObject*> ObjectsOf(const clsKestrum& store, int type) {
+  std::vector<const StoredObject*> out;
   const auto& objects = store.types().Item(type).objects();
   for (int o = 1; o <= objects.Count(); ++o) out.push_back(&objects.Item(o));
   return out;
@@ -160,11 +160,11 @@ inline Cursor CursorOf(const clsKestrum& store) {
 // True when the current object stands in no type and has no properties:
 // what a cursor reset leaves.
 inline bool IsDetached(const clsKestrum& store) {
-  const clsObject* current = store.clsObject().get();
+  const StoredObject* current = store.clsObject() ? store.clsObject()->AsStored() : nullptr;
   if (current == nullptr || current->CurrentObjectPropertyCount() != 0) return false;
   const auto& types = store.types();
   for (int t = 1; t <= types.Count(); ++t)
-    for (const clsObject* o : ObjectsOf(store, t))
+    for (const StoredObject* o : ObjectsOf(store, t))
       if (o == current) return false;
   return true;
 }

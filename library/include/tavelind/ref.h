@@ -11,6 +11,10 @@
 
 namespace tavelind {
 
+namespace automation {
+struct CompanionSlot;
+}  // namespace automation
+
 // Something another layer attaches to an object and that dies with it (the
 // automation layer keeps an object's interface face here).
 class TAVELIND_API Companion {
@@ -40,11 +44,6 @@ class TAVELIND_API RefCounted {
   }
   uint32_t ref_count() const noexcept { return count_; }
 
-  Companion* companion() const noexcept { return companion_.get(); }
-  void set_companion(std::unique_ptr<Companion> companion) const noexcept {
-    companion_ = std::move(companion);
-  }
-
  protected:
   RefCounted() = default;
   virtual ~RefCounted() = default;
@@ -57,7 +56,9 @@ class TAVELIND_API RefCounted {
     mutable uint32_t count_ = 0;
     mutable const RefCounted* next_dead_;  // once the count is 0: the queue's link
   };
-  mutable std::unique_ptr<Companion> companion_;
+  // Only the automation layer reaches it (its faces live here).
+  friend struct automation::CompanionSlot;
+  std::unique_ptr<Companion> companion_;
 };
 
 // A strong reference to a RefCounted object; null is allowed.
@@ -73,6 +74,8 @@ class Ref {
   Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   template <class U>
   Ref(const Ref<U>& o) noexcept : Ref(static_cast<T*>(o.get())) {}
+  template <class U>
+  Ref(Ref<U>&& o) noexcept : p_(o.Detach()) {}
   ~Ref() {
     if (p_) p_->Release();
   }
@@ -93,12 +96,17 @@ class Ref {
   T* operator->() const noexcept { return p_; }
   T& operator*() const noexcept { return *p_; }
   explicit operator bool() const noexcept { return p_ != nullptr; }
-  friend bool operator==(const Ref& a, const Ref& b) noexcept { return a.p_ == b.p_; }
   friend bool operator==(const Ref& a, const T* b) noexcept { return a.p_ == b; }
 
  private:
   T* p_ = nullptr;
 };
+
+// References are equal when they name the same object, whatever their types.
+template <class T, class U>
+bool operator==(const Ref<T>& a, const Ref<U>& b) noexcept {
+  return a.get() == b.get();
+}
 
 template <class T, class... Args>
 Ref<T> MakeRef(Args&&... args) {

@@ -52,6 +52,7 @@
 #include "tavelind/faults.h"
 #include "tavelind/internal/collection.h"
 #include "tavelind/object.h"
+#include "tavelind/stored_object.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
 
@@ -123,13 +124,13 @@ class ListView {
 // read it; only the store changes it.
 class TAVELIND_API ObjectType : public RefCounted {
  public:
-  ListView<clsObject> objects() const noexcept { return ListView<clsObject>(objects_); }
+  ListView<StoredObject> objects() const noexcept { return ListView<StoredObject>(objects_); }
 
  private:
   friend class clsKestrum;
   friend struct internal::ContentAccess;
 
-  internal::Collection<Ref<clsObject>> objects_;
+  internal::Collection<Ref<StoredObject>> objects_;
 };
 
 class TAVELIND_API clsKestrum : public RefCounted {
@@ -138,12 +139,14 @@ class TAVELIND_API clsKestrum : public RefCounted {
 
   // The cursor and the latest fault, as the last operation left them.
   uint8_t ErrorCode() const noexcept { return ErrorCode_; }
-  int16_t TypeCount() const noexcept { return TypeCount_; }
+  int16_t TypeCount() const noexcept { return CountTypes(); }
   int16_t CurrentTypeObjectsCount() const noexcept { return CurrentTypeObjectsCount_; }
   int16_t CurrentTypeIndex() const noexcept { return CurrentTypeIndex_; }
   int16_t CurrentObjectIndex() const noexcept { return CurrentObjectIndex_; }
 
-  // The current object itself (not a copy); null only after a null was written.
+  // The current object itself (not a copy): the stored object the cursor
+  // names, a detached one, or what was last written; null only after a null
+  // was written.
   Ref<tavelind::clsObject> clsObject() const noexcept { return current_; }
   // Replaces the current-object reference without any check; nothing else changes.
   void clsObject(Ref<tavelind::clsObject> object) noexcept { current_ = std::move(object); }
@@ -266,7 +269,6 @@ class TAVELIND_API clsKestrum : public RefCounted {
   bool FailChangedSource();
 
   int16_t CurrentTypeObjectsCount_ = 0;
-  int16_t TypeCount_ = 0;
   uint8_t ErrorCode_ = 0;
   int16_t CurrentTypeIndex_ = 0;
   int16_t CurrentObjectIndex_ = 0;

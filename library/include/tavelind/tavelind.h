@@ -22,7 +22,9 @@
 //   store.h           clsKestrum, the store; its operations and their position
 //                     rules; the typed forms (Direction, Scope, SearchQuery);
 //                     the read-only views of its content
-//   object.h          clsObject, an object's properties
+//   object.h          clsObject, an object's properties as the cursor hands
+//                     them out; stored_object.h, StoredObject, the library's
+//                     own objects that types hold, with borrowing reads
 //   variant.h         Variant, the value type; variant_equality.h, the rule
 //                     by which Search compares
 //   ref.h             Ref, the strong reference every object is held by
@@ -46,6 +48,7 @@
 #include "tavelind/object.h"
 #include "tavelind/ref.h"
 #include "tavelind/store.h"
+#include "tavelind/stored_object.h"
 #include "tavelind/variant.h"
 #include "tavelind/variant_equality.h"
 

@@ -6,8 +6,10 @@
 #define TAVELIND_SRC_AUTOMATION_FACE_H_
 
 #include <atomic>
+#include <cassert>
 #include <memory>
 
+#include "companion_slot.h"
 #include "guard.h"
 #include "late_binding.h"
 #include "module.h"
@@ -19,17 +21,22 @@ namespace tavelind::automation {
 template <class Itf>
 struct FaceTraits;
 
-// Derived implements the interface's own slots (7 on).
-template <class Derived, class Itf, class Object>
-class Face : public Itf, public Companion {
+// Derived implements the interface's own slots (7 on). Base is the
+// companion type the layer keeps for Object (companion_slot.h).
+template <class Derived, class Itf, class Object, class Base = Companion>
+class Face : public Itf, public Base {
  public:
-  // The object's face, made on first use.
-  static Derived* Of(const Object& object) {
-    if (auto* face = dynamic_cast<Derived*>(object.companion())) return face;
-    auto face = std::make_unique<Derived>(const_cast<Object&>(object));
+  // The object's face, made on first use. Only Object's face is ever kept in
+  // an Object's slot, unless its handing out says otherwise (object_face.cc).
+  static Derived* Of(Object& object) {
+    if (Companion* kept = CompanionSlot::Get(object)) {
+      assert(dynamic_cast<Derived*>(kept) != nullptr);
+      return static_cast<Derived*>(static_cast<Base*>(kept));
+    }
+    auto face = std::make_unique<Derived>(object);
     Derived* raw = face.get();
     table_.store(TableOf(static_cast<Itf*>(raw)), std::memory_order_relaxed);
-    object.set_companion(std::move(face));
+    CompanionSlot::Set(object, std::move(face));
     return raw;
   }
 

@@ -1,9 +1,11 @@
 #include "foreign_object.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
 #include "automation/owners.h"
+#include "companion_slot.h"
 #include "foreign_call.h"
 #include "tavelind/errors.h"
 
@@ -15,10 +17,24 @@ void Check(HRESULT hr) {
   if (FAILED(hr)) throw AutomationError(hr, "the caller's object failed");
 }
 
+// What handing the wrapper out gives: the caller's pointer, which the
+// wrapper holds a reference on.
+class CallersInterface final : public ObjectCompanion {
+ public:
+  explicit CallersInterface(_clsObject* foreign) noexcept : foreign_(foreign) {}
+  _clsObject* Interface() noexcept override { return foreign_; }
+
+ private:
+  _clsObject* foreign_;
+};
+
 }  // namespace
 
 Ref<clsObject> ForeignObject::Wrap(_clsObject* foreign) {
-  return Ref<clsObject>(new ForeignObject(foreign));
+  auto handed_out = std::make_unique<CallersInterface>(foreign);
+  Ref<clsObject> wrapper(new ForeignObject(foreign));
+  CompanionSlot::Set(*wrapper, std::move(handed_out));
+  return wrapper;
 }
 
 TAVELIND_CALLS_FOREIGN

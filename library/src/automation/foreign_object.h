@@ -1,6 +1,6 @@
 // A _clsObject that a caller implemented, stood in for by a clsObject whose
-// members call it. The store holds it like any object; reading the store's
-// clsObject hands back the caller's own pointer.
+// members call it. Only the store's cursor holds one; reading the store's
+// clsObject hands back the caller's own pointer, kept as its companion.
 #ifndef TAVELIND_SRC_AUTOMATION_FOREIGN_OBJECT_H_
 #define TAVELIND_SRC_AUTOMATION_FOREIGN_OBJECT_H_
 
@@ -13,8 +13,6 @@ namespace tavelind::automation {
 class ForeignObject final : public clsObject {
  public:
   static Ref<clsObject> Wrap(_clsObject* foreign);
-
-  _clsObject* foreign() const noexcept { return foreign_; }
 
   // A failure of the caller's object fails the member with its status.
   int16_t CurrentObjectPropertyCount() const override;

@@ -71,14 +71,15 @@ HRESULT ObjectFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
 
 TAVELIND_CALLS_FOREIGN _clsObject* HandOut(const Ref<clsObject>& object) {
   if (!object) return nullptr;
-  if (const auto* foreign = dynamic_cast<const ForeignObject*>(object.get())) {
-    _clsObject* theirs = foreign->foreign();
-    theirs->AddRef();
-    return theirs;
-  }
-  ObjectFace* face = ObjectFace::Of(*object);
-  face->AddRef();
-  return face;
+  _clsObject* handed = HandedOutInterface(*object);
+  if (handed == nullptr) handed = ObjectFace::Of(*object);
+  handed->AddRef();
+  return handed;
+}
+
+_clsObject* HandedOutInterface(const clsObject& object) noexcept {
+  auto* kept = static_cast<ObjectCompanion*>(CompanionSlot::Get(object));
+  return kept != nullptr ? kept->Interface() : nullptr;
 }
 
 TAVELIND_CALLS_FOREIGN Ref<clsObject> TakeIn(_clsObject* object) {

@@ -85,7 +85,7 @@ class BinaryParser {
       ByteReader::FailAt(start, "the property count " + std::to_string(count) +
                                     " runs past the end");
     }
-    clsObject* object =
+    StoredObject* object =
         detached ? builder_.SetCurrentDetached(count) : builder_.AddObject(count);
     // int: a position of 16 bits never passes 32 767.
     for (int p = 1; p <= count; ++p) {
@@ -285,13 +285,14 @@ class BinaryParser {
 
   void ReadCursor() {
     const char* kCursor = "the cursor";
+    const size_t cursor_at = in_.offset();
     Cursor cursor;
     cursor.type_count = static_cast<int16_t>(in_.Get<uint16_t>(kCursor));
     cursor.current_type_objects_count = static_cast<int16_t>(in_.Get<uint16_t>(kCursor));
     cursor.current_type_index = static_cast<int16_t>(in_.Get<uint16_t>(kCursor));
     cursor.current_object_index = static_cast<int16_t>(in_.Get<uint16_t>(kCursor));
     cursor.error_code = in_.Get<uint8_t>(kCursor);
-    builder_.SetCursor(cursor);
+    builder_.SetCursor(cursor, cursor_at);
     const size_t start = in_.offset();
     const uint8_t where = in_.Get<uint8_t>(kCursor);
     switch (static_cast<CurrentKind>(where)) {

@@ -104,7 +104,7 @@ class BinarySink {
 
   void BeginTypes(int count) { out_.Put(static_cast<uint16_t>(count)); }
   void BeginType(int objects_count) { out_.Put(static_cast<uint16_t>(objects_count)); }
-  void Object(const clsObject& object, int type_index, int object_index) {
+  void Object(const StoredObject& object, int type_index, int object_index) {
     out_.Put(static_cast<uint16_t>(StoreAccess::Count(object)));
     ForEachProperty(object, finder_, type_index, object_index,
                     [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved,

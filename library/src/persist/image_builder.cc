@@ -24,20 +24,22 @@ void ImageBuilder::BeginType(int objects_count) {
   }
 }
 
-clsObject* ImageBuilder::AddObject(int16_t property_count) {
+StoredObject* ImageBuilder::AddObject(int16_t property_count) {
   ++objects_;
   if (property_count > 0) properties_ += static_cast<uint64_t>(property_count);
   if (!build_) return nullptr;
-  Ref<clsObject> object = StoreAccess::MakeObject(property_count);
-  clsObject* raw = object.get();
+  Ref<StoredObject> object = StoreAccess::MakeObject(property_count);
+  StoredObject* raw = object.get();
   internal::ContentAccess::Objects(*image_.types.Item(image_.types.Count())).Add(std::move(object));
   return raw;
 }
 
-clsObject* ImageBuilder::SetCurrentDetached(int16_t property_count) {
+StoredObject* ImageBuilder::SetCurrentDetached(int16_t property_count) {
   if (!build_) return nullptr;
-  image_.current = StoreAccess::MakeObject(property_count);
-  return image_.current.get();
+  Ref<StoredObject> object = StoreAccess::MakeObject(property_count);
+  StoredObject* raw = object.get();
+  image_.current = std::move(object);
+  return raw;
 }
 
 void ImageBuilder::SetCurrentInType(Position position, uint64_t offset) {
@@ -57,7 +59,7 @@ bool ImageBuilder::Exists(Position position) const noexcept {
   return position.object >= 1 && position.object <= objects;
 }
 
-const Ref<clsObject>& ImageBuilder::At(Position position) const noexcept {
+const Ref<StoredObject>& ImageBuilder::At(Position position) const noexcept {
   return internal::ContentAccess::Objects(*image_.types.Item(position.type)).Item(position.object);
 }
 
@@ -79,6 +81,13 @@ StoreImage ImageBuilder::Finish() {
                                                std::to_string(fixup.target.object) +
                                                ", which does not exist");
     }
+  }
+  // Saved for the readers of earlier versions; the store counts its types itself.
+  if (image_.cursor.type_count < 0 || static_cast<uint64_t>(image_.cursor.type_count) != types_) {
+    throw StoreFormatError(cursor_offset_, "the cursor counts " +
+                                               std::to_string(image_.cursor.type_count) +
+                                               " types where the store holds " +
+                                               std::to_string(types_));
   }
   if (!build_) return {};
   // Faces are made first (they allocate); once every one exists, handing

@@ -16,7 +16,7 @@ namespace tavelind::persist {
 // Where a reference is to be filled in: a property's value, an element of
 // an array of variants, or an element of an array of references.
 struct Slot {
-  clsObject* object = nullptr;
+  StoredObject* object = nullptr;
   int16_t position = 0;
   VARIANT* variant = nullptr;
   void** pointer = nullptr;
@@ -30,11 +30,16 @@ class ImageBuilder {
   void BeginTypes(int count);
   void BeginType(int objects_count);
   // A new object at the end of the last type, or null when only checking.
-  clsObject* AddObject(int16_t property_count);
+  StoredObject* AddObject(int16_t property_count);
   // The detached current object, or null when only checking.
-  clsObject* SetCurrentDetached(int16_t property_count);
+  StoredObject* SetCurrentDetached(int16_t property_count);
   void SetCurrentInType(Position position, uint64_t offset);
-  void SetCursor(const Cursor& cursor) noexcept { image_.cursor = cursor; }
+  // `offset` is where the cursor stands, for the error when its type count
+  // is not the number of types read.
+  void SetCursor(const Cursor& cursor, uint64_t offset) noexcept {
+    image_.cursor = cursor;
+    cursor_offset_ = offset;
+  }
 
   // The slot (in an object from AddObject or SetCurrentDetached) will refer
   // to the object at `target` once everything is read; `offset` is where the
@@ -59,7 +64,7 @@ class ImageBuilder {
     uint64_t offset;
   };
   bool Exists(Position position) const noexcept;
-  const Ref<clsObject>& At(Position position) const noexcept;
+  const Ref<StoredObject>& At(Position position) const noexcept;
 
   bool build_;
   StoreImage image_;
@@ -68,6 +73,7 @@ class ImageBuilder {
   bool current_in_type_ = false;
   Position current_position_;
   uint64_t current_offset_ = 0;
+  uint64_t cursor_offset_ = 0;
   uint64_t types_ = 0, objects_ = 0, properties_ = 0;
 };
 

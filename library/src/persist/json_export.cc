@@ -32,7 +32,7 @@ class JsonSink {
     out_.StartArray();
     in_type_ = true;
   }
-  void Object(const clsObject& object, int type_index, int object_index) {
+  void Object(const StoredObject& object, int type_index, int object_index) {
     out_.StartObject();
     out_.Key("count");
     out_.Int(StoreAccess::Count(object));

@@ -278,7 +278,7 @@ class JsonParser {
     ExpectStart(Token::kStartObject, "an object");
     if (!NextKey() || KeyText() != "count") Fail(start, "an object does not start with \"count\"");
     const auto count = static_cast<int16_t>(Integer("a property count", -32768, kMaxCount));
-    clsObject* object = detached ? builder_.SetCurrentDetached(count) : builder_.AddObject(count);
+    StoredObject* object = detached ? builder_.SetCurrentDetached(count) : builder_.AddObject(count);
     if (!NextKey() || KeyText() != "properties") Fail(start, "an object lacks \"properties\"");
     const Token& list = Peek();
     ExpectStart(Token::kStartArray, "\"properties\"");
@@ -293,7 +293,7 @@ class JsonParser {
     if (NextKey()) Fail(*key_, "unexpected member \"" + std::string(KeyText()) + "\" of an object");
   }
 
-  void ReadProperty(clsObject* object, int16_t position) {
+  void ReadProperty(StoredObject* object, int16_t position) {
     const Token& start = Peek();
     ExpectStart(Token::kStartObject, "a property");
     std::u16string scratch;
@@ -568,7 +568,7 @@ class JsonParser {
     cursor.current_object_index = field("currentObjectIndex");
     if (!NextKey() || KeyText() != "errorCode") Fail(start, "\"cursor\" needs \"errorCode\" next");
     cursor.error_code = static_cast<uint8_t>(Integer("errorCode", 0, UINT8_MAX));
-    builder_.SetCursor(cursor);
+    builder_.SetCursor(cursor, start.offset);
     if (!NextKey() || KeyText() != "current") Fail(start, "\"cursor\" needs \"current\" next");
     const Token& current = Peek();
     ExpectStart(Token::kStartObject, "\"current\"");

@@ -1,7 +1,7 @@
 #include "save_walk.h"
 
-#include <typeinfo>
 
+#include "../automation/object_face.h"
 #include "tavelind/persistence.h"
 
 namespace tavelind::persist {
@@ -13,7 +13,7 @@ bool ReferenceFinder::Find(const void* pointer, Position* position) {
     for (int t = 1; t <= types.Count(); ++t) {
       const auto& objects = types.Item(t).objects();
       for (int o = 1; o <= objects.Count(); ++o) {
-        if (auto* face = dynamic_cast<IUnknown*>(objects.Item(o).companion())) {
+        if (IUnknown* face = automation::HandedOutInterface(objects.Item(o))) {
           faces_.emplace(static_cast<const void*>(face),
                          Position{static_cast<uint16_t>(t), static_cast<uint16_t>(o)});
         }
@@ -74,17 +74,16 @@ SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type
 }
 
 SavedCurrent ClassifyCurrent(const clsKestrum& store) {
-  const Ref<clsObject> current = store.clsObject();
+  const Ref<clsObject> handle = store.clsObject();
   SavedCurrent saved;
-  if (!current) return saved;
-  if (typeid(*current) != typeid(clsObject)) {
-    throw UnsavableValueError(0, 0, 0, "it is a caller's own object");
-  }
+  if (!handle) return saved;
+  const StoredObject* current = handle->AsStored();
+  if (current == nullptr) throw UnsavableValueError(0, 0, 0, "it is a caller's own object");
   const auto& types = store.types();
   const Cursor cursor = StoreAccess::ReadCursor(store);
   const auto at = [&](int t, int o) {
     return t >= 1 && t <= types.Count() && o >= 1 && o <= types.Item(t).objects().Count() &&
-           &types.Item(t).objects().Item(o) == current.get();
+           &types.Item(t).objects().Item(o) == current;
   };
   // Usually where the cursor says; otherwise looked for everywhere.
   if (at(cursor.current_type_index, cursor.current_object_index)) {
@@ -103,7 +102,7 @@ SavedCurrent ClassifyCurrent(const clsKestrum& store) {
     }
   }
   saved.kind = CurrentKind::kDetached;
-  saved.detached = current.get();
+  saved.detached = current;
   return saved;
 }
 

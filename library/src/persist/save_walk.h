@@ -46,7 +46,7 @@ SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type
 struct SavedCurrent {
   CurrentKind kind = CurrentKind::kNone;
   Position position;                   // kInType
-  const clsObject* detached = nullptr;  // kDetached
+  const StoredObject* detached = nullptr;  // kDetached
 };
 
 // Where the current object is; throws UnsavableValueError for a caller's object.
@@ -72,7 +72,7 @@ void WalkStore(const clsKestrum& store, Sink& sink) {
 // Calls visit(name, raw value, saved value, position) for each reachable
 // property of an object (none while its count is 0 or less).
 template <class Visit>
-void ForEachProperty(const clsObject& object, ReferenceFinder& finder, int type_index,
+void ForEachProperty(const StoredObject& object, ReferenceFinder& finder, int type_index,
                      int object_index, Visit&& visit) {
   const int16_t count = StoreAccess::Count(object);
   if (count <= 0) return;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tavelind/object.h"
+#include "tavelind/stored_object.h"
 #include "tavelind/store.h"
 
 namespace tavelind::persist {
@@ -28,7 +28,7 @@ struct StoreImage {
 
 struct StoreAccess {
   static Cursor ReadCursor(const clsKestrum& store) noexcept {
-    return {store.TypeCount_, store.CurrentTypeObjectsCount_, store.CurrentTypeIndex_,
+    return {store.CountTypes(), store.CurrentTypeObjectsCount_, store.CurrentTypeIndex_,
             store.CurrentObjectIndex_, store.ErrorCode_};
   }
 
@@ -39,7 +39,6 @@ struct StoreAccess {
     std::swap(store.ObjectsTypeCollection_, image.types);
     std::swap(store.current_, image.current);
     const Cursor old = ReadCursor(store);
-    store.TypeCount_ = image.cursor.type_count;
     store.CurrentTypeObjectsCount_ = image.cursor.current_type_objects_count;
     store.CurrentTypeIndex_ = image.cursor.current_type_index;
     store.CurrentObjectIndex_ = image.cursor.current_object_index;
@@ -47,20 +46,21 @@ struct StoreAccess {
     image.cursor = old;
   }
 
-  static int16_t Count(const clsObject& object) noexcept { return object.count_; }
+  static int16_t Count(const StoredObject& object) noexcept { return object.count_; }
   // Meaningful while Count is positive: exactly Count records.
-  static const std::vector<internal::clsObjectProperty>& Properties(const clsObject& object) noexcept {
+  static const std::vector<internal::clsObjectProperty>& Properties(
+      const StoredObject& object) noexcept {
     return object.CurrentObjectProperty_;
   }
 
   // A fresh object with `count` records (none when count is 0 or less), no box.
-  static Ref<clsObject> MakeObject(int16_t count) {
-    Ref<clsObject> object = clsObject::Create();
+  static Ref<StoredObject> MakeObject(int16_t count) {
+    Ref<StoredObject> object = StoredObject::Create();
     if (count > 0) object->CurrentObjectProperty_.resize(static_cast<size_t>(count));
     object->count_ = count;
     return object;
   }
-  static internal::clsObjectProperty& Property(clsObject& object, int16_t position) noexcept {
+  static internal::clsObjectProperty& Property(StoredObject& object, int16_t position) noexcept {
     return object.CurrentObjectProperty_[static_cast<size_t>(position - 1)];
   }
 };

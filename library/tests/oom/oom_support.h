@@ -24,6 +24,7 @@ namespace oom {
 
 using tavelind::clsKestrum;
 using tavelind::clsObject;
+using tavelind::StoredObject;
 using tavelind::Ref;
 using tavelind::Variant;
 

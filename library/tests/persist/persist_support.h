@@ -19,6 +19,7 @@ namespace persist_test {
 
 using tavelind::clsKestrum;
 using tavelind::clsObject;
+using tavelind::StoredObject;
 using tavelind::Ref;
 using tavelind::Variant;
 
@@ -121,7 +122,7 @@ inline std::string ObserveValue(const clsKestrum& store, const VARIANT& v) {
   }
 }
 
-inline std::string ObserveObject(const clsKestrum& store, const clsObject& object) {
+inline std::string ObserveObject(const clsKestrum& store, const StoredObject& object) {
   const int16_t count = object.CurrentObjectPropertyCount();
   std::string out = "count " + std::to_string(count) + " {";
   for (int p = 1; p <= count; ++p) {
@@ -148,7 +149,8 @@ inline std::string Observe(const clsKestrum& store) {
         where = "object " + std::to_string(t) + "." + std::to_string(o);
   if (!current) out += "none";
   else if (!where.empty()) out += where;
-  else out += "detached " + ObserveObject(store, *current);
+  else if (const StoredObject* detached = current->AsStored()) out += "detached " + ObserveObject(store, *detached);
+  else out += "a caller's own object";
   for (int t = 1; t <= types.Count(); ++t) {
     out += "\ntype " + std::to_string(t);
     for (int o = 1; o <= types.Item(t).objects().Count(); ++o)
@@ -172,7 +174,7 @@ inline Ref<clsKestrum> StoreOf(const std::vector<Variant>& values) {
   return store;
 }
 
-inline void DropReferences(clsObject& object) {
+inline void DropReferences(StoredObject& object) {
   for (int p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
     const VARTYPE vt = object.PropertyValueAt(static_cast<int16_t>(p)).vt();
     if (vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY))
@@ -189,7 +191,8 @@ inline void DropReferences(clsKestrum& store) {
       DropReferences(*tavelind::internal::ContentAccess::Object(store, t, o));
     }
   }
-  if (Ref<clsObject> current = store.clsObject()) DropReferences(*current);
+  if (Ref<clsObject> current = store.clsObject(); current && current->AsStored())
+    DropReferences(*current->AsStored());
 }
 
 }  // namespace persist_test

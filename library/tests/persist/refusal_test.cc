@@ -24,6 +24,13 @@ using tavelind::UnsavableValueError;
 class CallersOwnObject final : public clsObject {
  public:
   static Ref<clsObject> Create() { return Ref<clsObject>(new CallersOwnObject()); }
+
+  int16_t CurrentObjectPropertyCount() const override { return 0; }
+  void CurrentObjectPropertyCount(int16_t) override {}
+  void SetPropertyValue(Variant, int16_t) override {}
+  Variant GetPropertyValue(int16_t) const override { return Variant::Null(); }
+  void SetPropertyName(std::u16string_view, int16_t) override {}
+  std::u16string GetPropertyName(int16_t) const override { return {}; }
 };
 
 struct UnsavableCase {
@@ -135,7 +142,8 @@ TEST(Refusal, SaveNamesWhatCannotBeSavedAndWritesNothing) {
     EXPECT_EQ(caller.refs(), caller_refs) << c.label;  // no reference taken or lost
     DropReferences(*store);
     if (other) DropReferences(*other);
-    if (store->clsObject()) DropReferences(*store->clsObject());
+    if (store->clsObject() && store->clsObject()->AsStored())
+      DropReferences(*store->clsObject()->AsStored());
   }
   std::filesystem::remove_all(folder);
 }
@@ -269,6 +277,9 @@ std::vector<BadFile> BadFiles() {
       {"an unknown place of the current object",
        Framed(Body().u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(7).bytes), 35,
        "unknown place of the current object 7"},
+      {"a cursor that counts other types than the file holds",
+       Framed(Body().u16(1).u16(0).no_cursor().bytes), 28,
+       "the cursor counts 0 types where the store holds 1"},
       {"bytes after the content", Framed(Body().u16(0).no_cursor().u8(0).bytes), 36,
        "1 bytes follow the content"},
       {"no magic number", {'{', '}'}, 0, "not a store file"},
@@ -357,6 +368,8 @@ std::vector<BadJson> BadJsons() {
        "fewer properties"},
       {"a current object that does not exist", Document("[]", R"({"in":"type","type":1,"object":1})"),
        0, "the current object is type 1, object 1"},
+      {"a cursor that counts other types than the document holds", Document("[[],[]]"), 0,
+       "the cursor counts 0 types where the store holds 2"},
   };
 }
 

@@ -179,7 +179,7 @@ TEST(RoundTrip, FullObjectOfLongTexts) {
   Ref<clsKestrum> store = clsKestrum::Create();
   store->AddNew();
   store->AddNew(1, 1);
-  Ref<clsObject> object = store->clsObject();
+  StoredObject* object = store->clsObject()->AsStored();
   object->CurrentObjectPropertyCount(tavelind::kMaxCount);
   for (int p = 1; p <= tavelind::kMaxCount; ++p) {
     std::u16string text(static_cast<size_t>(p % 4096 == 0 ? 70000 : 120), char16_t(u'a' + p % 26));
@@ -189,7 +189,7 @@ TEST(RoundTrip, FullObjectOfLongTexts) {
   }
   for (const Codec& codec : kCodecs) {
     Ref<clsKestrum> again = Reloaded(codec, *store);
-    const clsObject& loaded = *tavelind::internal::ContentAccess::Object(*again, 1, 1);
+    const StoredObject& loaded = *tavelind::internal::ContentAccess::Object(*again, 1, 1);
     ASSERT_EQ(loaded.CurrentObjectPropertyCount(), tavelind::kMaxCount) << codec.name;
     int different = 0;  // compared directly: a printed observation would be hundreds of megabytes
     for (int p = 1; p <= tavelind::kMaxCount; ++p) {

@@ -1,4 +1,4 @@
-#include "tavelind/object.h"
+#include "tavelind/stored_object.h"
 
 #include <utility>
 
@@ -8,13 +8,11 @@
 
 namespace tavelind {
 
-Ref<clsObject> clsObject::Create() { return Ref<clsObject>(new clsObject()); }
+Ref<clsObject> clsObject::Create() { return StoredObject::Create(); }
 
-int16_t clsObject::CurrentObjectPropertyCount() const { return count_; }
+Ref<StoredObject> StoredObject::Create() { return Ref<StoredObject>(new StoredObject()); }
 
-void clsObject::CurrentObjectPropertyCount(int16_t count) { AddPropertyToCollection(count); }
-
-void clsObject::AddPropertyToCollection(int16_t PropertyCount) {
+void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
   if (PropertyCount <= 0) {
     // The list stays as it is; the count makes it unreachable.
     count_ = PropertyCount;
@@ -31,7 +29,7 @@ void clsObject::AddPropertyToCollection(int16_t PropertyCount) {
   // whole: their values' Release may call this object back.
 }
 
-int16_t clsObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const {
+int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const {
   if (count_ <= 0) {
     port::ShowWarning(FaultText(uncounted));
     return 0;
@@ -40,7 +38,7 @@ int16_t clsObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const {
   return PropertyIndex;
 }
 
-void clsObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
+void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
   Variant& slot = CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
@@ -52,19 +50,19 @@ void clsObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   const Variant old = std::exchange(slot, std::move(PropertyValue));
 }
 
-Variant clsObject::GetPropertyValue(int16_t PropertyIndex) const {
+Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetValueUncounted);
   if (p == 0) return Variant::Null();
   return CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
 }
 
-void clsObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
+void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetNameUncounted);
   if (p == 0) return;
   CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName.assign(PropertyNameValue);
 }
 
-std::u16string clsObject::GetPropertyName(int16_t PropertyIndex) const {
+std::u16string StoredObject::GetPropertyName(int16_t PropertyIndex) const {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetNameUncounted);
   if (p == 0) return {};
   return CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName;
