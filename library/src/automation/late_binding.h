@@ -13,8 +13,8 @@ namespace tavelind::automation {
 inline constexpr int kMaxParams = 11;
 
 // Calls one member's slot on `self`. `args` holds one by-value VARIANT per
-// parameter before the result, a left-out one as Missing; the values are
-// borrowed from the caller. On a failure to convert an argument, `*bad_param`
+// parameter before the result, a left-out one as Missing (null for a member
+// without such parameters); the values are borrowed from the caller. On a failure to convert an argument, `*bad_param`
 // is its parameter position and the status says why; otherwise the status
 // is the slot's and the result is stored in `result` (or dropped when null).
 using Thunk = HRESULT (*)(IDispatch* self, const VARIANT* args, int* bad_param, VARIANT* result);
