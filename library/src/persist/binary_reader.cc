@@ -91,7 +91,8 @@ class BinaryParser {
     for (int p = 1; p <= count; ++p) {
       const auto position = static_cast<int16_t>(p);
       if (object != nullptr) {
-        in_.ReadText("a property name", &StoreAccess::Property(*object, position).PropertyName);
+        in_.ReadText("a property name", &name_);
+        StoreAccess::SetName(*object, position, name_);
       } else {
         const size_t at = in_.offset();
         in_.TakeUnits(at, in_.Get<uint32_t>("a property name"), "a property name");
@@ -100,7 +101,7 @@ class BinaryParser {
       VariantInit(&raw);
       ReadValue(&raw, Slot{object, position}, 1);
       if (object != nullptr) {
-        StoreAccess::Property(*object, position).PropertyValue = Variant::Adopt(raw);
+        StoreAccess::SetValue(*object, position, Variant::Adopt(raw));
       }
     }
   }
@@ -312,6 +313,7 @@ class BinaryParser {
 
   ByteReader in_;
   ImageBuilder& builder_;
+  std::u16string name_;  // reused for every name
 };
 
 // Returns the format version.

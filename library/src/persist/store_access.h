@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <string_view>
 #include <vector>
 
 #include "tavelind/stored_object.h"
@@ -47,21 +48,20 @@ struct StoreAccess {
   }
 
   static int16_t Count(const StoredObject& object) noexcept { return object.count_; }
-  // Meaningful while Count is positive: exactly Count records.
-  static const std::vector<internal::clsObjectProperty>& Properties(
-      const StoredObject& object) noexcept {
-    return object.CurrentObjectProperty_;
-  }
 
   // A fresh object with `count` records (none when count is 0 or less), no box.
   static Ref<StoredObject> MakeObject(int16_t count) {
     Ref<StoredObject> object = StoredObject::Create();
-    if (count > 0) object->CurrentObjectProperty_.resize(static_cast<size_t>(count));
+    if (count > 0) object->CurrentObjectProperty_ = StoredObject::List::Make(count, static_cast<size_t>(count) * 4);
     object->count_ = count;
     return object;
   }
-  static internal::clsObjectProperty& Property(StoredObject& object, int16_t position) noexcept {
-    return object.CurrentObjectProperty_[static_cast<size_t>(position - 1)];
+  // position is 1..the count given to MakeObject.
+  static void SetName(StoredObject& object, int16_t position, std::u16string_view name) {
+    object.PutName(position, name);
+  }
+  static void SetValue(StoredObject& object, int16_t position, Variant value) noexcept {
+    object.PutValue(position, std::move(value));
   }
 };
 
