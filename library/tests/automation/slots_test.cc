@@ -217,10 +217,14 @@ TEST_F(SlotsTest, StringValuesComeBackByteForByte) {
     Var out;
     ASSERT_EQ(Call(object.get(), kGetPropertyValue, SHORT{1}, out.get()), S_OK);
     ASSERT_EQ(out->vt, VT_BSTR);
-    if (c.text != nullptr) EXPECT_NE(out->bstrVal, c.text);  // a copy of its own
+    if (c.text != nullptr) {
+      EXPECT_NE(out->bstrVal, c.text);  // a copy of its own
+    }
     const UINT bytes = SysStringByteLen(c.text);
     ASSERT_EQ(SysStringByteLen(out->bstrVal), bytes);
-    if (bytes > 0) EXPECT_EQ(std::memcmp(out->bstrVal, c.text, bytes), 0);
+    if (bytes > 0) {
+      EXPECT_EQ(std::memcmp(out->bstrVal, c.text, bytes), 0);
+    }
     SysFreeString(c.text);
   }
 }
