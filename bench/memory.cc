@@ -46,6 +46,16 @@ int Run() {
       {"Tavelind, built through the vtable", [](const Dataset& d) {
          return Measure<TavelindVtable>(d, [&] { return std::make_unique<TavelindVtable>(d); });
        }},
+      {"Tavelind's search index (kept after the first search)", [](const Dataset& d) {
+         TavelindCpp s(d, true);
+         s.Build();
+         const HeapUse before = CurrentHeapUse();
+         s.SearchDown();
+         const HeapUse after = CurrentHeapUse();
+         const double properties = static_cast<double>(d.objects) * kProperties;
+         return Measured{static_cast<double>(after.bytes - before.bytes) / properties,
+                         static_cast<double>(after.blocks - before.blocks) / properties};
+       }},
       {"SQLite", [](const Dataset& d) {
          return Measure<Sqlite>(d, [&] { return std::make_unique<Sqlite>(d, false); });
        }},

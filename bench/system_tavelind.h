@@ -16,7 +16,11 @@ class TavelindCpp {
  public:
   static constexpr const char* kName = "tavelind";
 
-  explicit TavelindCpp(const Dataset& d) : d_(d), store_(tavelind::clsKestrum::Create()) {
+  // With search_index the store searches through its index (built by the
+  // first search after building).
+  explicit TavelindCpp(const Dataset& d, bool search_index = false)
+      : d_(d), store_(tavelind::clsKestrum::Create()) {
+    store_->UseSearchIndex(search_index);
     down_ = tavelind::Variant(std::u16string_view(d.down.value));
     up_ = tavelind::Variant(std::u16string_view(d.up.value));
     for (int i = 0; i < 3; ++i) three_[i] = tavelind::Variant(std::u16string_view(d.three[i].value));

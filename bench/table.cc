@@ -14,7 +14,8 @@ struct Column {
   const char* heading;
 };
 constexpr Column kColumns[] = {
-    {"tavelind", "Tavelind C++"}, {"vtable", "vtable"},        {"invoke", "Invoke"},
+    {"tavelind", "Tavelind C++"}, {"tavelind_index", "Tavelind+index"},
+    {"vtable", "vtable"},        {"invoke", "Invoke"},
     {"sqlite", "SQLite"},         {"sqlite_index", "SQLite+index"}, {"json", "nlohmann::json"},
     {"vectors", "plain vectors"}, {"floor", "floor (packed keys)"},
 };
@@ -163,6 +164,22 @@ void TableReporter::Print() const {
       out << ' ' << Time(row->second.at("tavelind") / (8.0 * n)) << " |";
     }
     out << '\n';
+  }
+
+  // The searches with an index on both sides.
+  out << "\n| indexed search | objects | Tavelind+index | SQLite+index | SQLite+index ÷ Tavelind+index |\n"
+      << "|---|--:|--:|--:|--:|\n";
+  for (const char* workload : {"SearchDown", "SearchUp", "SearchThree"}) {
+    for (int n : sizes) {
+      auto row = ns_.find({workload, n});
+      if (row == ns_.end() || !row->second.count("tavelind_index") ||
+          !row->second.count("sqlite_index")) {
+        continue;
+      }
+      const double ours = row->second.at("tavelind_index"), theirs = row->second.at("sqlite_index");
+      out << "| " << workload << " | " << n << " | " << Time(ours) << " | " << Time(theirs) << " | "
+          << Ratio(theirs / ours) << " |\n";
+    }
   }
   std::fputs(out.str().c_str(), stdout);
 }

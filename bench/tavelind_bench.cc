@@ -160,6 +160,35 @@ void RegisterReads(const std::string& system, int objects) {
                                });
 }
 
+Factory<TavelindCpp> TavelindWithIndex() {
+  return [](const Dataset& d) { return std::make_unique<TavelindCpp>(d, true); };
+}
+
+// The searches through the store's index, warm: the first search, which
+// builds the index, runs before the timing.
+void RegisterIndexedSearches(int objects) {
+  using S = TavelindCpp;
+  const Dataset& d = DataFor(objects);
+  auto instance = std::make_shared<Instance<S>>();
+  Resets().push_back([instance] { instance->Reset(); });
+  auto warm = [instance, &d]() -> S& {
+    S& s = instance->Get(TavelindWithIndex(), d);
+    s.SearchDown();
+    return s;
+  };
+  const std::string n = std::to_string(objects);
+  auto name = [&](const char* workload) { return std::string(workload) + "/tavelind_index/" + n; };
+  benchmark::RegisterBenchmark(name("SearchDown").c_str(), [warm](benchmark::State& st) {
+    RunQuery(st, warm(), [](S& s) { return s.SearchDown(); });
+  });
+  benchmark::RegisterBenchmark(name("SearchUp").c_str(), [warm](benchmark::State& st) {
+    RunQuery(st, warm(), [](S& s) { return s.SearchUp(); });
+  });
+  benchmark::RegisterBenchmark(name("SearchThree").c_str(), [warm](benchmark::State& st) {
+    RunQuery(st, warm(), [](S& s) { return s.SearchThree(); });
+  });
+}
+
 Factory<Sqlite> SqliteWith(bool indexed) {
   return [indexed](const Dataset& d) { return std::make_unique<Sqlite>(d, indexed); };
 }
@@ -168,6 +197,7 @@ void RegisterAll() {
   for (int objects : g_sizes) {
     const Dataset& d = DataFor(objects);
     Check<TavelindCpp>("tavelind", Plain<TavelindCpp>(), d);
+    Check<TavelindCpp>("tavelind_index", TavelindWithIndex(), d);
     Check<TavelindVtable>("vtable", Plain<TavelindVtable>(), d);
     Check<TavelindInvoke>("invoke", Plain<TavelindInvoke>(), d);
     Check<Sqlite>("sqlite", SqliteWith(false), d);
@@ -177,6 +207,7 @@ void RegisterAll() {
     Check<Floor>("floor", Plain<Floor>(), d);
 
     Register<TavelindCpp>("tavelind", Plain<TavelindCpp>(), objects);
+    RegisterIndexedSearches(objects);
     Register<TavelindVtable>("vtable", Plain<TavelindVtable>(), objects);
     Register<TavelindInvoke>("invoke", Plain<TavelindInvoke>(), objects);
     if (objects == g_sizes.front()) {

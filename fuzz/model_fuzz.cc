@@ -2,7 +2,8 @@
 // bytes make the generator's choices; each step runs on the store (through
 // its C++ API) and on the independent model, and any difference in a result,
 // the cursor, ErrorCode, the boxes shown, the content or an object's
-// identity stops the run with the steps that led to it.
+// identity stops the run with the steps that led to it. Each input runs
+// twice: with the store walking and with it searching through its index.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,19 +34,29 @@ std::unique_ptr<tavelind::testing::Driver> Cxx() { return std::make_unique<tavel
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void RunSteps(const uint8_t* data, size_t size, bool index) {
   ByteSource source(data, size);
   model::Generator generator(source);
-  model::Runner runner(&Cxx);
+  model::Runner runner(&Cxx, index);
   std::vector<model::Step> steps;
   for (int i = 0; i < 120 && !source.done(); ++i) {
     steps.push_back(generator.Next(runner.model()));
     const std::string diff = runner.Apply(steps.back());
     if (diff.empty()) continue;
-    std::fprintf(stderr, "the store and the model differ after:\n");
+    std::fprintf(stderr, "the store%s and the model differ after:\n",
+                 index ? " (searching through its index)" : "");
     for (const model::Step& s : steps) std::fprintf(stderr, "  %s\n", model::Show(s).c_str());
     std::fprintf(stderr, "%s", diff.c_str());
     __builtin_trap();
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RunSteps(data, size, false);
+  RunSteps(data, size, true);
   return 0;
 }

@@ -282,9 +282,10 @@ struct Run {
       const auto& objects = types.Item(i).objects();
       for (int j = 1; j <= objects.Count(); ++j) {
         const StoredObject& object = objects.Item(j);
-        for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
-          (void)object.PropertyNameAt(p).size();
-          (void)object.PropertyValueAt(p).vt();
+        // int: a 16-bit counter would wrap at a count of 32 767.
+        for (int p = 1; p <= object.CurrentObjectPropertyCount(); ++p) {
+          (void)object.PropertyNameAt(static_cast<int16_t>(p)).size();
+          (void)object.PropertyValueAt(static_cast<int16_t>(p)).vt();
         }
       }
     }
@@ -445,6 +446,7 @@ struct Run {
         const std::u16string second_name = Text();
         const Variant third = Value();
         const std::u16string third_name = Text();
+        store->UseSearchIndex(in.ConsumeBool());  // kept, dropped or rebuilt across steps
         const Shape before = Take();
         const int16_t found = store->Search(first, name, st, so, sp, direction, second, second_name, third,
                                             third_name);

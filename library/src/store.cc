@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "search_index.h"
 #include "tavelind/port.h"
 
 namespace tavelind {

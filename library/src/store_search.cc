@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "footing.h"
+#include "search_index.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 #include "tavelind/variant_equality.h"
@@ -156,34 +157,58 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
   // The walk holds each type and object it is in; the lists stand as they
   // were while changes_ does.
   const uint32_t seen = changes_;
-  // Examines one object; on a hit returns the shared property position.
-  auto examine = [&](const StoredObject& object, const Range& range) -> int16_t {
-    const internal::Footing footing(changes_, seen, object);
+  const int16_t first_property = start_property <= 0 ? int16_t{1} : start_property;
+  // Examines the object at (t, o) of a type of m objects with the property
+  // range the walk gives it; on a hit puts the cursor on it and returns the
+  // shared property position.
+  auto visit = [&](int t, int o, int m, const Ref<StoredObject>& object) -> int16_t {
+    const int16_t count = object->CurrentObjectPropertyCount();
+    Range range{first_property, count, 1};
+    if (up) {
+      if (count <= 0) return 0;
+      const int16_t top_property =
+          (start_property >= 1 && start_property <= count) ? start_property : count;
+      range = {top_property, 1, -1};
+    }
+    const internal::Footing footing(changes_, seen, *object);
     int16_t position = 0;
-    if (!Scan(object, range, criteria[0], footing, &position)) return 0;
+    if (!Scan(*object, range, criteria[0], footing, &position)) return 0;
     for (size_t i = 1; i < criteria_count; ++i)
-      if (!Settle(object, range, criteria[i], footing, &position)) return 0;
+      if (!Settle(*object, range, criteria[i], footing, &position)) return 0;
+    SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o), static_cast<int16_t>(m));
     return position;
   };
 
+  // The index proposes the objects that can be the hit, in walking order;
+  // each is examined as the walk would.
+  internal::SearchIndex::Candidates candidates;
+  const bool indexed =
+      search_index_ != nullptr &&
+      search_index_->Plan(
+          *this, criteria_count, [criteria](size_t i) { return criteria[i].item; }, start_type,
+          start_object, up, &candidates);
+
   const int16_t n = CountTypes();
   try {
-    if (!up) {
+    if (indexed) {
+      for (internal::SearchIndex::Place place; candidates.Next(&place);) {
+        const int t = internal::SearchIndex::TypeOf(place);
+        const int o = internal::SearchIndex::ObjectOf(place);
+        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
+        const auto& objects = type->objects_;
+        const Ref<StoredObject> object = objects.Item(o);
+        if (const int16_t hit = visit(t, o, objects.Count(), object)) return hit;
+      }
+    } else if (!up) {
       const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
       const int16_t first_object = start_object <= 0 ? int16_t{1} : start_object;
-      const int16_t first_property = start_property <= 0 ? int16_t{1} : start_property;
       for (int t = first_type; t <= n; ++t) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
         const auto& objects = type->objects_;
         const int m = objects.Count();
         for (int o = first_object; o <= m; ++o) {
           const Ref<StoredObject> object = objects.Item(o);
-          const Range range{first_property, object->CurrentObjectPropertyCount(), 1};
-          if (const int16_t hit = examine(*object, range)) {
-            SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o),
-                      static_cast<int16_t>(m));
-            return hit;
-          }
+          if (const int16_t hit = visit(t, o, m, object)) return hit;
         }
       }
     } else {
@@ -195,16 +220,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
         for (int o = top_object; o >= 1; --o) {
           const Ref<StoredObject> object = objects.Item(o);
-          const int16_t count = object->CurrentObjectPropertyCount();
-          if (count <= 0) continue;
-          const int16_t top_property =
-              (start_property >= 1 && start_property <= count) ? start_property : count;
-          const Range range{top_property, 1, -1};
-          if (const int16_t hit = examine(*object, range)) {
-            SetCursor(object, static_cast<int16_t>(t), static_cast<int16_t>(o),
-                      static_cast<int16_t>(m));
-            return hit;
-          }
+          if (const int16_t hit = visit(t, o, m, object)) return hit;
         }
       }
     }

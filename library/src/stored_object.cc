@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "footing.h"
+#include "search_index.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
 
@@ -128,12 +129,19 @@ inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept
 
 // The count.
 
+inline void StoredObject::NoteEdit() noexcept {
+  if (!watched_) [[likely]] return;
+  watched_ = false;
+  internal::NoteWatchedEdit();
+}
+
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
   AddPropertyToCollection(PropertyCount, static_cast<size_t>(std::max<int>(PropertyCount, 0)) *
                                              g_units_per_property.load(std::memory_order_relaxed));
 }
 
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_units) {
+  NoteEdit();
   if (PropertyCount <= 0) {
     // The list stays as it is; the count makes it unreachable.
     count_ = PropertyCount;
@@ -276,12 +284,16 @@ Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
 
 void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
-  if (p != 0) PutValue(p, std::move(PropertyValue));
+  if (p == 0) return;
+  NoteEdit();
+  PutValue(p, std::move(PropertyValue));
 }
 
 void StoredObject::SetPropertyText(std::u16string_view text, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
-  if (p != 0) PutText(p, text);
+  if (p == 0) return;
+  NoteEdit();
+  PutText(p, text);
 }
 
 Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
@@ -292,7 +304,9 @@ Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
 
 void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetNameUncounted);
-  if (p != 0) PutName(p, PropertyNameValue);
+  if (p == 0) return;
+  NoteEdit();
+  PutName(p, PropertyNameValue);
 }
 
 std::u16string StoredObject::GetPropertyName(int16_t PropertyIndex) const {

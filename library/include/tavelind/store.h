@@ -43,6 +43,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -61,6 +62,7 @@ namespace tavelind {
 namespace internal {
 struct ContentAccess;
 struct SearchItem;
+class SearchIndex;
 }  // namespace internal
 namespace persist {
 struct StoreAccess;
@@ -212,6 +214,19 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // (std::invalid_argument, nothing changed).
   int16_t Search(const SearchQuery& query);
 
+  // Switches the search index on or off (off in a new store). With it on, a
+  // search whose items have an exact key (strings, and numbers by their
+  // value; not Empty) examines only the objects that hold an equal value,
+  // from its start position in walking order, with the same results,
+  // cursor, ErrorCode and exceptions as the walk. It is built at the first
+  // search and again at the first search after any change to the store or
+  // to any of its objects' properties; it stands aside (every search walks)
+  // while the store holds a value whose comparison can throw or call back
+  // (objects, arrays, error values). It takes about 14 bytes per property;
+  // switching it off frees it. Worth it for runs of searches between edits.
+  void UseSearchIndex(bool on);
+  bool UsesSearchIndex() const noexcept { return search_index_ != nullptr; }
+
   // CopyOption/MoveOption "" or "OnlyTypeIndex" works on whole types,
   // "OnlyObjectIndex" on one object; anything else is fault 14 (after fault
   // 2 when the store has no type). Copies are deep: the copied objects are
@@ -241,6 +256,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
 
  private:
   friend struct persist::StoreAccess;  // saving reads, loading replaces the whole state
+  friend class internal::SearchIndex;  // reads the lists and their change count
 
   // The cursor reset: a new detached object and an empty cursor.
   void ResetCursor();
@@ -276,6 +292,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   Ref<tavelind::clsObject> current_;
   // Counts the changes to the lists of types and objects (see the rule above).
   uint32_t changes_ = 0;
+  std::unique_ptr<internal::SearchIndex> search_index_;  // null while switched off
 };
 
 }  // namespace tavelind

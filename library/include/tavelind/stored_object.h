@@ -37,6 +37,9 @@ class Footing;
 namespace persist {
 struct StoreAccess;
 }  // namespace persist
+namespace internal {
+class SearchIndex;
+}  // namespace internal
 
 class TAVELIND_API StoredObject final : public clsObject {
  public:
@@ -70,6 +73,7 @@ class TAVELIND_API StoredObject final : public clsObject {
  private:
   friend class clsKestrum;             // copies fill a new object in one pass
   friend struct persist::StoreAccess;  // loading fills an object without the boxes
+  friend class internal::SearchIndex;  // watches the objects it indexes
 
   // One property. A string value may lie in the object's text.
   struct Record {
@@ -113,6 +117,9 @@ class TAVELIND_API StoredObject final : public clsObject {
   void AddPropertyToCollection(int16_t PropertyCount, size_t text_units);
   // The position an accessor uses, or 0 after the refusal box of `uncounted`.
   int16_t ResolveIndex(int16_t PropertyIndex, Fault uncounted) const;
+  // Every setter calls it before it changes anything: a search index that
+  // covers this object is stale from then on.
+  void NoteEdit() noexcept;
 
   // Writes without the checks: position is 1..the list's size.
   void PutName(int16_t position, std::u16string_view name);
@@ -140,6 +147,7 @@ class TAVELIND_API StoredObject final : public clsObject {
   void Install(int16_t position, const VARIANT& raw) noexcept;
 
   int16_t count_ = 0;
+  bool watched_ = false;  // a search index covers this object as it stands
   uint32_t revision_ = 0;
   List CurrentObjectProperty_;  // the properties; kept, unreachable, while count_ <= 0
 };

@@ -38,6 +38,7 @@ struct StoreAccess {
   // whole again.
   static void Install(clsKestrum& store, StoreImage& image) noexcept {
     std::swap(store.ObjectsTypeCollection_, image.types);
+    ++store.changes_;  // what walks and indexes stood on is gone
     std::swap(store.current_, image.current);
     const Cursor old = ReadCursor(store);
     store.CurrentTypeObjectsCount_ = image.cursor.current_type_objects_count;

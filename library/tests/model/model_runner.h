@@ -420,7 +420,11 @@ struct Failure {
 
 class Runner {
  public:
-  explicit Runner(DriverFactory driver) : driver_(driver()), store_(tavelind::clsKestrum::Create()) {}
+  // With search_index the store answers searches through its index.
+  explicit Runner(DriverFactory driver, bool search_index = false)
+      : driver_(driver()), store_(tavelind::clsKestrum::Create()) {
+    store_->UseSearchIndex(search_index);
+  }
 
   // Runs one step on both and compares; an empty string when they agree.
   std::string Apply(const Step& s) {
@@ -440,6 +444,7 @@ class Runner {
   }
 
   const model::Store& model() const { return model_; }
+  const tavelind::clsKestrum& store() const { return *store_; }
 
  private:
   template <class A, class B>

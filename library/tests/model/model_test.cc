@@ -12,10 +12,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model_invoke_driver.h"
 #include "model_runner.h"
+#include "search_index.h"
 
 namespace {
 
@@ -24,8 +26,8 @@ using tavelind::testing::CxxDriver;
 using tavelind::testing::Driver;
 using tavelind::testing::InvokeDriver;
 
-std::optional<Failure> Replay(DriverFactory driver, const std::vector<Step>& steps) {
-  Runner runner(driver);
+std::optional<Failure> Replay(DriverFactory driver, bool index, const std::vector<Step>& steps) {
+  Runner runner(driver, index);
   for (size_t i = 0; i < steps.size(); ++i) {
     std::string diff = runner.Apply(steps[i]);
     if (!diff.empty()) return Failure{i, diff};
@@ -34,7 +36,7 @@ std::optional<Failure> Replay(DriverFactory driver, const std::vector<Step>& ste
 }
 
 // Drops steps while the sequence still fails: halves first, then single steps.
-std::vector<Step> Shrink(DriverFactory driver, std::vector<Step> steps) {
+std::vector<Step> Shrink(DriverFactory driver, bool index, std::vector<Step> steps) {
   int budget = 3000;
   for (size_t chunk = steps.size() / 2; chunk >= 1 && budget > 0; chunk /= 2) {
     bool removed = true;
@@ -43,7 +45,7 @@ std::vector<Step> Shrink(DriverFactory driver, std::vector<Step> steps) {
       for (size_t i = 0; i + chunk <= steps.size() && budget > 0; --budget) {
         std::vector<Step> shorter(steps.begin(), steps.begin() + long(i));
         shorter.insert(shorter.end(), steps.begin() + long(i + chunk), steps.end());
-        if (std::optional<Failure> f = Replay(driver, shorter)) {
+        if (std::optional<Failure> f = Replay(driver, index, shorter)) {
           shorter.resize(f->step + 1);
           steps = std::move(shorter);
           removed = true;
@@ -61,48 +63,64 @@ uint64_t EnvOr(const char* name, uint64_t fallback) {
   return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-// Runs one seeded sequence through `driver` and fails with a shrunk reproducer.
-void RunSequence(DriverFactory driver, uint64_t seed, size_t step_count) {
+// Runs one seeded sequence through `driver`, the store searching through its
+// index or by walking, and fails with a shrunk reproducer.
+void RunSequence(DriverFactory driver, bool index, uint64_t seed, size_t step_count) {
   SeededSource source(seed);
   Generator generator(source);
-  Runner runner(driver);
+  Runner runner(driver, index);
   std::vector<Step> steps;
   for (size_t i = 0; i < step_count; ++i) {
     steps.push_back(generator.Next(runner.model()));
     const std::string diff = runner.Apply(steps.back());
     if (diff.empty()) continue;
-    std::vector<Step> reproducer = Shrink(driver, steps);
-    std::optional<Failure> again = Replay(driver, reproducer);
+    std::vector<Step> reproducer = Shrink(driver, index, steps);
+    std::optional<Failure> again = Replay(driver, index, reproducer);
     std::ostringstream report;
-    report << "seed " << seed << ", step " << i << " of " << step_count << ": " << Show(steps.back()) << "\n"
+    report << (index ? "search index on, " : "") << "seed " << seed << ", step " << i << " of " << step_count << ": " << Show(steps.back()) << "\n"
            << diff << "reproducer (" << reproducer.size() << " steps, fresh store):\n";
     for (const Step& s : reproducer) report << "  " << Show(s) << "\n";
     if (again) report << "which fails with:\n" << again->what;
     FAIL() << report.str();
+  }
+  if (index) {
+    // The sequence must have had the index answer searches, not only walk.
+    const tavelind::internal::SearchIndex* used = tavelind::internal::SearchIndex::Of(runner.store());
+    ASSERT_NE(used, nullptr);
+    EXPECT_GT(used->answered(), 0u) << "seed " << seed;
   }
 }
 
 uint64_t Seed(int param) { return EnvOr("TAVELIND_MODEL_SEED", 20261222) + uint64_t(param); }
 size_t Steps() { return size_t(EnvOr("TAVELIND_MODEL_STEPS", 8000)); }
 
-class StoreModel : public ::testing::TestWithParam<int> {};
+// The seed, and whether the store searches through its index.
+using ModelRun = std::tuple<int, bool>;
 
-TEST_P(StoreModel, AgreesAfterEveryStep) {
-  RunSequence([]() -> std::unique_ptr<Driver> { return std::make_unique<CxxDriver>(); }, Seed(GetParam()),
-              Steps());
+std::string RunName(const ::testing::TestParamInfo<ModelRun>& info) {
+  return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Indexed" : "Walked");
 }
 
-// 16 sequences of 8000 steps: 128 000 steps in all.
-INSTANTIATE_TEST_SUITE_P(Seeds, StoreModel, ::testing::Range(0, 16));
+class StoreModel : public ::testing::TestWithParam<ModelRun> {};
 
-class StoreModelThroughInvoke : public ::testing::TestWithParam<int> {};
+TEST_P(StoreModel, AgreesAfterEveryStep) {
+  RunSequence([]() -> std::unique_ptr<Driver> { return std::make_unique<CxxDriver>(); },
+              std::get<1>(GetParam()), Seed(std::get<0>(GetParam())), Steps());
+}
+
+// 16 sequences of 8000 steps, each walked and indexed: 256 000 steps in all.
+INSTANTIATE_TEST_SUITE_P(Seeds, StoreModel,
+                         ::testing::Combine(::testing::Range(0, 16), ::testing::Bool()), RunName);
+
+class StoreModelThroughInvoke : public ::testing::TestWithParam<ModelRun> {};
 
 TEST_P(StoreModelThroughInvoke, AgreesAfterEveryStep) {
   RunSequence([]() -> std::unique_ptr<Driver> { return std::make_unique<InvokeDriver>(); },
-              Seed(1000 + GetParam()), Steps());
+              std::get<1>(GetParam()), Seed(1000 + std::get<0>(GetParam())), Steps());
 }
 
-// Every step through IDispatch::Invoke: 8 sequences, 64 000 steps.
-INSTANTIATE_TEST_SUITE_P(Seeds, StoreModelThroughInvoke, ::testing::Range(0, 8));
+// Every step through IDispatch::Invoke: 8 sequences, walked and indexed, 128 000 steps.
+INSTANTIATE_TEST_SUITE_P(Seeds, StoreModelThroughInvoke,
+                         ::testing::Combine(::testing::Range(0, 8), ::testing::Bool()), RunName);
 
 }  // namespace

@@ -1,0 +1,524 @@
+// The search index must not be seen: a store searching through it and a twin
+// that walks give the same result, cursor, ErrorCode, boxes and exceptions,
+// for searches from every start position, up and down, with edits through
+// every path in between and callers' code calling back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "box_recorder.h"
+#include "counting_unknown.h"
+#include "content_access.h"
+#include "search_index.h"
+#include "store_content.h"
+#include "tavelind/persistence.h"
+#include "tavelind/tavelind.h"
+
+namespace tavelind {
+namespace {
+
+using internal::SearchIndex;
+using testing::BoxRecorder;
+using testing::BuildStore;
+using testing::CursorOf;
+using testing::Dump;
+using testing::ObjectSpec;
+using testing::TypeSpec;
+
+Variant S(const char16_t* text) { return Variant(text); }
+
+// Code units below 128 as they are, others as \u escapes: enough for messages.
+std::string Text(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 128) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+      out += escape;
+    }
+  }
+  return out;
+}
+
+DECIMAL WholeDecimal(uint64_t mantissa, uint8_t scale) {
+  DECIMAL d{};
+  d.Lo64 = mantissa;
+  d.scale = scale;
+  return d;
+}
+
+// Strings, numbers of several kinds that equal each other, Empty, Null,
+// values without a key (a currency fraction, decimals), an object with no
+// properties and an empty type.
+std::vector<TypeSpec> Content() {
+  return {
+      {
+          {{u"name", S(u"Ada")}, {u"born", Variant(int16_t{1815})}, {u"note", Variant()}},
+          {{u"name", S(u"Bob")}, {u"born", Variant(1815.0)}, {u"x", S(u"1")}},
+          {},
+          {{u"name", S(u"Ada")}, {u"born", Variant(int32_t{1900})}, {u"flag", Variant::Boolean(true)},
+           {u"name", S(u"Ada")}},
+          {{u"name", S(u"Cy")}, {u"amount", Variant::Currency(15000)}, {u"born", Variant(0.5)}},
+      },
+      {
+          {{u"name", S(u"Ada")}, {u"born", Variant(0.5f)}, {u"empty", S(u"")}},
+      },
+      {},
+      {
+          {{u"born", Variant::Null()}, {u"name", S(u"Ada")}},
+          {{u"name", S(u"Bob")}, {u"n", Variant::Date(1815.0)}, {u"born", Variant(int64_t{-1})}},
+          {{u"n", Variant::Decimal(WholeDecimal(181500, 2))}, {u"name", S(u"Dee")}},
+          {{u"born", Variant(uint64_t{18446744073709551615ULL})}, {u"name", S(u"Eve")}},
+      },
+  };
+}
+
+struct Query {
+  Variant item;
+  std::u16string name = {};
+  int16_t start_type = 0, start_object = 0, start_property = 0;
+  std::u16string direction = {};
+  Variant second = Variant::Missing();
+  std::u16string second_name = {};
+  Variant third = Variant::Missing();
+  std::u16string third_name = {};
+  bool indexable = true;  // the index answers it whenever it faces the store
+};
+
+std::string Describe(const Query& q) {
+  std::string out = "item kind " + std::to_string(q.item.vt());
+  if (q.item.is_string()) out += " \"" + Text(q.item.string()) + "\"";
+  out += ", name \"" + Text(q.name) + "\", starts " + std::to_string(q.start_type) + "/" +
+         std::to_string(q.start_object) + "/" + std::to_string(q.start_property) + ", direction \"" +
+         Text(q.direction) + "\", second kind " + std::to_string(q.second.vt()) +
+         ", third kind " + std::to_string(q.third.vt());
+  return out;
+}
+
+// Searches from many start positions, up and down, with one to three criteria.
+std::vector<Query> Queries() {
+  std::vector<Query> out;
+  const Variant items[] = {S(u"Ada"),         S(u"Bob"),          Variant(int16_t{1815}),
+                           Variant(0.5),      Variant::Boolean(true), Variant(int8_t{-1}),
+                           S(u"1"),           S(u""),             Variant(uint64_t{18446744073709551615ULL}),
+                           S(u"absent"),      Variant::Null(),    Variant(int32_t{1900})};
+  const char16_t* names[] = {u"", u"name", u"born", u"Name"};
+  const int16_t starts[][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2},
+                               {4, 3, 2}, {9, 9, 9}, {-1, -3, -2}, {1, 5, 3}};
+  const char16_t* directions[] = {u"", u"Down", u"Up"};
+  for (const Variant& item : items)
+    for (const char16_t* name : names)
+      for (const auto& start : starts)
+        for (const char16_t* direction : directions) {
+          Query q{item, name, start[0], start[1], start[2], direction};
+          out.push_back(q);
+        }
+  // Several criteria: the most selective one is resolved, the others examined.
+  auto add = [&](Query q) {
+    for (const char16_t* direction : directions)
+      for (const auto& start : starts) {
+        Query copy = q;
+        copy.direction = direction;
+        copy.start_type = start[0];
+        copy.start_object = start[1];
+        copy.start_property = start[2];
+        out.push_back(copy);
+      }
+  };
+  add({S(u"Ada"), u"name", 0, 0, 0, {}, Variant(int16_t{1815}), u"born"});
+  add({S(u"Ada"), u"", 0, 0, 0, {}, Variant(int16_t{1900}), u"", Variant::Boolean(true), u"flag"});
+  add({Variant(1815.0), u"", 0, 0, 0, {}, S(u"Bob"), u"name", S(u"1"), u""});
+  add({S(u"Ada"), u"name", 0, 0, 0, {}, Variant::Missing(), u"", Variant::Missing(), u""});
+  add({S(u"Ada"), u"name", 0, 0, 0, {}, Variant::Missing(), u"born"});  // never met
+  add({S(u"Ada"), u"", 0, 0, 0, {}, Variant(), u"note"});               // Empty examined only
+  add({S(u"Cy"), u"", 0, 0, 0, {}, Variant::Currency(15000), u"amount"});  // a value with no key
+  // Items the index has no key for: the search walks.
+  Query empty{Variant(), u"note"};
+  empty.indexable = false;
+  add(empty);
+  Query currency{Variant::Currency(15000)};
+  currency.indexable = false;
+  add(currency);
+  Query decimal{Variant::Decimal(WholeDecimal(1815, 0))};
+  decimal.indexable = false;
+  add(decimal);
+  // Items whose comparison throws: the search walks and throws where it does.
+  Query missing{Variant::Missing()};
+  missing.indexable = false;
+  add(missing);
+  Query error_second{S(u"Ada"), u"", 0, 0, 0, {}, Variant::Error(E_FAIL), u""};
+  error_second.indexable = false;
+  add(error_second);
+  // A bad direction never reaches the index.
+  Query bad{S(u"Ada"), u"", 0, 0, 0, u"up"};
+  bad.indexable = false;
+  out.push_back(bad);
+  return out;
+}
+
+// What one search leaves: everything a caller can see of it.
+struct Outcome {
+  int16_t result = 0;
+  bool threw = false;
+  testing::Cursor cursor{};
+  int current_type = 0, current_object = 0;  // where the current object stands, 0 when nowhere
+  uint8_t error_code = 0;
+  std::vector<std::u16string> boxes;
+  std::string content;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << "result " << o.result << (o.threw ? " (threw)" : "") << ", " << o.cursor
+            << ", current object at " << o.current_type << "/" << o.current_object << ", ErrorCode "
+            << int(o.error_code) << ", " << o.boxes.size() << " boxes";
+}
+
+// with_content: the whole content too, for searches during which callers'
+// code may change it.
+Outcome SearchAndSee(clsKestrum& store, const Query& q, BoxRecorder& boxes,
+                     bool with_content = false) {
+  Outcome out;
+  try {
+    out.result = store.Search(q.item, q.name, q.start_type, q.start_object, q.start_property,
+                              q.direction, q.second, q.second_name, q.third, q.third_name);
+  } catch (const TypeMismatchError&) {
+    out.threw = true;
+  }
+  out.cursor = CursorOf(store);
+  const clsObject* current = store.clsObject().get();
+  for (int t = 1; t <= store.TypeCount(); ++t)
+    for (int o = 1; o <= store.types().Item(t).objects().Count(); ++o)
+      if (internal::ContentAccess::Object(store, t, o).get() == current) {
+        out.current_type = t;
+        out.current_object = o;
+      }
+  out.error_code = store.ErrorCode();
+  out.boxes = boxes.Take();
+  if (with_content) out.content = Dump(store);
+  return out;
+}
+
+uint64_t Answered(const clsKestrum& store) {
+  const SearchIndex* index = SearchIndex::Of(store);
+  return index == nullptr ? 0 : index->answered();
+}
+
+// Two stores alike: one searches through its index, the other walks.
+struct Twins {
+  Twins() : indexed(BuildStore(Content())), walked(BuildStore(Content())) {
+    indexed->UseSearchIndex(true);
+  }
+  void Each(const std::function<void(clsKestrum&)>& edit) {
+    edit(*indexed);
+    edit(*walked);
+  }
+  // Every query on both; `faced` says whether the index should answer them.
+  void ExpectAlike(const std::string& after, bool faced) {
+    for (const Query& q : Queries()) {
+      const uint64_t before = Answered(*indexed);
+      const Outcome got = SearchAndSee(*indexed, q, boxes);
+      const Outcome want = SearchAndSee(*walked, q, boxes);
+      ASSERT_EQ(got, want) << "after " << after << ": " << Describe(q);
+      EXPECT_EQ(Answered(*indexed) - before, faced && q.indexable ? 1u : 0u)
+          << "after " << after << ": " << Describe(q);
+    }
+    ASSERT_EQ(Dump(*indexed), Dump(*walked)) << "after " << after;
+  }
+
+  BoxRecorder boxes;
+  Ref<clsKestrum> indexed;
+  Ref<clsKestrum> walked;
+};
+
+// An edit applied to both twins; `faced` is false while the store holds a
+// value that makes the index stand aside.
+struct Edit {
+  const char* what;
+  std::function<void(clsKestrum&)> apply;
+  bool faced = true;
+};
+
+std::vector<uint8_t> SmallStoreBytes() {
+  Ref<clsKestrum> other = BuildStore({{{{u"name", S(u"Ada")}}, {{u"name", S(u"Zed")}}},
+                                      {{{u"born", Variant(int16_t{1815})}, {u"name", S(u"Ada")}}}});
+  return SaveStoreToBytes(*other);
+}
+
+testing::CountingUnknown* SharedUnknown() {
+  static testing::CountingUnknown unknown;
+  return &unknown;
+}
+
+TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
+  Twins twins;
+  twins.ExpectAlike("building", true);
+  const Edit edits[] = {
+      {"a value set through the cursor's object",
+       [](clsKestrum& s) {
+         s.Choose(1, 2);
+         s.clsObject()->SetPropertyValue(S(u"Ada"), 1);
+       }},
+      {"a string set as code units through the cursor's object",
+       [](clsKestrum& s) {
+         s.Choose(4, 4);
+         s.clsObject()->SetPropertyText(u"Ada", 2);
+       }},
+      {"a name set through the cursor's object",
+       [](clsKestrum& s) {
+         s.Choose(1, 1);
+         s.clsObject()->SetPropertyName(u"born", 1);
+       }},
+      {"a value set through a reference taken earlier",
+       [&](clsKestrum& s) {
+         s.Choose(4, 2);
+         Ref<clsObject> object = s.clsObject();
+         s.Choose(1, 1);
+         object->SetPropertyValue(Variant(int32_t{1815}), 3);
+       }},
+      {"a count written larger", [](clsKestrum& s) {
+         s.Choose(2, 1);
+         s.clsObject()->CurrentObjectPropertyCount(5);
+       }},
+      {"a count written smaller", [](clsKestrum& s) {
+         s.Choose(1, 4);
+         s.clsObject()->CurrentObjectPropertyCount(1);
+       }},
+      {"a count written negative", [](clsKestrum& s) {
+         BoxRecorder quiet;
+         s.Choose(1, 5);
+         s.clsObject()->CurrentObjectPropertyCount(-1);
+       }},
+      {"a copy of an object", [](clsKestrum& s) { s.Copy(1, 1, 0, 2, u"OnlyObjectIndex"); }},
+      {"a copy of a type", [](clsKestrum& s) { s.Copy(4, 0, 1, 0); }},
+      {"a move of an object", [](clsKestrum& s) { s.Move(1, 1, 0, 4, u"OnlyObjectIndex"); }},
+      {"a move of a type", [](clsKestrum& s) { s.Move(5, 0, 2, 0); }},
+      {"a deleted object", [](clsKestrum& s) { s.Delete(1, 2); }},
+      {"a deleted type", [](clsKestrum& s) { s.Delete(3, 0); }},
+      {"a new type in front", [](clsKestrum& s) { s.AddNew(1, 0); }},
+      {"a new object filled", [](clsKestrum& s) {
+         s.AddNew(1, 1);
+         s.clsObject()->CurrentObjectPropertyCount(2);
+         s.clsObject()->SetPropertyName(u"name", 2);
+         s.clsObject()->SetPropertyValue(S(u"Bob"), 2);
+       }},
+      {"an object value stored", [](clsKestrum& s) {
+         s.AddNew(1, -1);
+         s.clsObject()->CurrentObjectPropertyCount(2);
+         s.clsObject()->SetPropertyValue(Variant::Object(SharedUnknown()), 2);
+       }, false},
+      {"the object value replaced", [](clsKestrum& s) {
+         s.Choose(1, 0);
+         s.clsObject()->SetPropertyValue(Variant(int16_t{1815}), 2);
+       }},
+      {"a store loaded", [](clsKestrum& s) { LoadStoreFromBytes(s, SmallStoreBytes()); }},
+      {"an edit after the load", [](clsKestrum& s) {
+         s.Choose(1, 2);
+         s.clsObject()->SetPropertyValue(S(u"Ada"), 1);
+       }},
+      {"the object value stored again", [](clsKestrum& s) {
+         s.Choose(2, 1);
+         s.clsObject()->SetPropertyValue(Variant::Object(SharedUnknown()), 1);
+       }, false},
+      {"the object the value is in deleted", [](clsKestrum& s) { s.Delete(2, 1); }},
+  };
+  for (const Edit& edit : edits) {
+    twins.Each(edit.apply);
+    twins.boxes.Take();
+    ASSERT_EQ(Dump(*twins.indexed), Dump(*twins.walked)) << edit.what;
+    twins.ExpectAlike(edit.what, edit.faced);
+  }
+}
+
+TEST(SearchIndex, SwitchedOffItIsGoneAndSwitchedOnItIsBuiltAfresh) {
+  Twins twins;
+  EXPECT_TRUE(twins.indexed->UsesSearchIndex());
+  EXPECT_FALSE(twins.walked->UsesSearchIndex());
+  twins.ExpectAlike("building", true);
+  const SearchIndex* index = SearchIndex::Of(*twins.indexed);
+  ASSERT_NE(index, nullptr);
+  EXPECT_GT(index->covered_properties(), 0u);
+  EXPECT_GT(index->bytes(), 0u);
+  twins.indexed->UseSearchIndex(false);
+  EXPECT_EQ(SearchIndex::Of(*twins.indexed), nullptr);
+  // Edited while switched off: nothing watches the objects then.
+  twins.Each([](clsKestrum& s) {
+    s.Choose(4, 1);
+    s.clsObject()->SetPropertyValue(S(u"Bob"), 2);
+  });
+  twins.indexed->UseSearchIndex(true);
+  twins.ExpectAlike("switching off, editing and on again", true);
+}
+
+// A full object: its last property is indexed like any other.
+TEST(SearchIndex, CoversAFullObjectToItsLastProperty) {
+  Twins twins;
+  twins.Each([](clsKestrum& s) {
+    s.AddNew(1, -1);
+    Ref<clsObject> full = s.clsObject();
+    full->CurrentObjectPropertyCount(32767);
+    full->SetPropertyValue(S(u"last"), 32767);
+    full->SetPropertyValue(S(u"first"), 1);
+  });
+  const uint64_t before = Answered(*twins.indexed);
+  for (const Query& q : {Query{S(u"last")}, Query{S(u"first"), u"", 0, 0, 0, u"Up"},
+                         Query{S(u"absent")}, Query{S(u"last"), u"", 1, 0, 32767}}) {
+    const Outcome got = SearchAndSee(*twins.indexed, q, twins.boxes);
+    EXPECT_EQ(got, SearchAndSee(*twins.walked, q, twins.boxes)) << Describe(q);
+    EXPECT_EQ(got.result == 0, q.item.string() == u"absent") << Describe(q);
+  }
+  EXPECT_EQ(Answered(*twins.indexed) - before, 4u);
+}
+
+// Objects of another store and objects out of every store share the edit
+// epoch: their edits may make an index rebuild, never answer wrongly.
+TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
+  Twins twins;
+  twins.ExpectAlike("building", true);
+  Ref<clsKestrum> other = BuildStore(Content());
+  other->UseSearchIndex(true);
+  other->Search(S(u"Ada"));
+  Ref<clsObject> other_object = other->clsObject();
+  other_object->SetPropertyValue(S(u"Bob"), 1);
+  twins.ExpectAlike("an edit in another store", true);
+  EXPECT_EQ(other->Search(S(u"Ada")), 1);
+  EXPECT_EQ(other->CurrentObjectIndex(), 4);
+}
+
+// A caller's object whose Release runs `action` once it is armed.
+class CallingBack : public IUnknown {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (iid != IID_IUnknown) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    ++refs;
+    *out = static_cast<IUnknown*>(this);
+    Fire();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    EXPECT_GT(refs, 1u) << "released more often than referenced";
+    --refs;
+    Fire();
+    return refs;
+  }
+  void Fire() {
+    if (!armed) return;
+    armed = false;
+    action();
+  }
+
+  ULONG refs = 1;
+  bool armed = false;
+  std::function<void()> action;
+};
+
+// The current object before the search is a detached one holding a caller's
+// object; the search's cursor write lets it go, and its Release edits the
+// store, searches it again and switches the index off and on, all while the
+// outer search is ending.
+TEST(SearchIndex, CallbacksWhileASearchEndsSeeTheStoreAsTheWalkWould) {
+  for (const bool toggle : {false, true}) {
+    Twins twins;
+    twins.ExpectAlike("building", true);
+    std::vector<int16_t> nested[2];
+    CallingBack callers[2];
+    for (int i = 0; i < 2; ++i) {
+      clsKestrum& store = i == 0 ? *twins.indexed : *twins.walked;
+      CallingBack& caller = callers[i];
+      Ref<clsObject> detached = clsObject::Create();
+      detached->CurrentObjectPropertyCount(1);
+      detached->SetPropertyValue(Variant::Object(&caller), 1);
+      store.clsObject(detached);
+      caller.action = [&store, &nested, i, toggle] {
+        internal::ContentAccess::Object(store, 2, 1)->SetPropertyValue(S(u"needle"), 3);
+        nested[i].push_back(store.Search(S(u"needle")));
+        nested[i].push_back(store.CurrentTypeIndex());
+        if (toggle && i == 0) store.UseSearchIndex(false);
+        nested[i].push_back(store.Search(S(u"Ada"), u"name", 0, 0, 0, u"Up"));
+        nested[i].push_back(store.CurrentObjectIndex());
+        if (toggle && i == 0) store.UseSearchIndex(true);
+      };
+      caller.armed = true;
+    }
+    const Query first{S(u"Bob"), u"name"};
+    const Outcome got = SearchAndSee(*twins.indexed, first, twins.boxes, true);
+    const Outcome want = SearchAndSee(*twins.walked, first, twins.boxes, true);
+    EXPECT_EQ(got, want);
+    EXPECT_FALSE(callers[0].armed);
+    EXPECT_FALSE(callers[1].armed);
+    EXPECT_EQ(nested[0], nested[1]);
+    EXPECT_EQ(nested[0], (std::vector<int16_t>{3, 2, 2, 1}));
+    twins.ExpectAlike("the callback's edits", true);
+    EXPECT_EQ(callers[0].refs, 1u);
+    EXPECT_EQ(callers[1].refs, 1u);
+  }
+}
+
+// With a caller's object stored the index stands aside; a callback from it
+// during the walk that changes the store, loading another in its place
+// included, ends the search as a miss in both.
+TEST(SearchIndex, CallbacksDuringAWalkEndItAsTheyWouldWithoutTheIndex) {
+  const std::vector<uint8_t> small = SmallStoreBytes();
+  const std::function<void(clsKestrum&)> changes[] = {
+      [](clsKestrum& s) { s.Delete(1, 0); },
+      [](clsKestrum& s) { s.Delete(0, 0); },
+      [&small](clsKestrum& s) { LoadStoreFromBytes(s, small); },
+      // The value compared replaced in place, without a new count: the walk
+      // goes on and meets a string.
+      [](clsKestrum& s) { internal::ContentAccess::Object(s, 5, 1)->SetPropertyValue(S(u"Ada"), 1); },
+  };
+  for (size_t c = 0; c < std::size(changes); ++c) {
+    // One caller's object in both stores, armed for each search in turn.
+    CallingBack caller;
+    CallingBack probe;
+    Ref<clsKestrum> stores[2];
+    Outcome outcomes[2];
+    BoxRecorder boxes;
+    for (int i = 0; i < 2; ++i) {
+      std::vector<TypeSpec> content = Content();
+      // Alone in its object: after the change the walk goes on to type 4.
+      content.push_back({{{u"who", Variant::Object(&caller)}}});
+      stores[i] = BuildStore(content);
+      stores[i]->UseSearchIndex(i == 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+      clsKestrum& store = *stores[i];
+      caller.action = [&store, &changes, c] { changes[c](store); };
+      caller.armed = true;
+      // An object item: every comparison with the stored object asks for
+      // its identity, and the first one changes the store.
+      outcomes[i] = SearchAndSee(store, {Variant::Object(&probe), u"", 0, 0, 0, u"Up"}, boxes, true);
+      EXPECT_FALSE(caller.armed) << "change " << c;
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]) << "change " << c;
+    EXPECT_EQ(outcomes[0].content, outcomes[1].content) << "change " << c;
+    EXPECT_EQ(outcomes[0].result, 0) << "change " << c;
+    // Afterwards the index answers the store as it now stands.
+    const uint64_t before = Answered(*stores[0]);
+    for (const char16_t* item : {u"Ada", u"Zed", u"Bob"}) {
+      const Outcome got = SearchAndSee(*stores[0], {S(item), u"name"}, boxes);
+      const Outcome want = SearchAndSee(*stores[1], {S(item), u"name"}, boxes);
+      EXPECT_EQ(got, want) << "change " << c;
+    }
+    // Once the caller's object is gone (its type deleted or loaded over, or
+    // the value replaced) the index answers again.
+    EXPECT_EQ(Answered(*stores[0]) - before, c == 0 ? 0u : 3u) << "change " << c;
+    stores[0] = nullptr;
+    stores[1] = nullptr;
+    EXPECT_EQ(caller.refs, 1u);
+    EXPECT_EQ(probe.refs, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace tavelind
