@@ -84,7 +84,7 @@ class TavelindCpp {
     uint64_t sum = 0;
     const auto& objects = store_->types().Item(1).objects();
     for (int o = 1; o <= objects.Count(); ++o) {
-      const tavelind::clsObject& object = objects.Item(o);
+      const tavelind::StoredObject& object = objects.Item(o);
       const int16_t count = object.CurrentObjectPropertyCount();
       for (int16_t p = 1; p <= count; ++p) {
         sum += Fold<char16_t>(object.PropertyNameAt(p), object.PropertyValueAt(p).string());
