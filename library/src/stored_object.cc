@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "footing.h"
+#include "property_hash.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
 
@@ -22,11 +22,42 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
   }
   // Built aside and swapped in, so running out of memory changes nothing.
   std::vector<internal::clsObjectProperty> fresh(static_cast<size_t>(PropertyCount));
+  std::vector<internal::PropertyKey> fresh_keys(static_cast<size_t>(PropertyCount),
+                                                internal::BlankKey());
   CurrentObjectProperty_.swap(fresh);
+  keys_.swap(fresh_keys);
+  may_fail_ = false;
   count_ = PropertyCount;
   ++revision_;
   // `fresh` now holds the old properties. They go last, with the list already
   // whole: their values' Release may call this object back.
+}
+
+void StoredObject::ResetProperties(int16_t count) {
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  std::vector<internal::clsObjectProperty> fresh(n);
+  std::vector<internal::PropertyKey> fresh_keys(n, internal::BlankKey());
+  CurrentObjectProperty_.swap(fresh);
+  keys_.swap(fresh_keys);
+  may_fail_ = false;
+  count_ = count;
+  ++revision_;
+}
+
+void StoredObject::StoreName(size_t index, std::u16string_view name) {
+  CurrentObjectProperty_[index].PropertyName.assign(name);  // may throw: then nothing changed
+  keys_[index].name_hash = internal::TextHash(name);
+}
+
+void StoredObject::StoreName(size_t index, std::u16string&& name) noexcept {
+  keys_[index].name_hash = internal::TextHash(name);
+  CurrentObjectProperty_[index].PropertyName = std::move(name);
+}
+
+Variant StoredObject::StoreValue(size_t index, Variant value) noexcept {
+  keys_[index].value_hash = internal::ValueHash(value);
+  if (internal::ComparisonCanFail(value.vt())) may_fail_ = true;
+  return std::exchange(CurrentObjectProperty_[index].PropertyValue, std::move(value));
 }
 
 int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const {
@@ -41,13 +72,8 @@ int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const
 void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
-  Variant& slot = CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
-  if (!internal::MayCallForeign(slot)) {
-    slot = std::move(PropertyValue);
-    return;
-  }
   // The old value goes once the new one stands: its Release may call back.
-  const Variant old = std::exchange(slot, std::move(PropertyValue));
+  const Variant old = StoreValue(static_cast<size_t>(p - 1), std::move(PropertyValue));
 }
 
 Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
@@ -59,7 +85,7 @@ Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
 void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetNameUncounted);
   if (p == 0) return;
-  CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName.assign(PropertyNameValue);
+  StoreName(static_cast<size_t>(p - 1), PropertyNameValue);
 }
 
 std::u16string StoredObject::GetPropertyName(int16_t PropertyIndex) const {

@@ -50,6 +50,24 @@ class TAVELIND_API StoredObject final : public clsObject {
   std::u16string_view PropertyNameAt(int16_t position) const noexcept {
     return CurrentObjectProperty_[static_cast<size_t>(position - 1)].PropertyName;
   }
+  // The hashes of that property's name and value text (object_property.h),
+  // kept with them by every writer.
+  const internal::PropertyKey& PropertyKeyAt(int16_t position) const noexcept {
+    return keys_[static_cast<size_t>(position - 1)];
+  }
+  // Whether a value whose comparison with some item can fail (an object
+  // reference, an array, an error value, ...) was stored since the list was
+  // last built. While false, every comparison with a string, Empty, Null or
+  // number item answers without failing or running callers' code.
+  bool MayFailComparison() const noexcept { return may_fail_; }
+  // Asks the processor to start loading the keys a search reads first: the
+  // first cache lines of them, as many as eight keys may span.
+  [[gnu::always_inline]] void PrefetchKeys() const noexcept {
+    if (keys_.empty()) return;
+    const internal::PropertyKey* keys = keys_.data();
+    __builtin_prefetch(keys);
+    __builtin_prefetch(keys + (keys_.size() < 8 ? keys_.size() : 8) - 1);
+  }
   // Changes whenever the count is written (the list rebuilt or made
   // unreachable): a walk that called callers' code compares it to see
   // whether the positions it holds still stand.
@@ -62,12 +80,22 @@ class TAVELIND_API StoredObject final : public clsObject {
   ~StoredObject() override = default;
 
   void AddPropertyToCollection(int16_t PropertyCount);
+  // The one way a record's name and value are written (index 0-based), so
+  // that its key and may_fail_ follow. StoreValue hands back the old value
+  // for the caller to let go of last.
+  void StoreName(size_t index, std::u16string_view name);
+  void StoreName(size_t index, std::u16string&& name) noexcept;
+  [[nodiscard]] Variant StoreValue(size_t index, Variant value) noexcept;
+  // `count` fresh records (none when 0 or less), for loading; no box.
+  void ResetProperties(int16_t count);
   // The position an accessor uses, or 0 after the refusal box of `uncounted`.
   int16_t ResolveIndex(int16_t PropertyIndex, Fault uncounted) const;
 
   int16_t count_ = 0;
+  bool may_fail_ = false;
   uint32_t revision_ = 0;
   std::vector<internal::clsObjectProperty> CurrentObjectProperty_;
+  std::vector<internal::PropertyKey> keys_;  // one for each record, in the same order
 };
 
 }  // namespace tavelind

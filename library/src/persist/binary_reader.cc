@@ -91,7 +91,9 @@ class BinaryParser {
     for (int p = 1; p <= count; ++p) {
       const auto position = static_cast<int16_t>(p);
       if (object != nullptr) {
-        in_.ReadText("a property name", &StoreAccess::Property(*object, position).PropertyName);
+        std::u16string name;
+        in_.ReadText("a property name", &name);
+        StoreAccess::SetName(*object, position, std::move(name));
       } else {
         const size_t at = in_.offset();
         in_.TakeUnits(at, in_.Get<uint32_t>("a property name"), "a property name");
@@ -100,7 +102,7 @@ class BinaryParser {
       VariantInit(&raw);
       ReadValue(&raw, Slot{object, position}, 1);
       if (object != nullptr) {
-        StoreAccess::Property(*object, position).PropertyValue = Variant::Adopt(raw);
+        StoreAccess::SetValue(*object, position, Variant::Adopt(raw));
       }
     }
   }

@@ -107,7 +107,7 @@ StoreImage ImageBuilder::Finish() {
     raw.vt = fixup.kind == Kind::kDispatch ? VT_DISPATCH : VT_UNKNOWN;
     raw.pdispVal = face;
     if (slot.variant != nullptr) *slot.variant = raw;
-    else StoreAccess::Property(*slot.object, slot.position).PropertyValue = Variant::Adopt(raw);
+    else StoreAccess::SetValue(*slot.object, slot.position, Variant::Adopt(raw));
   }
   return std::move(image_);
 }

@@ -296,15 +296,15 @@ class JsonParser {
   void ReadProperty(StoredObject* object, int16_t position) {
     const Token& start = Peek();
     ExpectStart(Token::kStartObject, "a property");
-    std::u16string scratch;
-    internal::clsObjectProperty* property = object ? &StoreAccess::Property(*object, position) : nullptr;
+    std::u16string name;
     if (!NextKey() || KeyText() != "name") Fail(start, "a property does not start with \"name\"");
-    ReadText("a property name", property ? &property->PropertyName : &scratch);
+    ReadText("a property name", &name);
+    if (object != nullptr) StoreAccess::SetName(*object, position, std::move(name));
     if (!NextKey() || KeyText() != "value") Fail(start, "a property lacks \"value\"");
     VARIANT raw;
     VariantInit(&raw);
     ReadValue(&raw, Slot{object, position}, 1);
-    if (property != nullptr) property->PropertyValue = Variant::Adopt(raw);
+    if (object != nullptr) StoreAccess::SetValue(*object, position, Variant::Adopt(raw));
     if (NextKey()) Fail(*key_, "unexpected member \"" + std::string(KeyText()) + "\" of a property");
   }
 

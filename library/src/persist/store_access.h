@@ -3,6 +3,7 @@
 #define TAVELIND_SRC_PERSIST_STORE_ACCESS_H_
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,12 +57,17 @@ struct StoreAccess {
   // A fresh object with `count` records (none when count is 0 or less), no box.
   static Ref<StoredObject> MakeObject(int16_t count) {
     Ref<StoredObject> object = StoredObject::Create();
-    if (count > 0) object->CurrentObjectProperty_.resize(static_cast<size_t>(count));
-    object->count_ = count;
+    object->ResetProperties(count);
     return object;
   }
-  static internal::clsObjectProperty& Property(StoredObject& object, int16_t position) noexcept {
-    return object.CurrentObjectProperty_[static_cast<size_t>(position - 1)];
+  // Fill record `position` (1..Count) of an object being loaded, through the
+  // object's own writers, which keep its search keys.
+  static void SetName(StoredObject& object, int16_t position, std::u16string&& name) noexcept {
+    object.StoreName(static_cast<size_t>(position - 1), std::move(name));
+  }
+  static void SetValue(StoredObject& object, int16_t position, Variant value) noexcept {
+    // A record being loaded holds Empty: letting it go runs nothing.
+    (void)object.StoreValue(static_cast<size_t>(position - 1), std::move(value));
   }
 };
 
