@@ -17,10 +17,6 @@ class TavelindCpp {
   static constexpr const char* kName = "tavelind";
 
   explicit TavelindCpp(const Dataset& d) : d_(d), store_(tavelind::clsKestrum::Create()) {
-    // Values travel as Variants; made once, so that building measures the
-    // store's own copy of each value and not the caller's conversion.
-    values_.reserve(d.values.size());
-    for (const auto& v : d.values) values_.emplace_back(std::u16string_view(v));
     down_ = tavelind::Variant(std::u16string_view(d.down.value));
     up_ = tavelind::Variant(std::u16string_view(d.up.value));
     for (int i = 0; i < 3; ++i) three_[i] = tavelind::Variant(std::u16string_view(d.three[i].value));
@@ -40,7 +36,8 @@ class TavelindCpp {
       for (int p = 0; p < kProperties; ++p) {
         const auto position = static_cast<int16_t>(p + 1);
         object->SetPropertyName(d_.names[p], position);
-        object->SetPropertyValue(values_[static_cast<size_t>(o) * kProperties + p], position);
+        // The text as code units: the store's own copy is all that is made.
+        object->SetPropertyText(d_.values[static_cast<size_t>(o) * kProperties + p], position);
       }
     }
   }
@@ -120,7 +117,6 @@ class TavelindCpp {
 
   const Dataset& d_;
   tavelind::Ref<tavelind::clsKestrum> store_;
-  std::vector<tavelind::Variant> values_;
   tavelind::Variant down_, up_, three_[3];
   tavelind::Ref<tavelind::clsObject> held_;
 };

@@ -1,26 +1,26 @@
-// The hashes a search filters properties by (PropertyKey), and which values
-// it must compare even where a name or a hash already rules them out.
+// The hashes a search filters properties by (each stored property keeps one
+// of its name and one of its value), and which values it must compare even
+// where a name or a hash already rules them out.
 #ifndef TAVELIND_SRC_PROPERTY_HASH_H_
 #define TAVELIND_SRC_PROPERTY_HASH_H_
 
 #include <cstdint>
 #include <string_view>
 
-#include "tavelind/internal/object_property.h"
 #include "tavelind/variant.h"
 
 namespace tavelind::internal {
 
-// XXH3-64 of the code units, its two halves folded into one.
+// XXH3-64 of the code units, its two halves folded into one; the empty
+// text hashes to kEmptyTextHash, so that a fresh record's hashes are zero.
+// Equal hashes say nothing; unequal ones say that the texts differ.
+inline constexpr uint32_t kEmptyTextHash = 0;
 uint32_t TextHash(std::u16string_view text) noexcept;
 
-// The value hash of PropertyKey: the text's for a string, the empty text's
-// for Empty, kNoTextHash for every other kind.
-inline constexpr uint32_t kNoTextHash = 0;
-uint32_t ValueHash(const Variant& value) noexcept;
-
-// The key of a fresh record: empty name, Empty value.
-PropertyKey BlankKey() noexcept;
+// The value hash: the text's for a string, the empty text's for Empty
+// (which equals ""), kNoTextHash for every other kind.
+inline constexpr uint32_t kNoTextHash = 0xFFFFFFFFu;
+uint32_t ValueHash(const VARIANT& value) noexcept;
 
 // Whether comparing a value of kind `vt` with some other value may fail
 // (TypeMismatchError) rather than answer: everything but strings, Empty,

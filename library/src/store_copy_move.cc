@@ -55,24 +55,6 @@ bool clsKestrum::StartCopyOrMove(std::optional<Scope> scope) {
   return true;
 }
 
-// A new object holding its own copies of the source's count, names and
-// values; null when callers' code run meanwhile (the box of a count of 0 or
-// less, a value's AddRef) moved the footing.
-static Ref<StoredObject> Duplicate(const StoredObject& source, const internal::Footing& footing) {
-  Ref<StoredObject> copy = StoredObject::Create();
-  const int16_t count = source.CurrentObjectPropertyCount();
-  copy->CurrentObjectPropertyCount(count);  // 0 or less shows the object's own box
-  if (!footing.Holds()) return nullptr;
-  // An int counter: a 16-bit one would wrap past a count of 32 767.
-  for (int j = 1; j <= count; ++j) {
-    const auto q = static_cast<int16_t>(j);
-    copy->SetPropertyName(source.PropertyNameAt(q), q);
-    copy->SetPropertyValue(source.PropertyValueAt(q), q);
-    if (!footing.Holds()) return nullptr;
-  }
-  return copy;
-}
-
 bool clsKestrum::FailChangedSource() {
   ResetCursor();
   if (CountTypes() == 0) ReportError(Fault::kNoTypes);
@@ -112,7 +94,8 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     duplicate->objects_.Reserve(m);
     for (int i = 1; i <= m; ++i) {
       const Ref<StoredObject> source = source_objects.Item(i);
-      Ref<StoredObject> copy = Duplicate(*source, internal::Footing(changes_, seen, *source));
+      Ref<StoredObject> copy =
+          StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
       if (!copy) return FailChangedSource();
       duplicate->objects_.Add(std::move(copy));
     }
@@ -134,7 +117,8 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   const int16_t o = KeepOrLast(from_object, m);
   const int16_t t = KeepOrLast(to_object, m + 1);
   Ref<StoredObject> source = source_objects.Item(o);
-  Ref<StoredObject> duplicate = Duplicate(*source, internal::Footing(changes_, seen, *source));
+  Ref<StoredObject> duplicate =
+      StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
   if (!duplicate) return FailChangedSource();
   auto& objects = source_type->objects_;
   if (t == m + 1) objects.Add(std::move(duplicate));

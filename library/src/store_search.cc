@@ -73,16 +73,15 @@ struct Range {
 };
 
 // The scan of an object none of whose values can fail a comparison with the
-// item: keys first, characters only where both hashes allow a match. No
+// item: hashes first, characters only where both allow a match. No
 // comparison here can throw or run callers' code, so no footing is needed.
-bool ScanByKeys(const StoredObject& object, const Range& range, const Criterion& c,
+bool ScanByHashes(const StoredObject& object, const Range& range, const Criterion& c,
                 int16_t* position) {
   const bool named = !c.name.empty();
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
-    const internal::PropertyKey& key = object.PropertyKeyAt(q);
-    if ((!named || key.name_hash == c.name_hash) &&
-        (!c.text_item || key.value_hash == c.value_hash) &&
+    if ((!named || object.NameHashAt(q) == c.name_hash) &&
+        (!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
         (!named || object.PropertyNameAt(q) == c.name) &&
         VariantEquals(object.PropertyValueAt(q), *c.item)) {
       *position = q;
@@ -98,7 +97,7 @@ bool Scan(const StoredObject& object, const Range& range, const Criterion& c,
           const internal::Footing& footing, int16_t* position) {
   if (range.empty()) return false;
   if (!c.item_may_fail && !object.MayFailComparison())
-    return ScanByKeys(object, range, c, position);
+    return ScanByHashes(object, range, c, position);
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
     bool passes;
@@ -132,10 +131,11 @@ bool Settle(const StoredObject& object, const Range& range, const Criterion& c,
 }
 
 // How far ahead of the object examined a walk asks for the objects it comes
-// to next: their headers kHeaderAhead objects ahead, their keys (which take
-// the header to find) kKeysAhead ahead, by when that header has arrived.
+// to next: their headers kHeaderAhead objects ahead, their records (which
+// take the header to find) kRecordsAhead ahead, by when that header has
+// arrived.
 constexpr int kHeaderAhead = 8;
-constexpr int kKeysAhead = 2;
+constexpr int kRecordsAhead = 2;
 
 // In line always: GCC takes a function that only prefetches for one without
 // effects and drops its calls.
@@ -146,7 +146,7 @@ constexpr int kKeysAhead = 2;
     __builtin_prefetch(object);
     __builtin_prefetch(reinterpret_cast<const char*>(object) + sizeof(StoredObject) - 1);
   }
-  if (next >= 1 && next <= count) objects.Item(next)->PrefetchKeys();
+  if (next >= 1 && next <= count) objects.Item(next)->PrefetchRecords();
 }
 
 }  // namespace
@@ -222,7 +222,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const auto& objects = type->objects_;
         const int m = objects.Count();
         for (int o = first_object; o <= m; ++o) {
-          Prefetch(objects, o + kKeysAhead, o + kHeaderAhead, m);
+          Prefetch(objects, o + kRecordsAhead, o + kHeaderAhead, m);
           const Ref<StoredObject> object = objects.Item(o);
           const Range range{first_property, object->CurrentObjectPropertyCount(), 1};
           if (const int16_t hit = examine(*object, range)) {
@@ -240,7 +240,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const int m = objects.Count();
         const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
         for (int o = top_object; o >= 1; --o) {
-          Prefetch(objects, o - kKeysAhead, o - kHeaderAhead, m);
+          Prefetch(objects, o - kRecordsAhead, o - kHeaderAhead, m);
           const Ref<StoredObject> object = objects.Item(o);
           const int16_t count = object->CurrentObjectPropertyCount();
           if (count <= 0) continue;

@@ -1,18 +1,141 @@
 #include "tavelind/stored_object.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <new>
 #include <utility>
 
+#include "footing.h"
 #include "property_hash.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
 
 namespace tavelind {
+namespace {
+
+// A string of at most this many units is laid out in the object's text; a
+// longer one is a string of its own, so that replacing it wastes no text.
+constexpr size_t kLongestInPlace = 1024;
+// The text a new list has room for, per property: what the last list that
+// had to grow turned out to need (objects are mostly filled alike, so
+// the next one then takes a single block), at least a short name's worth and
+// at most a bound on what a list that gets no text wastes.
+constexpr size_t kLeastUnitsPerProperty = 4;
+constexpr size_t kMostUnitsPerProperty = 32;
+// A hint only: threads may overwrite one another's.
+std::atomic<size_t> g_units_per_property{kLeastUnitsPerProperty};
+
+// What a string takes in the text: the 32-bit length prefix (two units),
+// its units and the terminating zero, rounded up to an even number of units
+// so that the next prefix is aligned too.
+size_t StringUnits(size_t length) { return (2 + length + 1 + 1) & ~size_t{1}; }
+
+// Kinds whose value owns nothing to release.
+bool OwnsNothing(VARTYPE vt) {
+  const VARTYPE kind = vt & VT_TYPEMASK;
+  return (vt & (VT_ARRAY | VT_BYREF)) == 0 && kind != VT_BSTR && kind != VT_UNKNOWN &&
+         kind != VT_DISPATCH && kind != VT_VARIANT;
+}
+
+bool Within(const char16_t* p, const char16_t* text, size_t capacity) {
+  const auto at = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(text);
+  return text != nullptr && at >= begin && at < begin + capacity * sizeof(char16_t);
+}
+
+// Lays out a string at text[at] (at is even, the room is there) and returns
+// the value that refers to it.
+VARIANT WriteString(char16_t* text, size_t at, std::u16string_view units) {
+  const auto bytes = static_cast<uint32_t>(units.size() * sizeof(char16_t));
+  std::memcpy(text + at, &bytes, sizeof bytes);
+  char16_t* chars = text + at + 2;
+  if (!units.empty()) std::memcpy(chars, units.data(), units.size() * sizeof(char16_t));
+  chars[units.size()] = u'\0';
+  VARIANT raw{};
+  raw.vt = VT_BSTR;
+  raw.bstrVal = reinterpret_cast<BSTR>(chars);
+  return raw;
+}
+
+}  // namespace
 
 Ref<clsObject> clsObject::Create() { return StoredObject::Create(); }
 
 Ref<StoredObject> StoredObject::Create() { return Ref<StoredObject>(new StoredObject()); }
 
+// The list.
+
+StoredObject::List StoredObject::List::Make(int16_t size, size_t text_units) {
+  List list;
+  const size_t records = static_cast<size_t>(size);
+  list.block = ::operator new(records * sizeof(Record) + text_units * sizeof(char16_t));
+  list.records = static_cast<Record*>(list.block);
+  for (size_t i = 0; i < records; ++i) ::new (static_cast<void*>(list.records + i)) Record();
+  list.size = size;
+  list.text = text_units > 0 ? reinterpret_cast<char16_t*>(list.records + records) : nullptr;
+  list.capacity = text_units;
+  return list;
+}
+
+StoredObject::List::List(List&& other) noexcept
+    : records(std::exchange(other.records, nullptr)),
+      size(std::exchange(other.size, int16_t{0})),
+      block(std::exchange(other.block, nullptr)),
+      text(std::exchange(other.text, nullptr)),
+      own_text(std::exchange(other.own_text, nullptr)),
+      used(std::exchange(other.used, 0)),
+      capacity(std::exchange(other.capacity, 0)) {}
+
+StoredObject::List& StoredObject::List::operator=(List&& other) noexcept {
+  List taken(std::move(other));
+  std::swap(records, taken.records);
+  std::swap(size, taken.size);
+  std::swap(block, taken.block);
+  std::swap(text, taken.text);
+  std::swap(own_text, taken.own_text);
+  std::swap(used, taken.used);
+  std::swap(capacity, taken.capacity);
+  return *this;
+}
+
+StoredObject::List::~List() {
+  for (int16_t i = 0; i < size; ++i) {
+    Record& r = records[i];
+    if (InText(r.value)) r.value.v_.vt = VT_EMPTY;  // it owns nothing
+    r.~Record();  // a value's Release may call back: the list is no longer the object's
+  }
+  delete[] own_text;
+  ::operator delete(block);
+}
+
+inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept {
+  CurrentObjectProperty_.records[position - 1].value_hash = internal::ValueHash(raw);
+  if (internal::ComparisonCanFail(raw.vt)) may_fail_ = true;
+  VARIANT& slot = CurrentObjectProperty_.records[position - 1].value.v_;
+  if (OwnsNothing(slot.vt) || CurrentObjectProperty_.InText(CurrentObjectProperty_.records[position - 1].value)) {
+    slot = raw;
+    return;
+  }
+  if (!internal::MayCallForeign(CurrentObjectProperty_.records[position - 1].value)) {
+    VariantClear(&slot);
+    slot = raw;
+    return;
+  }
+  // The old value goes once the new one stands: its Release may call back.
+  Variant old;
+  old.v_ = slot;
+  slot = raw;
+}
+
+// The count.
+
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
+  AddPropertyToCollection(PropertyCount, static_cast<size_t>(std::max<int>(PropertyCount, 0)) *
+                                             g_units_per_property.load(std::memory_order_relaxed));
+}
+
+void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_units) {
   if (PropertyCount <= 0) {
     // The list stays as it is; the count makes it unreachable.
     count_ = PropertyCount;
@@ -21,43 +144,12 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
-  std::vector<internal::clsObjectProperty> fresh(static_cast<size_t>(PropertyCount));
-  std::vector<internal::PropertyKey> fresh_keys(static_cast<size_t>(PropertyCount),
-                                                internal::BlankKey());
-  CurrentObjectProperty_.swap(fresh);
-  keys_.swap(fresh_keys);
-  may_fail_ = false;
+  List old = std::exchange(CurrentObjectProperty_, List::Make(PropertyCount, text_units));
+  may_fail_ = false;  // fresh records hold Empty
   count_ = PropertyCount;
   ++revision_;
-  // `fresh` now holds the old properties. They go last, with the list already
-  // whole: their values' Release may call this object back.
-}
-
-void StoredObject::ResetProperties(int16_t count) {
-  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-  std::vector<internal::clsObjectProperty> fresh(n);
-  std::vector<internal::PropertyKey> fresh_keys(n, internal::BlankKey());
-  CurrentObjectProperty_.swap(fresh);
-  keys_.swap(fresh_keys);
-  may_fail_ = false;
-  count_ = count;
-  ++revision_;
-}
-
-void StoredObject::StoreName(size_t index, std::u16string_view name) {
-  CurrentObjectProperty_[index].PropertyName.assign(name);  // may throw: then nothing changed
-  keys_[index].name_hash = internal::TextHash(name);
-}
-
-void StoredObject::StoreName(size_t index, std::u16string&& name) noexcept {
-  keys_[index].name_hash = internal::TextHash(name);
-  CurrentObjectProperty_[index].PropertyName = std::move(name);
-}
-
-Variant StoredObject::StoreValue(size_t index, Variant value) noexcept {
-  keys_[index].value_hash = internal::ValueHash(value);
-  if (internal::ComparisonCanFail(value.vt())) may_fail_ = true;
-  return std::exchange(CurrentObjectProperty_[index].PropertyValue, std::move(value));
+  // `old` goes last, with the list already whole: its values' Release may
+  // call this object back.
 }
 
 int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const {
@@ -69,29 +161,145 @@ int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const
   return PropertyIndex;
 }
 
+// The text.
+
+size_t StoredObject::TextUnits(bool for_copy) const noexcept {
+  size_t units = 0;
+  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
+    const Record& r = CurrentObjectProperty_.records[i];
+    units += r.name_size;
+    const bool in_place =
+        CurrentObjectProperty_.InText(r.value) ||
+        (for_copy && r.value.is_string() && r.value.raw().bstrVal != nullptr &&
+         r.value.string().size() <= kLongestInPlace);
+    if (in_place) units += StringUnits(r.value.string().size()) + 1;  // + alignment
+  }
+  return units;
+}
+
+void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16string& scratch) {
+  if (Within(pending.data(), CurrentObjectProperty_.text, CurrentObjectProperty_.capacity)) {
+    scratch.assign(pending);  // the old text goes below
+    pending = scratch;
+  }
+  // Room for what is there and what comes, doubled, and for as much again
+  // per property still without text as the properties with text take: an
+  // object filled position by position moves its text about once.
+  size_t live = 0, with_text = 0;
+  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
+    const Record& r = CurrentObjectProperty_.records[i];
+    const bool in_text = CurrentObjectProperty_.InText(r.value);
+    live += r.name_size + (in_text ? StringUnits(r.value.string().size()) + 1 : 0);
+    with_text += (r.name_size > 0 || in_text) ? 1 : 0;
+  }
+  const size_t wanted = live + units + 1;
+  const size_t projected = wanted / std::max<size_t>(with_text, 1) * static_cast<size_t>(CurrentObjectProperty_.size);
+  const size_t capacity = std::max(2 * wanted, projected + projected / 8);
+  g_units_per_property.store(std::clamp(projected / static_cast<size_t>(CurrentObjectProperty_.size),
+                                        kLeastUnitsPerProperty, kMostUnitsPerProperty),
+                             std::memory_order_relaxed);
+  // Offsets are 32-bit: an object's text stays under 4 Gi units.
+  if (capacity > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  char16_t* fresh = new char16_t[capacity];
+  // Nothing fails from here: the live text moves over, compacted, and the
+  // strings in place are pointed at their new places.
+  size_t used = 0;
+  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
+    Record& r = CurrentObjectProperty_.records[i];
+    if (r.name_size > 0) {
+      std::memcpy(fresh + used, CurrentObjectProperty_.text + r.name_at, r.name_size * sizeof(char16_t));
+      r.name_at = static_cast<uint32_t>(used);
+      used += r.name_size;
+    }
+    if (CurrentObjectProperty_.InText(r.value)) {
+      used += used & 1;
+      const std::u16string_view string = r.value.string();
+      r.value.v_.bstrVal = WriteString(fresh, used, string).bstrVal;
+      used += StringUnits(string.size());
+    }
+  }
+  delete[] CurrentObjectProperty_.own_text;
+  CurrentObjectProperty_.own_text = CurrentObjectProperty_.text = fresh;
+  CurrentObjectProperty_.used = used;
+  CurrentObjectProperty_.capacity = capacity;
+}
+
+void StoredObject::PutName(int16_t position, std::u16string_view name) {
+  std::u16string scratch;
+  MakeRoom(name.size(), false, name, scratch);
+  Record& r = CurrentObjectProperty_.records[position - 1];
+  r.name_at = static_cast<uint32_t>(CurrentObjectProperty_.used);
+  r.name_size = static_cast<uint32_t>(name.size());
+  r.name_hash = internal::TextHash(name);
+  if (!name.empty()) std::memcpy(CurrentObjectProperty_.text + CurrentObjectProperty_.used, name.data(), name.size() * sizeof(char16_t));
+  CurrentObjectProperty_.used += name.size();
+}
+
+void StoredObject::PutValue(int16_t position, Variant value) {
+  const VARIANT raw = value.v_;
+  value.v_.vt = VT_EMPTY;
+  Install(position, raw);
+}
+
+void StoredObject::PutText(int16_t position, std::u16string_view text) {
+  if (text.size() > kLongestInPlace) return PutValue(position, Variant(text));
+  std::u16string scratch;
+  MakeRoom(StringUnits(text.size()), true, text, scratch);
+  CurrentObjectProperty_.used += CurrentObjectProperty_.used & 1;
+  const VARIANT raw = WriteString(CurrentObjectProperty_.text, CurrentObjectProperty_.used, text);
+  CurrentObjectProperty_.used += StringUnits(text.size());
+  Install(position, raw);
+}
+
+void StoredObject::PutCopy(int16_t position, const Variant& value) {
+  if (value.is_string() && value.raw().bstrVal != nullptr) return PutText(position, value.string());
+  PutValue(position, value);
+}
+
+Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
+                                          const internal::Footing& footing) {
+  Ref<StoredObject> copy = Create();
+  const int16_t count = source.count_;
+  if (count > 0) copy->AddPropertyToCollection(count, source.TextUnits(true));  // one block
+  else copy->AddPropertyToCollection(count);  // shows the object's own box
+  if (!footing.Holds()) return nullptr;
+  // An int counter: a 16-bit one would wrap past a count of 32 767.
+  for (int j = 1; j <= count; ++j) {
+    const auto q = static_cast<int16_t>(j);
+    copy->PutName(q, source.PropertyNameAt(q));
+    copy->PutCopy(q, source.PropertyValueAt(q));
+    if (!footing.Holds()) return nullptr;
+  }
+  return copy;
+}
+
+// The accessors.
+
 void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
-  if (p == 0) return;
-  // The old value goes once the new one stands: its Release may call back.
-  const Variant old = StoreValue(static_cast<size_t>(p - 1), std::move(PropertyValue));
+  if (p != 0) PutValue(p, std::move(PropertyValue));
+}
+
+void StoredObject::SetPropertyText(std::u16string_view text, int16_t PropertyIndex) {
+  const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
+  if (p != 0) PutText(p, text);
 }
 
 Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetValueUncounted);
   if (p == 0) return Variant::Null();
-  return CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyValue;
+  return PropertyValueAt(p);
 }
 
 void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetNameUncounted);
-  if (p == 0) return;
-  StoreName(static_cast<size_t>(p - 1), PropertyNameValue);
+  if (p != 0) PutName(p, PropertyNameValue);
 }
 
 std::u16string StoredObject::GetPropertyName(int16_t PropertyIndex) const {
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetNameUncounted);
   if (p == 0) return {};
-  return CurrentObjectProperty_[static_cast<size_t>(p - 1)].PropertyName;
+  return std::u16string(PropertyNameAt(p));
 }
 
 }  // namespace tavelind

@@ -58,6 +58,11 @@ class TAVELIND_API clsObject : public RefCounted {
   // copied from twice.
   virtual void SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex = 0) = 0;
   virtual Variant GetPropertyValue(int16_t PropertyIndex = 0) const = 0;
+  // A string value from its code units: what SetPropertyValue(Variant(text))
+  // does, without the string made first where the object keeps the text itself.
+  virtual void SetPropertyText(std::u16string_view text, int16_t PropertyIndex = 0) {
+    SetPropertyValue(Variant(text), PropertyIndex);
+  }
   virtual void SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex = 0) = 0;
   virtual std::u16string GetPropertyName(int16_t PropertyIndex = 0) const = 0;
 

@@ -6,24 +6,34 @@
 //   for (int16_t p = 1; p <= o.CurrentObjectPropertyCount(); ++p)
 //     Use(o.PropertyNameAt(p), o.PropertyValueAt(p));  // count > 0 checked first
 //
-// A borrowed name or value stands until the object is next changed.
+// A borrowed name stands until the object is next changed; a borrowed value
+// (the Variant itself) until its position is next written or the count is.
+//
+// Storage: one block holds the properties' records and, after them, the
+// object's text: every name, and string values that came as code units
+// (SetPropertyText, copies, loads) as strings laid out in place. Text that
+// outgrows the block moves, compacted, to an allocation of its own; the
+// records never move while the count stands.
 #ifndef TAVELIND_STORED_OBJECT_H_
 #define TAVELIND_STORED_OBJECT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tavelind/export.h"
 #include "tavelind/faults.h"
-#include "tavelind/internal/object_property.h"
 #include "tavelind/object.h"
 #include "tavelind/ref.h"
 #include "tavelind/variant.h"
 
 namespace tavelind {
 
+class clsKestrum;
+namespace internal {
+class Footing;
+}  // namespace internal
 namespace persist {
 struct StoreAccess;
 }  // namespace persist
@@ -35,6 +45,7 @@ class TAVELIND_API StoredObject final : public clsObject {
   int16_t CurrentObjectPropertyCount() const override { return count_; }
   void CurrentObjectPropertyCount(int16_t count) override { AddPropertyToCollection(count); }
   void SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex = 0) override;
+  void SetPropertyText(std::u16string_view text, int16_t PropertyIndex = 0) override;
   Variant GetPropertyValue(int16_t PropertyIndex = 0) const override;
   void SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex = 0) override;
   std::u16string GetPropertyName(int16_t PropertyIndex = 0) const override;
@@ -45,28 +56,34 @@ class TAVELIND_API StoredObject final : public clsObject {
   // Borrowing reads: position is 1..CurrentObjectPropertyCount() and the
   // count is positive.
   const Variant& PropertyValueAt(int16_t position) const noexcept {
-    return CurrentObjectProperty_[static_cast<size_t>(position - 1)].PropertyValue;
+    return CurrentObjectProperty_.records[position - 1].value;
   }
   std::u16string_view PropertyNameAt(int16_t position) const noexcept {
-    return CurrentObjectProperty_[static_cast<size_t>(position - 1)].PropertyName;
+    const Record& r = CurrentObjectProperty_.records[position - 1];
+    return {CurrentObjectProperty_.text + r.name_at, r.name_size};
   }
-  // The hashes of that property's name and value text (object_property.h),
-  // kept with them by every writer.
-  const internal::PropertyKey& PropertyKeyAt(int16_t position) const noexcept {
-    return keys_[static_cast<size_t>(position - 1)];
+  // The hashes of that property's name and of its value's text (a string's
+  // code units; Empty's as the empty string; one fixed number for other
+  // kinds), kept right by every writer: a search reads characters only
+  // where they match.
+  uint32_t NameHashAt(int16_t position) const noexcept {
+    return CurrentObjectProperty_.records[position - 1].name_hash;
+  }
+  uint32_t ValueHashAt(int16_t position) const noexcept {
+    return CurrentObjectProperty_.records[position - 1].value_hash;
   }
   // Whether a value whose comparison with some item can fail (an object
   // reference, an array, an error value, ...) was stored since the list was
   // last built. While false, every comparison with a string, Empty, Null or
   // number item answers without failing or running callers' code.
   bool MayFailComparison() const noexcept { return may_fail_; }
-  // Asks the processor to start loading the keys a search reads first: the
-  // first cache lines of them, as many as eight keys may span.
-  [[gnu::always_inline]] void PrefetchKeys() const noexcept {
-    if (keys_.empty()) return;
-    const internal::PropertyKey* keys = keys_.data();
-    __builtin_prefetch(keys);
-    __builtin_prefetch(keys + (keys_.size() < 8 ? keys_.size() : 8) - 1);
+  // Asks the processor to start loading the records a search reads first
+  // (those of the first eight properties).
+  [[gnu::always_inline]] void PrefetchRecords() const noexcept {
+    const auto* at = reinterpret_cast<const char*>(CurrentObjectProperty_.records);
+    const size_t shown = CurrentObjectProperty_.size < 8 ? CurrentObjectProperty_.size : 8;
+    for (size_t offset = 0; offset < shown * sizeof(Record); offset += 64)
+      __builtin_prefetch(at + offset);
   }
   // Changes whenever the count is written (the list rebuilt or made
   // unreachable): a walk that called callers' code compares it to see
@@ -74,28 +91,82 @@ class TAVELIND_API StoredObject final : public clsObject {
   uint32_t revision() const noexcept { return revision_; }
 
  private:
+  friend class clsKestrum;             // copies fill a new object in one pass
   friend struct persist::StoreAccess;  // loading fills an object without the boxes
+
+  // One property. A string value may lie in the object's text.
+  struct Record {
+    Variant value;           // Empty until set
+    uint32_t name_at = 0;    // the name: text[name_at, name_at + name_size)
+    uint32_t name_size = 0;  // empty until set
+    uint32_t name_hash = 0;  // of the name; 0 is the empty name's
+    uint32_t value_hash = 0; // of the value's text; 0 is Empty's
+  };
+
+  // The records and the text, owned together; releasing a list releases
+  // its values (a value's Release may call callers' code).
+  struct List {
+    List() noexcept = default;
+    // `size` fresh records with room for `text_units` of text, in one block.
+    static List Make(int16_t size, size_t text_units);
+    List(List&& other) noexcept;
+    List& operator=(List&& other) noexcept;
+    ~List();
+
+    // Whether a value is a string laid out in this list's text.
+    bool InText(const Variant& value) const noexcept {
+      const auto at = reinterpret_cast<uintptr_t>(value.raw().bstrVal);
+      const auto begin = reinterpret_cast<uintptr_t>(text);
+      return value.vt() == VT_BSTR && text != nullptr && at >= begin &&
+             at < begin + capacity * sizeof(char16_t);
+    }
+
+    Record* records = nullptr;  // at the start of block
+    int16_t size = 0;
+    void* block = nullptr;         // the records, then the text while it fits
+    char16_t* text = nullptr;      // in block, or own_text once it outgrew it
+    char16_t* own_text = nullptr;
+    size_t used = 0;
+    size_t capacity = 0;
+  };
 
   StoredObject() = default;
   ~StoredObject() override = default;
 
+  // A positive count rebuilds the list with room for `text_units`.
   void AddPropertyToCollection(int16_t PropertyCount);
-  // The one way a record's name and value are written (index 0-based), so
-  // that its key and may_fail_ follow. StoreValue hands back the old value
-  // for the caller to let go of last.
-  void StoreName(size_t index, std::u16string_view name);
-  void StoreName(size_t index, std::u16string&& name) noexcept;
-  [[nodiscard]] Variant StoreValue(size_t index, Variant value) noexcept;
-  // `count` fresh records (none when 0 or less), for loading; no box.
-  void ResetProperties(int16_t count);
+  void AddPropertyToCollection(int16_t PropertyCount, size_t text_units);
   // The position an accessor uses, or 0 after the refusal box of `uncounted`.
   int16_t ResolveIndex(int16_t PropertyIndex, Fault uncounted) const;
 
+  // Writes without the checks: position is 1..the list's size.
+  void PutName(int16_t position, std::u16string_view name);
+  void PutValue(int16_t position, Variant value);
+  void PutText(int16_t position, std::u16string_view text);
+  // A copy of the value, a string into the object's text.
+  void PutCopy(int16_t position, const Variant& value);
+  // A new object with the source's count and copies of its names and
+  // values; null once callers' code run meanwhile (the box of a count of 0
+  // or less, a value's AddRef) moved the footing.
+  static Ref<StoredObject> Duplicate(const StoredObject& source, const internal::Footing& footing);
+  // The text the names and the strings in place take, compacted; with
+  // `for_copy`, also the strings a copy lays out in place.
+  size_t TextUnits(bool for_copy) const noexcept;
+  // Room for `units` more text units (`aligned`: for a string). When the
+  // text moves and `pending` lies in it, `pending` is first copied into
+  // `scratch`. Throws (std::bad_alloc) with nothing changed.
+  void MakeRoom(size_t units, bool aligned, std::u16string_view& pending, std::u16string& scratch) {
+    const size_t align = aligned ? (CurrentObjectProperty_.used & 1) : 0;
+    if (CurrentObjectProperty_.capacity - CurrentObjectProperty_.used < units + align) Grow(units, pending, scratch);
+  }
+  void Grow(size_t units, std::u16string_view& pending, std::u16string& scratch);
+  // Installs `raw` (a value whose release may run callers' code last).
+  void Install(int16_t position, const VARIANT& raw) noexcept;
+
   int16_t count_ = 0;
-  bool may_fail_ = false;
+  bool may_fail_ = false;  // see MayFailComparison
   uint32_t revision_ = 0;
-  std::vector<internal::clsObjectProperty> CurrentObjectProperty_;
-  std::vector<internal::PropertyKey> keys_;  // one for each record, in the same order
+  List CurrentObjectProperty_;  // the properties; kept, unreachable, while count_ <= 0
 };
 
 }  // namespace tavelind

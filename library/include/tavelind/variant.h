@@ -79,6 +79,8 @@ class TAVELIND_API Variant {
   VARIANT Detach() noexcept;
 
  private:
+  friend class StoredObject;  // points values at strings laid out in its own text
+
   struct KindTag {};
   Variant(KindTag, VARTYPE vt) noexcept {
     VariantInit(&v_);

@@ -38,7 +38,11 @@ HRESULT ObjectFace::get_CurrentObjectPropertyCount(SHORT* count) {
 HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex) {
   const auto hold = Hold();
   return Guard([&] {
-    object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);
+    // A string goes over as its units: the object keeps them in place.
+    if (PropertyValue.vt == VT_BSTR && PropertyValue.bstrVal != nullptr)
+      object_.SetPropertyText(View(PropertyValue.bstrVal), PropertyIndex);
+    else
+      object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);
     return S_OK;
   });
 }

@@ -91,9 +91,8 @@ class BinaryParser {
     for (int p = 1; p <= count; ++p) {
       const auto position = static_cast<int16_t>(p);
       if (object != nullptr) {
-        std::u16string name;
-        in_.ReadText("a property name", &name);
-        StoreAccess::SetName(*object, position, std::move(name));
+        in_.ReadText("a property name", &name_);
+        StoreAccess::SetName(*object, position, name_);
       } else {
         const size_t at = in_.offset();
         in_.TakeUnits(at, in_.Get<uint32_t>("a property name"), "a property name");
@@ -314,6 +313,7 @@ class BinaryParser {
 
   ByteReader in_;
   ImageBuilder& builder_;
+  std::u16string name_;  // reused for every name
 };
 
 // Returns the format version.

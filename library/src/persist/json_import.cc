@@ -296,10 +296,9 @@ class JsonParser {
   void ReadProperty(StoredObject* object, int16_t position) {
     const Token& start = Peek();
     ExpectStart(Token::kStartObject, "a property");
-    std::u16string name;
     if (!NextKey() || KeyText() != "name") Fail(start, "a property does not start with \"name\"");
-    ReadText("a property name", &name);
-    if (object != nullptr) StoreAccess::SetName(*object, position, std::move(name));
+    ReadText("a property name", &name_);
+    if (object != nullptr) StoreAccess::SetName(*object, position, name_);
     if (!NextKey() || KeyText() != "value") Fail(start, "a property lacks \"value\"");
     VARIANT raw;
     VariantInit(&raw);
@@ -597,6 +596,7 @@ class JsonParser {
   size_t next_ = 0;
   const Token* key_ = nullptr;
   std::u16string text_;
+  std::u16string name_;  // reused for every name
 };
 
 }  // namespace

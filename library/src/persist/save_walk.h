@@ -76,12 +76,11 @@ void ForEachProperty(const StoredObject& object, ReferenceFinder& finder, int ty
                      int object_index, Visit&& visit) {
   const int16_t count = StoreAccess::Count(object);
   if (count <= 0) return;
-  const auto& properties = StoreAccess::Properties(object);
   for (int p = 1; p <= count; ++p) {
-    const internal::clsObjectProperty& property = properties[static_cast<size_t>(p - 1)];
-    const VARIANT& raw = property.PropertyValue.raw();
-    visit(std::u16string_view(property.PropertyName), raw,
-          ClassifyValue(raw, finder, type_index, object_index, p), p);
+    const auto at = static_cast<int16_t>(p);
+    const VARIANT& raw = object.PropertyValueAt(at).raw();
+    visit(object.PropertyNameAt(at), raw, ClassifyValue(raw, finder, type_index, object_index, p),
+          p);
   }
 }
 

@@ -3,8 +3,8 @@
 #define TAVELIND_SRC_PERSIST_STORE_ACCESS_H_
 
 #include <cstdint>
-#include <string>
 #include <utility>
+#include <string_view>
 #include <vector>
 
 #include "tavelind/stored_object.h"
@@ -48,26 +48,20 @@ struct StoreAccess {
   }
 
   static int16_t Count(const StoredObject& object) noexcept { return object.count_; }
-  // Meaningful while Count is positive: exactly Count records.
-  static const std::vector<internal::clsObjectProperty>& Properties(
-      const StoredObject& object) noexcept {
-    return object.CurrentObjectProperty_;
-  }
 
   // A fresh object with `count` records (none when count is 0 or less), no box.
   static Ref<StoredObject> MakeObject(int16_t count) {
     Ref<StoredObject> object = StoredObject::Create();
-    object->ResetProperties(count);
+    if (count > 0) object->CurrentObjectProperty_ = StoredObject::List::Make(count, static_cast<size_t>(count) * 4);
+    object->count_ = count;
     return object;
   }
-  // Fill record `position` (1..Count) of an object being loaded, through the
-  // object's own writers, which keep its search keys.
-  static void SetName(StoredObject& object, int16_t position, std::u16string&& name) noexcept {
-    object.StoreName(static_cast<size_t>(position - 1), std::move(name));
+  // position is 1..the count given to MakeObject.
+  static void SetName(StoredObject& object, int16_t position, std::u16string_view name) {
+    object.PutName(position, name);
   }
   static void SetValue(StoredObject& object, int16_t position, Variant value) noexcept {
-    // A record being loaded holds Empty: letting it go runs nothing.
-    (void)object.StoreValue(static_cast<size_t>(position - 1), std::move(value));
+    object.PutValue(position, std::move(value));
   }
 };
 
