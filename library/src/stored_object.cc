@@ -112,12 +112,13 @@ StoredObject::List::~List() {
 inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept {
   CurrentObjectProperty_.records[position - 1].value_hash = internal::ValueHash(raw);
   if (internal::ComparisonCanFail(raw.vt)) may_fail_ = true;
-  VARIANT& slot = CurrentObjectProperty_.records[position - 1].value.v_;
-  if (OwnsNothing(slot.vt) || CurrentObjectProperty_.InText(CurrentObjectProperty_.records[position - 1].value)) {
+  Variant& value = CurrentObjectProperty_.records[position - 1].value;
+  VARIANT& slot = value.v_;
+  if (OwnsNothing(slot.vt) || CurrentObjectProperty_.InText(value)) {
     slot = raw;
     return;
   }
-  if (!internal::MayCallForeign(CurrentObjectProperty_.records[position - 1].value)) {
+  if (!internal::MayCallForeign(value)) {
     VariantClear(&slot);
     slot = raw;
     return;
@@ -193,9 +194,10 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
     with_text += (r.name_size > 0 || in_text) ? 1 : 0;
   }
   const size_t wanted = live + units + 1;
-  const size_t projected = wanted / std::max<size_t>(with_text, 1) * static_cast<size_t>(CurrentObjectProperty_.size);
+  const auto size = static_cast<size_t>(CurrentObjectProperty_.size);
+  const size_t projected = wanted / std::max<size_t>(with_text, 1) * size;
   const size_t capacity = std::max(2 * wanted, projected + projected / 8);
-  g_units_per_property.store(std::clamp(projected / static_cast<size_t>(CurrentObjectProperty_.size),
+  g_units_per_property.store(std::clamp(projected / size,
                                         kLeastUnitsPerProperty, kMostUnitsPerProperty),
                              std::memory_order_relaxed);
   // Offsets are 32-bit: an object's text stays under 4 Gi units.
@@ -207,7 +209,8 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
   for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
     Record& r = CurrentObjectProperty_.records[i];
     if (r.name_size > 0) {
-      std::memcpy(fresh + used, CurrentObjectProperty_.text + r.name_at, r.name_size * sizeof(char16_t));
+      const char16_t* name = CurrentObjectProperty_.text + r.name_at;
+      std::memcpy(fresh + used, name, r.name_size * sizeof(char16_t));
       r.name_at = static_cast<uint32_t>(used);
       used += r.name_size;
     }
@@ -231,7 +234,8 @@ void StoredObject::PutName(int16_t position, std::u16string_view name) {
   r.name_at = static_cast<uint32_t>(CurrentObjectProperty_.used);
   r.name_size = static_cast<uint32_t>(name.size());
   r.name_hash = internal::TextHash(name);
-  if (!name.empty()) std::memcpy(CurrentObjectProperty_.text + CurrentObjectProperty_.used, name.data(), name.size() * sizeof(char16_t));
+  char16_t* at = CurrentObjectProperty_.text + CurrentObjectProperty_.used;
+  if (!name.empty()) std::memcpy(at, name.data(), name.size() * sizeof(char16_t));
   CurrentObjectProperty_.used += name.size();
 }
 

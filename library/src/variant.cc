@@ -25,7 +25,7 @@ static BSTR CopyString(BSTR text) {
 }
 
 Variant::Variant(const Variant& other) {
-  VariantInit(&v_);
+  ::automation::InitVariant(&v_);
   if (other.v_.vt == VT_BSTR) {
     v_.bstrVal = CopyString(other.v_.bstrVal);
     v_.vt = VT_BSTR;
@@ -51,9 +51,9 @@ Variant& Variant::operator=(const Variant& other) {
 
 Variant& Variant::operator=(Variant&& other) noexcept {
   if (this != &other) {
-    VariantClear(&v_);
+    ::automation::ClearVariant(&v_);
     v_ = other.v_;
-    VariantInit(&other.v_);
+    ::automation::InitVariant(&other.v_);
   }
   return *this;
 }
@@ -164,13 +164,13 @@ Variant Variant::FromRaw(const VARIANT& raw) {
 Variant Variant::Adopt(VARIANT& raw) noexcept {
   Variant v;
   v.v_ = raw;
-  VariantInit(&raw);
+  ::automation::InitVariant(&raw);
   return v;
 }
 
 VARIANT Variant::Detach() noexcept {
   VARIANT out = v_;
-  VariantInit(&v_);
+  ::automation::InitVariant(&v_);
   return out;
 }
 

@@ -1,5 +1,6 @@
 // Variant lifetime: initialising, clearing and deep copying.
 #include "automation/runtime.h"
+#include "automation/values.h"
 
 namespace {
 
@@ -69,15 +70,19 @@ AUTOMATION_CALLS_FOREIGN HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) 
     const HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
     if (FAILED(hr)) return hr;
   } else if (vt == VT_BSTR && src->bstrVal != nullptr) {
-    copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
+    copy.bstrVal = SysAllocStringLen(src->bstrVal, automation::BstrLength(src->bstrVal));
     if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
   } else if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && src->punkVal != nullptr) {
     src->punkVal->AddRef();
   }
   // The destination takes its new value before the old one is let go: an
   // old object's Release may call back and read the destination.
-  HRESULT refused = S_OK;
   const VARTYPE old_vt = dest->vt;
+  if (automation::OwnsNothing(old_vt)) {  // nothing to refuse or let go
+    *dest = copy;
+    return S_OK;
+  }
+  HRESULT refused = S_OK;
   if ((old_vt & VT_BYREF) == 0) {
     if (!IsHeldKind(old_vt)) refused = DISP_E_BADVARTYPE;
     else if ((old_vt & VT_ARRAY) && dest->parray != nullptr && dest->parray->cLocks > 0)

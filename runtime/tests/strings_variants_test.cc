@@ -4,6 +4,7 @@
 #include <string>
 
 #include "automation/runtime.h"
+#include "automation/values.h"
 #include "test_support.h"
 
 namespace {
@@ -76,6 +77,23 @@ struct CountedObject : IUnknown {
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
 };
+
+TEST(VariantsTest, CopyOverAValueThatOwnsNothingReplacesIt) {
+  UniqueVariant src;
+  src.vt = VT_BSTR;
+  src.bstrVal = SysAllocString(u"copied");
+  for (const VARTYPE old : {VT_EMPTY, VT_NULL, VT_I4, VT_R8, VT_DECIMAL, VT_ERROR}) {
+    SCOPED_TRACE(old);
+    UniqueVariant dest;
+    if (old == VT_DECIMAL) dest.decVal.scale = 3;
+    dest.vt = old;
+    dest.lVal = 12345;
+    ASSERT_EQ(VariantCopy(&dest, &src), S_OK);
+    EXPECT_EQ(dest.vt, VT_BSTR);
+    ASSERT_NE(dest.bstrVal, src.bstrVal);
+    EXPECT_EQ(std::u16string(dest.bstrVal), u"copied");
+  }
+}
 
 TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
   CountedObject object;
@@ -170,6 +188,90 @@ TEST(VariantsTest, ClearOfAReferenceLeavesTheReferencedValue) {
   EXPECT_EQ(VariantClear(&by_ref), S_OK);
   EXPECT_EQ(std::u16string(text), u"mine");
   SysFreeString(text);
+}
+
+// The in-line forms of VariantInit and VariantClear give what the runtime's
+// functions give, byte for byte and status for status: by themselves for the
+// kinds that own nothing, by calling VariantClear for every other.
+TEST(InlineVariantsTest, InitIsTheRuntimesInit) {
+  VARIANT by_runtime, in_line;
+  std::memset(&by_runtime, 0xAB, sizeof by_runtime);
+  std::memset(&in_line, 0xCD, sizeof in_line);
+  VariantInit(&by_runtime);
+  automation::InitVariant(&in_line);
+  EXPECT_EQ(std::memcmp(&by_runtime, &in_line, sizeof(VARIANT)), 0);
+}
+
+TEST(InlineVariantsTest, ClearOfValuesThatOwnNothingOrCannotBeHeld) {
+  int32_t target = 7;
+  struct Case {
+    VARTYPE vt;
+    bool owns_nothing;
+  };
+  const Case cases[] = {
+      {VT_EMPTY, true},  {VT_NULL, true},     {VT_I2, true},    {VT_I4, true},
+      {VT_R4, true},     {VT_R8, true},       {VT_CY, true},    {VT_DATE, true},
+      {VT_ERROR, true},  {VT_BOOL, true},     {VT_DECIMAL, true}, {VT_I1, true},
+      {VT_UI1, true},    {VT_UI2, true},      {VT_UI4, true},   {VT_I8, true},
+      {VT_UI8, true},    {VT_INT, true},      {VT_UINT, true},
+      // Not held by value: refused by both, the variant left as it was.
+      {VT_VARIANT, false}, {15, false},       {VT_VOID, false}, {VT_HRESULT, false},
+      {36, false},       {0x0FFF, false},     {VT_ARRAY, false},
+      // A reference owns nothing, but is the runtime's to judge.
+      {VT_BYREF | VT_I4, false}, {VT_BYREF | VT_VARIANT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "vt 0x" << std::hex << c.vt);
+    EXPECT_EQ(automation::OwnsNothing(c.vt), c.owns_nothing);
+    VARIANT by_runtime;
+    std::memset(&by_runtime, 0x5A, sizeof by_runtime);
+    if (c.vt == VT_DECIMAL) {
+      by_runtime.decVal.scale = 2;
+    }
+    by_runtime.vt = c.vt;
+    if (c.vt & VT_BYREF) by_runtime.plVal = &target;
+    VARIANT in_line = by_runtime;
+    const HRESULT expected = VariantClear(&by_runtime);
+    EXPECT_EQ(automation::ClearVariant(&in_line), expected);
+    EXPECT_EQ(std::memcmp(&by_runtime, &in_line, sizeof(VARIANT)), 0);
+  }
+  EXPECT_EQ(automation::ClearVariant(nullptr), VariantClear(nullptr));
+  EXPECT_EQ(target, 7);
+}
+
+TEST(InlineVariantsTest, ClearOfValuesThatOwnSomethingFreesThem) {
+  // A string: freed (the leak checker sees it otherwise), the variant Empty.
+  VARIANT text;
+  automation::InitVariant(&text);
+  text.vt = VT_BSTR;
+  text.bstrVal = SysAllocString(u"owned");
+  EXPECT_EQ(automation::ClearVariant(&text), S_OK);
+  EXPECT_EQ(text.vt, VT_EMPTY);
+  EXPECT_EQ(text.bstrVal, nullptr);
+
+  // An object: released once.
+  CountedObject object;
+  object.AddRef();
+  VARIANT held;
+  automation::InitVariant(&held);
+  held.vt = VT_UNKNOWN;
+  held.punkVal = &object;
+  EXPECT_EQ(automation::ClearVariant(&held), S_OK);
+  EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(held.vt, VT_EMPTY);
+
+  // An array: destroyed, and refused while it is locked.
+  VARIANT array;
+  automation::InitVariant(&array);
+  array.vt = VT_ARRAY | VT_I4;
+  array.parray = SafeArrayCreateVector(VT_I4, 0, 3);
+  ASSERT_NE(array.parray, nullptr);
+  ASSERT_EQ(SafeArrayLock(array.parray), S_OK);
+  EXPECT_EQ(automation::ClearVariant(&array), DISP_E_ARRAYISLOCKED);
+  EXPECT_EQ(array.vt, VT_ARRAY | VT_I4);
+  ASSERT_EQ(SafeArrayUnlock(array.parray), S_OK);
+  EXPECT_EQ(automation::ClearVariant(&array), S_OK);
+  EXPECT_EQ(array.vt, VT_EMPTY);
 }
 
 }  // namespace

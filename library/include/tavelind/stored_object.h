@@ -157,7 +157,8 @@ class TAVELIND_API StoredObject final : public clsObject {
   // `scratch`. Throws (std::bad_alloc) with nothing changed.
   void MakeRoom(size_t units, bool aligned, std::u16string_view& pending, std::u16string& scratch) {
     const size_t align = aligned ? (CurrentObjectProperty_.used & 1) : 0;
-    if (CurrentObjectProperty_.capacity - CurrentObjectProperty_.used < units + align) Grow(units, pending, scratch);
+    const List& list = CurrentObjectProperty_;
+    if (list.capacity - list.used < units + align) Grow(units, pending, scratch);
   }
   void Grow(size_t units, std::u16string_view& pending, std::u16string& scratch);
   // Installs `raw` (a value whose release may run callers' code last).

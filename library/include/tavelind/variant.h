@@ -16,12 +16,12 @@ namespace tavelind {
 
 class TAVELIND_API Variant {
  public:
-  Variant() noexcept { VariantInit(&v_); }  // Empty
+  Variant() noexcept { ::automation::InitVariant(&v_); }  // Empty
   Variant(const Variant& other);
-  Variant(Variant&& other) noexcept : v_(other.v_) { VariantInit(&other.v_); }
+  Variant(Variant&& other) noexcept : v_(other.v_) { ::automation::InitVariant(&other.v_); }
   Variant& operator=(const Variant& other);
   Variant& operator=(Variant&& other) noexcept;
-  ~Variant() { VariantClear(&v_); }
+  ~Variant() { ::automation::ClearVariant(&v_); }
 
   // Strings (UTF-16 code units). Throw std::bad_alloc when memory runs out.
   explicit Variant(std::u16string_view text);
@@ -83,7 +83,7 @@ class TAVELIND_API Variant {
 
   struct KindTag {};
   Variant(KindTag, VARTYPE vt) noexcept {
-    VariantInit(&v_);
+    ::automation::InitVariant(&v_);
     v_.vt = vt;
   }
 

@@ -20,10 +20,14 @@ bool IsImpossibleArray(VARTYPE vt) {
 }  // namespace
 
 HRESULT ArgToShort(const VARIANT& arg, SHORT* out) {
+  if (arg.vt == VT_I2) {  // what early- and late-bound callers pass most
+    *out = arg.iVal;
+    return S_OK;
+  }
   *out = 0;
   if (IsMissing(arg)) return S_OK;
   VARIANT value;
-  VariantInit(&value);
+  ::automation::InitVariant(&value);
   const HRESULT hr = port::ChangeType(&value, arg, VT_I2);
   if (FAILED(hr)) return hr;
   *out = value.iVal;
@@ -39,7 +43,7 @@ HRESULT ArgToString(const VARIANT& arg, BSTR* out, BSTR* owned) {
   }
   if (IsMissing(arg)) return S_OK;
   VARIANT text;
-  VariantInit(&text);
+  ::automation::InitVariant(&text);
   const HRESULT hr = port::ChangeType(&text, arg, VT_BSTR);
   if (FAILED(hr)) return hr;
   *out = *owned = text.bstrVal;

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "automation/values.h"
 #include "foreign_call.h"
 #include "tavelind/interfaces.h"
 
@@ -76,7 +77,7 @@ struct ScalarOut {
   T value{};
   T* Ptr() { return &value; }
   void Store(VARIANT* result) {
-    VariantInit(result);
+    ::automation::InitVariant(result);
     result->vt = Vt;
     result->*Field = value;
   }
@@ -97,7 +98,7 @@ struct Out<BSTR*, VT_BSTR> {
   ~Out() { SysFreeString(value); }
   BSTR* Ptr() { return &value; }
   void Store(VARIANT* result) {
-    VariantInit(result);
+    ::automation::InitVariant(result);
     result->vt = VT_BSTR;
     result->bstrVal = std::exchange(value, nullptr);
   }
@@ -106,13 +107,13 @@ struct Out<BSTR*, VT_BSTR> {
 template <>
 struct Out<VARIANT*, VT_VARIANT> {
   VARIANT value;
-  Out() { VariantInit(&value); }
+  Out() { ::automation::InitVariant(&value); }
   Out(const Out&) = delete;
-  ~Out() { VariantClear(&value); }
+  ~Out() { ::automation::ClearVariant(&value); }
   VARIANT* Ptr() { return &value; }
   void Store(VARIANT* result) {
     *result = value;
-    VariantInit(&value);
+    ::automation::InitVariant(&value);
   }
 };
 
@@ -126,7 +127,7 @@ struct Out<_clsObject**, VT_USERDEFINED> {
   }
   _clsObject** Ptr() { return &value; }
   void Store(VARIANT* result) {
-    VariantInit(result);
+    ::automation::InitVariant(result);
     result->vt = VT_DISPATCH;
     result->pdispVal = std::exchange(value, nullptr);
   }

@@ -9,19 +9,32 @@ namespace tavelind::automation {
 namespace {
 
 thread_local std::u16string g_text;
+// Whether g_text may hold a text: a plain flag that Invoke reads on every
+// call, so that the common case never touches the string.
+thread_local constinit bool g_has_text = false;
 
 }  // namespace
 
 void SetExceptionText(std::string_view utf8) noexcept {
   try {
     g_text = ::automation::Utf8ToUtf16(utf8);
+    g_has_text = !g_text.empty();
   } catch (const std::bad_alloc&) {
     g_text.clear();  // the status's own description serves instead
+    g_has_text = false;
   }
 }
 
-void ClearExceptionText() noexcept { g_text.clear(); }
+void ClearExceptionText() noexcept {
+  if (!g_has_text) return;
+  g_text.clear();
+  g_has_text = false;
+}
 
-std::u16string TakeExceptionText() noexcept { return std::exchange(g_text, std::u16string()); }
+std::u16string TakeExceptionText() noexcept {
+  if (!g_has_text) return {};
+  g_has_text = false;
+  return std::exchange(g_text, std::u16string());
+}
 
 }  // namespace tavelind::automation

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "automation/values.h"
 #include "tavelind/errors.h"
 #include "tavelind/port.h"
 
@@ -30,7 +31,7 @@ inline VARIANT_BOOL ToVariantBool(bool value) noexcept {
 // An [in] string as the store takes it; a null BSTR is the empty string.
 inline std::u16string_view View(BSTR text) noexcept {
   if (text == nullptr) return {};
-  return {port::FromOle(text), SysStringLen(text)};
+  return {port::FromOle(text), ::automation::BstrLength(text)};  // read in place, no call
 }
 
 }  // namespace tavelind::automation

@@ -12,38 +12,27 @@
 namespace tavelind::automation {
 namespace {
 
-// The parameters a caller passes: all but the result.
-int InputCount(const AutomationMemberDesc& m) {
-  const bool result = m.param_count > 0 && (m.params[m.param_count - 1].flags & PARAMFLAG_FRETVAL);
-  return m.param_count - (result ? 1 : 0);
+// The same by a walk over the members, for a type the index does not know.
+DispidEntry EntryByWalk(const AutomationTypeDesc& type, DISPID id) {
+  DispidEntry entry;
+  entry.dispid = id;
+  for (int i = type.member_count - 1; i >= 0; --i) {  // backwards: the first one wins
+    const AutomationMemberDesc& m = type.members[i];
+    if (m.dispid != id) continue;
+    entry.used = true;
+    const auto position = static_cast<uint8_t>(i + 1);
+    if (m.invoke_kind == INVOKE_PROPERTYPUT) entry.put = position;
+    else if (m.invoke_kind == INVOKE_PROPERTYPUTREF) entry.putref = position;
+    else entry.get_or_method = position;
+  }
+  return entry;
 }
 
-bool IsPut(const AutomationMemberDesc& m) {
-  return m.invoke_kind == INVOKE_PROPERTYPUT || m.invoke_kind == INVOKE_PROPERTYPUTREF;
-}
-
-// The member that `flags` asks for under `id`: a put by reference before a
-// put by value, and either of those before a method or a get.
-const AutomationMemberDesc* FindMember(const AutomationTypeDesc& type, DISPID id, WORD flags,
-                                       int* index) {
-  const auto find = [&](auto accepts) -> const AutomationMemberDesc* {
-    for (int i = 0; i < type.member_count; ++i) {
-      const AutomationMemberDesc& m = type.members[i];
-      if (m.dispid == id && accepts(m.invoke_kind)) {
-        *index = i;
-        return &m;
-      }
-    }
-    return nullptr;
-  };
-  const AutomationMemberDesc* m = nullptr;
-  if (flags & DISPATCH_PROPERTYPUTREF)
-    m = find([](INVOKEKIND k) { return k == INVOKE_PROPERTYPUTREF; });
-  if (m == nullptr && (flags & DISPATCH_PROPERTYPUT))
-    m = find([](INVOKEKIND k) { return k == INVOKE_PROPERTYPUT; });
-  if (m == nullptr && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
-    m = find([](INVOKEKIND k) { return k == INVOKE_FUNC || k == INVOKE_PROPERTYGET; });
-  return m;
+// The member that `flags` asks for under `id` (DispidEntry::Pick), -1 for none.
+int FindMember(const DispatchTable& table, DISPID id, WORD flags) {
+  if (table.index == nullptr) return EntryByWalk(table.type, id).Pick(flags);
+  const DispidEntry* entry = table.index->Find(id);
+  return entry != nullptr ? entry->Pick(flags) : -1;
 }
 
 // Reads an argument given by reference, following at most a reference to a
@@ -72,6 +61,72 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
                      : SysAllocStringLen(port::ToOle(text.c_str()), static_cast<UINT>(text.size()));
   }
   return DISP_E_EXCEPTION;
+}
+
+// Makes the arguments `given` holds into the member's parameters and calls
+// it through `thunk`. Kept out of DispatchInvoke, so that the calls without
+// parameters (property reads) need none of this frame.
+[[gnu::noinline]] HRESULT CallWithArguments(IDispatch* self, Thunk thunk, const MemberFacts& facts,
+                                            const DISPPARAMS& given, VARIANT* result,
+                                            EXCEPINFO* excep, UINT* arg_err) {
+  const int inputs = facts.inputs;
+  const UINT arg_count = given.cArgs;
+
+  // Where each parameter's argument stands in rgvarg (-1: left out). Named
+  // arguments come first in rgvarg, the positional ones after them, last first.
+  int source[kMaxParams];
+  for (int p = 0; p < inputs; ++p) source[p] = -1;
+  for (UINT i = 0; i < given.cNamedArgs; ++i) {
+    const DISPID named = given.rgdispidNamedArgs[i];
+    int p = -1;
+    if (named == DISPID_PROPERTYPUT && facts.put)
+      p = inputs - 1;
+    else if (named >= 0 && named < inputs)
+      p = named;
+    if (p < 0 || source[p] >= 0) {
+      if (arg_err != nullptr) *arg_err = i;
+      return DISP_E_PARAMNOTFOUND;
+    }
+    source[p] = static_cast<int>(i);
+  }
+  const UINT positional = arg_count - given.cNamedArgs;
+  for (UINT k = 0; k < positional; ++k) {
+    if (source[k] >= 0) {  // also named
+      if (arg_err != nullptr) *arg_err = arg_count - 1 - k;
+      return DISP_E_PARAMNOTFOUND;
+    }
+    source[k] = static_cast<int>(arg_count - 1 - k);
+  }
+
+  VARIANT args[kMaxParams];
+  for (int p = 0; p < inputs; ++p) {
+    const bool optional = (facts.optional >> p) & 1u;
+    if (source[p] < 0) {
+      if (!optional) return DISP_E_PARAMNOTOPTIONAL;
+      args[p] = ::automation::Missing();
+      continue;
+    }
+    const HRESULT hr = Dereference(given.rgvarg[source[p]], &args[p]);
+    if (FAILED(hr)) {
+      if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[p]);
+      return hr;
+    }
+    // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
+    if (!optional && !((facts.variant >> p) & 1u) && ::automation::IsMissing(args[p]))
+      return DISP_E_PARAMNOTOPTIONAL;
+  }
+
+  int bad_param = -1;
+  ClearExceptionText();
+  const HRESULT hr = thunk(self, args, &bad_param, result);
+  if (bad_param >= 0) {
+    ClearExceptionText();
+    if (arg_err != nullptr && source[bad_param] >= 0)
+      *arg_err = static_cast<UINT>(source[bad_param]);
+    return hr;
+  }
+  if (FAILED(hr)) return Exception(hr, TakeExceptionText(), excep);
+  return S_OK;
 }
 
 }  // namespace
@@ -105,7 +160,7 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   ids[0] = member->dispid;
 
   HRESULT hr = S_OK;
-  const int inputs = InputCount(*member);
+  const int inputs = FactsOf(*member).inputs;
   for (UINT i = 1; i < count; ++i) {
     for (int p = 0; p < inputs; ++p)
       if (::automation::EqualsAsciiNoCase(member->params[p].name, names[i])) ids[i] = p;
@@ -118,73 +173,24 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
                        WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                        UINT* arg_err) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-  DISPPARAMS none{nullptr, nullptr, 0, 0};
-  if (params == nullptr) params = &none;
-  if ((params->cArgs > 0 && params->rgvarg == nullptr) || params->cNamedArgs > params->cArgs ||
-      (params->cNamedArgs > 0 && params->rgdispidNamedArgs == nullptr))
+  static constexpr DISPPARAMS kNone{nullptr, nullptr, 0, 0};
+  const DISPPARAMS& given = params != nullptr ? *params : kNone;
+  if ((given.cArgs > 0 && given.rgvarg == nullptr) || given.cNamedArgs > given.cArgs ||
+      (given.cNamedArgs > 0 && given.rgdispidNamedArgs == nullptr))
     return E_INVALIDARG;
 
-  int index = -1;
-  const AutomationMemberDesc* member = FindMember(table.type, id, flags, &index);
-  if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
-  const int inputs = InputCount(*member);
-  const UINT arg_count = params->cArgs;
-  if (arg_count > static_cast<UINT>(inputs)) return DISP_E_BADPARAMCOUNT;
+  const int index = FindMember(table, id, flags);
+  if (index < 0) return DISP_E_MEMBERNOTFOUND;
+  const MemberFacts facts =
+      table.index != nullptr ? table.index->facts(index) : FactsOf(table.type.members[index]);
+  if (given.cArgs > facts.inputs) return DISP_E_BADPARAMCOUNT;
+  if (facts.inputs > 0) return CallWithArguments(self, table.thunks[index], facts, given, result, excep, arg_err);
 
-  // Where each parameter's argument stands in rgvarg (-1: left out). Named
-  // arguments come first in rgvarg, the positional ones after them, last first.
-  int source[kMaxParams];
-  for (int& s : source) s = -1;
-  for (UINT i = 0; i < params->cNamedArgs; ++i) {
-    const DISPID named = params->rgdispidNamedArgs[i];
-    int p = -1;
-    if (named == DISPID_PROPERTYPUT && IsPut(*member))
-      p = inputs - 1;
-    else if (named >= 0 && named < inputs)
-      p = named;
-    if (p < 0 || source[p] >= 0) {
-      if (arg_err != nullptr) *arg_err = i;
-      return DISP_E_PARAMNOTFOUND;
-    }
-    source[p] = static_cast<int>(i);
-  }
-  const UINT positional = arg_count - params->cNamedArgs;
-  for (UINT k = 0; k < positional; ++k) {
-    if (source[k] >= 0) {  // also named
-      if (arg_err != nullptr) *arg_err = arg_count - 1 - k;
-      return DISP_E_PARAMNOTFOUND;
-    }
-    source[k] = static_cast<int>(arg_count - 1 - k);
-  }
-
-  VARIANT args[kMaxParams];
-  for (int p = 0; p < inputs; ++p) {
-    const AutomationParamDesc& param = member->params[p];
-    const bool optional = (param.flags & PARAMFLAG_FOPT) != 0;
-    if (source[p] < 0) {
-      if (!optional) return DISP_E_PARAMNOTOPTIONAL;
-      args[p] = ::automation::Missing();
-      continue;
-    }
-    const HRESULT hr = Dereference(params->rgvarg[source[p]], &args[p]);
-    if (FAILED(hr)) {
-      if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[p]);
-      return hr;
-    }
-    // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
-    if (::automation::IsMissing(args[p]) && param.vt != VT_VARIANT && !optional) return DISP_E_PARAMNOTOPTIONAL;
-  }
-
+  // Property reads and members without parameters: nothing to convert.
   int bad_param = -1;
   ClearExceptionText();
-  const HRESULT hr = table.thunks[index](self, args, &bad_param, result);
-  const std::u16string text = TakeExceptionText();
-  if (bad_param >= 0) {
-    if (arg_err != nullptr && source[bad_param] >= 0)
-      *arg_err = static_cast<UINT>(source[bad_param]);
-    return hr;
-  }
-  if (FAILED(hr)) return Exception(hr, text, excep);
+  const HRESULT hr = table.thunks[index](self, nullptr, &bad_param, result);
+  if (FAILED(hr)) return Exception(hr, TakeExceptionText(), excep);
   return S_OK;
 }
 

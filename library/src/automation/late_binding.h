@@ -5,6 +5,7 @@
 #define TAVELIND_SRC_AUTOMATION_LATE_BINDING_H_
 
 #include "automation/server.h"
+#include "dispid_index.h"
 
 namespace tavelind::automation {
 
@@ -12,8 +13,8 @@ namespace tavelind::automation {
 inline constexpr int kMaxParams = 11;
 
 // Calls one member's slot on `self`. `args` holds one by-value VARIANT per
-// parameter before the result, a left-out one as Missing; the values are
-// borrowed from the caller. On a failure to convert an argument, `*bad_param`
+// parameter before the result, a left-out one as Missing (null for a member
+// without such parameters); the values are borrowed from the caller. On a failure to convert an argument, `*bad_param`
 // is its parameter position and the status says why; otherwise the status
 // is the slot's and the result is stored in `result` (or dropped when null).
 using Thunk = HRESULT (*)(IDispatch* self, const VARIANT* args, int* bad_param, VARIANT* result);
@@ -21,6 +22,9 @@ using Thunk = HRESULT (*)(IDispatch* self, const VARIANT* args, int* bad_param, 
 struct DispatchTable {
   const AutomationTypeDesc& type;
   const Thunk* thunks;  // one per member, in the description's order
+  // The type's members by DISPID; null for a type the description lacks,
+  // whose members are then found by a walk.
+  const DispidIndex* index = DispidIndexOf(type);
 };
 
 HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInfo** out);

@@ -52,7 +52,10 @@ struct StoreAccess {
   // A fresh object with `count` records (none when count is 0 or less), no box.
   static Ref<StoredObject> MakeObject(int16_t count) {
     Ref<StoredObject> object = StoredObject::Create();
-    if (count > 0) object->CurrentObjectProperty_ = StoredObject::List::Make(count, static_cast<size_t>(count) * 4);
+    if (count > 0) {
+      object->CurrentObjectProperty_ =
+          StoredObject::List::Make(count, static_cast<size_t>(count) * 4);  // names, at least
+    }
     object->count_ = count;
     return object;
   }

@@ -21,6 +21,11 @@ AUTOMATION_API BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 AUTOMATION_API void SysFreeString(BSTR text);
 AUTOMATION_API UINT SysStringLen(BSTR text);
 AUTOMATION_API UINT SysStringByteLen(BSTR text);
+// Freed short strings' blocks are kept per thread, a few of each size, and
+// serve the thread's next strings (not under AddressSanitizer, where every
+// string is its own heap block). Switches that off (0) or on again (1) for
+// the calling thread, freeing what it keeps; returns whether it was on.
+AUTOMATION_API BOOL AutomationKeepStringBlocks(BOOL keep);
 
 // Variants. Clearing an array destroys it (DISP_E_ARRAYISLOCKED while it is
 // locked, the variant unchanged); copying one copies it deeply.

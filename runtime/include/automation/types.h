@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using HRESULT = int32_t;
 using SCODE = int32_t;
@@ -48,14 +49,20 @@ using REFIID = const GUID&;
 using REFCLSID = const GUID&;
 using REFGUID = const GUID&;
 
-inline bool operator==(const GUID& a, const GUID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
-  return true;
+static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
+
+// Two 8-byte loads a side: GUIDs need not be 8-byte aligned, memcpy keeps
+// the loads well-defined and the compiler makes them plain moves.
+inline bool operator==(const GUID& a, const GUID& b) noexcept {
+  uint64_t a_low, a_high, b_low, b_high;
+  std::memcpy(&a_low, &a, 8);
+  std::memcpy(&a_high, reinterpret_cast<const unsigned char*>(&a) + 8, 8);
+  std::memcpy(&b_low, &b, 8);
+  std::memcpy(&b_high, reinterpret_cast<const unsigned char*>(&b) + 8, 8);
+  return ((a_low ^ b_low) | (a_high ^ b_high)) == 0;
 }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
-inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
+inline bool operator!=(const GUID& a, const GUID& b) noexcept { return !(a == b); }
+inline bool IsEqualGUID(const GUID& a, const GUID& b) noexcept { return a == b; }
 
 // Currency: a 64-bit integer scaled by 10 000.
 union CY {

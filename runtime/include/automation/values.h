@@ -1,7 +1,8 @@
 // Reading automation values in place, without a call into the runtime: the
-// length of a BSTR, the Missing marker of a left-out argument, and a
-// by-reference variant read as the value it refers to. The same on every
-// platform, since all share the layouts.
+// length of a BSTR, the Missing marker of a left-out argument, a
+// by-reference variant read as the value it refers to, and initialising and
+// clearing variants that own nothing. The same on every platform, since all
+// share the layouts.
 #ifndef AUTOMATION_VALUES_H_
 #define AUTOMATION_VALUES_H_
 
@@ -22,13 +23,38 @@ inline uint32_t BstrByteLength(const OLECHAR* text) noexcept {
 }
 inline uint32_t BstrLength(const OLECHAR* text) noexcept { return BstrByteLength(text) / 2; }
 
+// VariantInit in line: every byte zero, which is VT_EMPTY.
+inline void InitVariant(VARIANT* v) noexcept { std::memset(v, 0, sizeof *v); }
+
+// Whether a variant of kind `vt` holds nothing to free: Empty, Null, numbers,
+// currency, dates, errors, Booleans and decimals, by value.
+constexpr bool OwnsNothing(VARTYPE vt) noexcept {
+  constexpr uint32_t kPlain =
+      (1u << VT_EMPTY) | (1u << VT_NULL) | (1u << VT_I2) | (1u << VT_I4) | (1u << VT_R4) |
+      (1u << VT_R8) | (1u << VT_CY) | (1u << VT_DATE) | (1u << VT_ERROR) | (1u << VT_BOOL) |
+      (1u << VT_DECIMAL) | (1u << VT_I1) | (1u << VT_UI1) | (1u << VT_UI2) | (1u << VT_UI4) |
+      (1u << VT_I8) | (1u << VT_UI8) | (1u << VT_INT) | (1u << VT_UINT);
+  return vt < 32 && ((kPlain >> vt) & 1u) != 0;
+}
+
+// VariantClear, in line for the kinds that own nothing; every other kind
+// (strings, objects, arrays, references, kinds no variant has) goes to
+// VariantClear itself, with its status.
+inline HRESULT ClearVariant(VARIANT* v) noexcept {
+  if (v != nullptr && OwnsNothing(v->vt)) {
+    InitVariant(v);
+    return S_OK;
+  }
+  return VariantClear(v);
+}
+
 // A left-out optional argument: VT_ERROR holding DISP_E_PARAMNOTFOUND.
 inline bool IsMissing(const VARIANT& v) noexcept {
   return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
 }
 inline VARIANT Missing() noexcept {
   VARIANT v;
-  VariantInit(&v);
+  InitVariant(&v);
   v.vt = VT_ERROR;
   v.scode = DISP_E_PARAMNOTFOUND;
   return v;
@@ -46,7 +72,7 @@ inline HRESULT ReadThroughReference(const VARIANT& raw, VARIANT* out) noexcept {
     *out = raw;
     return S_OK;
   }
-  VariantInit(out);
+  InitVariant(out);
   if (raw.byref == nullptr) return E_POINTER;
   const VARTYPE kind = raw.vt & ~VT_BYREF;
   if (kind == VT_VARIANT) {
