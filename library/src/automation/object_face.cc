@@ -38,8 +38,10 @@ HRESULT ObjectFace::get_CurrentObjectPropertyCount(SHORT* count) {
 HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex) {
   const auto hold = Hold();
   return Guard([&] {
-    // A string goes over as its units: the object keeps them in place.
-    if (PropertyValue.vt == VT_BSTR && PropertyValue.bstrVal != nullptr)
+    // A string goes over as its units: the object keeps them in place. One
+    // of an odd number of bytes keeps its last byte only as a string of its own.
+    if (PropertyValue.vt == VT_BSTR && PropertyValue.bstrVal != nullptr &&
+        ::automation::BstrByteLength(PropertyValue.bstrVal) % 2 == 0)
       object_.SetPropertyText(View(PropertyValue.bstrVal), PropertyIndex);
     else
       object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);

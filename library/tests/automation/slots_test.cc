@@ -1,6 +1,8 @@
 // The dual interfaces called early-bound, through their raw slots.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <functional>
 #include <utility>
 
@@ -186,6 +188,45 @@ TEST_F(SlotsTest, StringsCrossAsTheirCodeUnits) {
   ASSERT_EQ(Call(object.get(), kGetPropertyName, SHORT{2}, second.put()), S_OK);
   EXPECT_EQ(first.view(), with_nul);
   EXPECT_EQ(second.view(), u"");
+}
+
+TEST_F(SlotsTest, StringValuesComeBackByteForByte) {
+  ASSERT_EQ(AddNew(store_.get(), 0, 0), VARIANT_TRUE);
+  ASSERT_EQ(AddNew(store_.get(), 1, 1), VARIANT_TRUE);
+  Ptr object = Current(store_.get());
+  ASSERT_EQ(Call(object.get(), kPutCount, SHORT{1}), S_OK);
+  const std::u16string long_text(2000, u'x');
+  struct Case {
+    const char* label;
+    BSTR text;  // owned by the case
+  };
+  const Case cases[] = {
+      {"short", SysAllocStringLen(reinterpret_cast<const OLECHAR*>(u"blue"), 4)},
+      {"with a NUL inside", SysAllocStringLen(reinterpret_cast<const OLECHAR*>(u"a\0b"), 3)},
+      {"empty", SysAllocStringLen(reinterpret_cast<const OLECHAR*>(u""), 0)},
+      {"long", SysAllocStringLen(reinterpret_cast<const OLECHAR*>(long_text.data()), 2000)},
+      {"null", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VARIANT in;
+    VariantInit(&in);
+    in.vt = VT_BSTR;
+    in.bstrVal = c.text;
+    ASSERT_EQ(Call(object.get(), kSetPropertyValue, in, SHORT{1}), S_OK);
+    Var out;
+    ASSERT_EQ(Call(object.get(), kGetPropertyValue, SHORT{1}, out.get()), S_OK);
+    ASSERT_EQ(out->vt, VT_BSTR);
+    if (c.text != nullptr) {
+      EXPECT_NE(out->bstrVal, c.text);  // a copy of its own
+    }
+    const UINT bytes = SysStringByteLen(c.text);
+    ASSERT_EQ(SysStringByteLen(out->bstrVal), bytes);
+    if (bytes > 0) {
+      EXPECT_EQ(std::memcmp(out->bstrVal, c.text, bytes), 0);
+    }
+    SysFreeString(c.text);
+  }
 }
 
 TEST_F(SlotsTest, ValuesAreCopiedInAndOut) {
