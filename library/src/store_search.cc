@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "footing.h"
+#include "property_hash.h"
 #include "search_index.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
@@ -14,8 +15,18 @@ namespace tavelind {
 
 namespace internal {
 struct SearchItem {
+  SearchItem(const Variant* item, std::u16string_view name) noexcept
+      : item(item), name(name), name_hash(TextHash(name)),
+        value_hash(item != nullptr && item->is_string() ? TextHash(item->string()) : 0),
+        text_item(item != nullptr && item->is_string()),
+        item_may_fail(item != nullptr && ComparisonCanFail(item->vt())) {}
+
   const Variant* item;       // null when the item was left out
   std::u16string_view name;  // empty: any property
+  uint32_t name_hash;        // of name
+  uint32_t value_hash;       // of the item's text, when text_item
+  bool text_item;            // the item is a string
+  bool item_may_fail;        // comparing the item with some value can fail
 };
 }  // namespace internal
 
@@ -26,14 +37,8 @@ using Criterion = internal::SearchItem;
 // Whether comparing a value with `item` may throw, by their kinds alone: a
 // search that already knows a property fails its name test may then skip
 // the value.
-inline bool ComparisonMayThrow(const Variant& item, const Variant& value) noexcept {
-  constexpr auto risky = [](VARTYPE vt) {
-    return vt != VT_BSTR && vt != VT_EMPTY && vt != VT_NULL && vt != VT_I2 && vt != VT_I4 &&
-           vt != VT_R4 && vt != VT_R8 && vt != VT_CY && vt != VT_DATE && vt != VT_BOOL &&
-           vt != VT_I1 && vt != VT_UI1 && vt != VT_UI2 && vt != VT_UI4 && vt != VT_I8 &&
-           vt != VT_UI8 && vt != VT_INT && vt != VT_UINT;
-  };
-  return risky(item.vt()) || risky(value.vt());
+inline bool ComparisonMayThrow(const Criterion& c, const Variant& value) noexcept {
+  return c.item_may_fail || internal::ComparisonCanFail(value.vt());
 }
 
 // Thrown when callers' code run by a comparison changed what the walk stands on.
@@ -68,11 +73,32 @@ struct Range {
   bool empty() const { return step > 0 ? first > last : first < last; }
 };
 
+// The scan of an object none of whose values can fail a comparison with the
+// item: hashes first, characters only where both allow a match. No
+// comparison here can throw or run callers' code, so no footing is needed.
+bool ScanByHashes(const StoredObject& object, const Range& range, const Criterion& c,
+                int16_t* position) {
+  const bool named = !c.name.empty();
+  for (int p = range.first;; p += range.step) {
+    const auto q = static_cast<int16_t>(p);
+    if ((!named || object.NameHashAt(q) == c.name_hash) &&
+        (!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
+        (!named || object.PropertyNameAt(q) == c.name) &&
+        VariantEquals(object.PropertyValueAt(q), *c.item)) {
+      *position = q;
+      return true;
+    }
+    if (p == range.last) return false;
+  }
+}
+
 // Scans the range for the first property passing the criterion's test; on
 // success leaves its position in *position. Values are compared in place.
 bool Scan(const StoredObject& object, const Range& range, const Criterion& c,
           const internal::Footing& footing, int16_t* position) {
   if (range.empty()) return false;
+  if (!c.item_may_fail && !object.MayFailComparison())
+    return ScanByHashes(object, range, c, position);
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
     bool passes;
@@ -86,7 +112,7 @@ bool Scan(const StoredObject& object, const Range& range, const Criterion& c,
         passes = Compare(value, *c.item, footing);
       } else {
         passes = false;
-        if (ComparisonMayThrow(*c.item, value)) (void)Compare(value, *c.item, footing);
+        if (ComparisonMayThrow(c, value)) (void)Compare(value, *c.item, footing);
       }
     }
     if (passes) {
@@ -103,6 +129,25 @@ bool Settle(const StoredObject& object, const Range& range, const Criterion& c,
             const internal::Footing& footing, int16_t* position) {
   if (c.item == nullptr) return c.name.empty();
   return Scan(object, range, c, footing, position);
+}
+
+// How far ahead of the object examined a walk asks for the objects it comes
+// to next: their headers kHeaderAhead objects ahead, their records (which
+// take the header to find) kRecordsAhead ahead, by when that header has
+// arrived.
+constexpr int kHeaderAhead = 8;
+constexpr int kRecordsAhead = 2;
+
+// In line always: GCC takes a function that only prefetches for one without
+// effects and drops its calls.
+[[gnu::always_inline]] inline void Prefetch(const internal::Collection<Ref<StoredObject>>& objects,
+                                            int next, int ahead, int count) noexcept {
+  if (ahead >= 1 && ahead <= count) {
+    const StoredObject* object = objects.Item(ahead).get();
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + sizeof(StoredObject) - 1);
+  }
+  if (next >= 1 && next <= count) objects.Item(next)->PrefetchRecords();
 }
 
 }  // namespace
@@ -207,6 +252,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const auto& objects = type->objects_;
         const int m = objects.Count();
         for (int o = first_object; o <= m; ++o) {
+          Prefetch(objects, o + kRecordsAhead, o + kHeaderAhead, m);
           const Ref<StoredObject> object = objects.Item(o);
           if (const int16_t hit = visit(t, o, m, object)) return hit;
         }
@@ -219,6 +265,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const int m = objects.Count();
         const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
         for (int o = top_object; o >= 1; --o) {
+          Prefetch(objects, o - kRecordsAhead, o - kHeaderAhead, m);
           const Ref<StoredObject> object = objects.Item(o);
           if (const int16_t hit = visit(t, o, m, object)) return hit;
         }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "footing.h"
+#include "property_hash.h"
 #include "search_index.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
@@ -110,6 +111,8 @@ StoredObject::List::~List() {
 }
 
 inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept {
+  CurrentObjectProperty_.records[position - 1].value_hash = internal::ValueHash(raw);
+  if (internal::ComparisonCanFail(raw.vt)) may_fail_ = true;
   Variant& value = CurrentObjectProperty_.records[position - 1].value;
   VARIANT& slot = value.v_;
   if (OwnsNothing(slot.vt) || CurrentObjectProperty_.InText(value)) {
@@ -151,6 +154,7 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_un
   }
   // Built aside and swapped in, so running out of memory changes nothing.
   List old = std::exchange(CurrentObjectProperty_, List::Make(PropertyCount, text_units));
+  may_fail_ = false;  // fresh records hold Empty
   count_ = PropertyCount;
   ++revision_;
   // `old` goes last, with the list already whole: its values' Release may
@@ -237,6 +241,7 @@ void StoredObject::PutName(int16_t position, std::u16string_view name) {
   Record& r = CurrentObjectProperty_.records[position - 1];
   r.name_at = static_cast<uint32_t>(CurrentObjectProperty_.used);
   r.name_size = static_cast<uint32_t>(name.size());
+  r.name_hash = internal::TextHash(name);
   char16_t* at = CurrentObjectProperty_.text + CurrentObjectProperty_.used;
   if (!name.empty()) std::memcpy(at, name.data(), name.size() * sizeof(char16_t));
   CurrentObjectProperty_.used += name.size();

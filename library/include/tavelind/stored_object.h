@@ -65,6 +65,29 @@ class TAVELIND_API StoredObject final : public clsObject {
     const Record& r = CurrentObjectProperty_.records[position - 1];
     return {CurrentObjectProperty_.text + r.name_at, r.name_size};
   }
+  // The hashes of that property's name and of its value's text (a string's
+  // code units; Empty's as the empty string; one fixed number for other
+  // kinds), kept right by every writer: a search reads characters only
+  // where they match.
+  uint32_t NameHashAt(int16_t position) const noexcept {
+    return CurrentObjectProperty_.records[position - 1].name_hash;
+  }
+  uint32_t ValueHashAt(int16_t position) const noexcept {
+    return CurrentObjectProperty_.records[position - 1].value_hash;
+  }
+  // Whether a value whose comparison with some item can fail (an object
+  // reference, an array, an error value, ...) was stored since the list was
+  // last built. While false, every comparison with a string, Empty, Null or
+  // number item answers without failing or running callers' code.
+  bool MayFailComparison() const noexcept { return may_fail_; }
+  // Asks the processor to start loading the records a search reads first
+  // (those of the first eight properties).
+  [[gnu::always_inline]] void PrefetchRecords() const noexcept {
+    const auto* at = reinterpret_cast<const char*>(CurrentObjectProperty_.records);
+    const size_t shown = CurrentObjectProperty_.size < 8 ? CurrentObjectProperty_.size : 8;
+    for (size_t offset = 0; offset < shown * sizeof(Record); offset += 64)
+      __builtin_prefetch(at + offset);
+  }
   // Changes whenever the count is written (the list rebuilt or made
   // unreachable): a walk that called callers' code compares it to see
   // whether the positions it holds still stand.
@@ -80,6 +103,8 @@ class TAVELIND_API StoredObject final : public clsObject {
     Variant value;           // Empty until set
     uint32_t name_at = 0;    // the name: text[name_at, name_at + name_size)
     uint32_t name_size = 0;  // empty until set
+    uint32_t name_hash = 0;  // of the name; 0 is the empty name's
+    uint32_t value_hash = 0; // of the value's text; 0 is Empty's
   };
 
   // The records and the text, owned together; releasing a list releases
@@ -147,7 +172,8 @@ class TAVELIND_API StoredObject final : public clsObject {
   void Install(int16_t position, const VARIANT& raw) noexcept;
 
   int16_t count_ = 0;
-  bool watched_ = false;  // a search index covers this object as it stands
+  bool watched_ = false;   // a search index covers this object as it stands
+  bool may_fail_ = false;  // see MayFailComparison
   uint32_t revision_ = 0;
   List CurrentObjectProperty_;  // the properties; kept, unreachable, while count_ <= 0
 };
