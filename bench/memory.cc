@@ -74,6 +74,9 @@ int Run() {
   };
   const int sizes[] = {1024, 8192, 32767};
 
+  // Freed strings go back to the heap at once: the runtime's per-thread
+  // cache of string blocks would hold memory no store holds.
+  AutomationKeepStringBlocks(0);
   // The counter must see C++ allocations and the runtime's BSTRs, or its
   // figures leave memory out.
   {
