@@ -263,8 +263,20 @@ void StoredObject::PutText(int16_t position, std::u16string_view text) {
   Install(position, raw);
 }
 
+void StoredObject::PutKept(int16_t position, Variant value) {
+  const BSTR text = value.raw().bstrVal;
+  if (value.is_string() && text != nullptr && ::automation::BstrByteLength(text) % 2 == 0 &&
+      value.string().size() <= kLongestInPlace) {
+    return PutText(position, value.string());
+  }
+  PutValue(position, std::move(value));
+}
+
 void StoredObject::PutCopy(int16_t position, const Variant& value) {
-  if (value.is_string() && value.raw().bstrVal != nullptr) return PutText(position, value.string());
+  const BSTR text = value.raw().bstrVal;
+  if (value.is_string() && text != nullptr && ::automation::BstrByteLength(text) % 2 == 0) {
+    return PutText(position, value.string());
+  }
   PutValue(position, value);
 }
 

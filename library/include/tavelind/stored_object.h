@@ -150,6 +150,9 @@ class TAVELIND_API StoredObject final : public clsObject {
   void PutName(int16_t position, std::u16string_view name);
   void PutValue(int16_t position, Variant value);
   void PutText(int16_t position, std::u16string_view text);
+  // The value moved in, but a string the object would keep in place laid
+  // out in its text (what a load has read).
+  void PutKept(int16_t position, Variant value);
   // A copy of the value, a string into the object's text.
   void PutCopy(int16_t position, const Variant& value);
   // A new object with the source's count and copies of its names and

@@ -64,8 +64,10 @@ struct StoreAccess {
   static void SetName(StoredObject& object, int16_t position, std::u16string_view name) {
     object.PutName(position, name);
   }
-  static void SetValue(StoredObject& object, int16_t position, Variant value) noexcept {
-    object.PutValue(position, std::move(value));
+  // A short string goes into the object's text (std::bad_alloc when it
+  // cannot grow), everything else is moved in.
+  static void SetValue(StoredObject& object, int16_t position, Variant value) {
+    object.PutKept(position, std::move(value));
   }
 };
 
