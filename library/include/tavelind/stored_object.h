@@ -6,8 +6,9 @@
 //   for (int16_t p = 1; p <= o.CurrentObjectPropertyCount(); ++p)
 //     Use(o.PropertyNameAt(p), o.PropertyValueAt(p));  // count > 0 checked first
 //
-// A borrowed name stands until the object is next changed; a borrowed value
-// (the Variant itself) until its position is next written or the count is.
+// A borrowed name, and the characters of a borrowed string value, stand until
+// the object is next changed; the borrowed Variant itself until its position
+// or the count is next written.
 //
 // Storage: one block holds the properties' records and, after them, the
 // object's text: every name, and string values that came as code units
@@ -33,13 +34,11 @@ namespace tavelind {
 class clsKestrum;
 namespace internal {
 class Footing;
+class SearchIndex;
 }  // namespace internal
 namespace persist {
 struct StoreAccess;
 }  // namespace persist
-namespace internal {
-class SearchIndex;
-}  // namespace internal
 
 class TAVELIND_API StoredObject final : public clsObject {
  public:
