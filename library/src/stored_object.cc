@@ -33,16 +33,10 @@ std::atomic<size_t> g_units_per_property{kLeastUnitsPerProperty};
 // so that the next prefix is aligned too.
 size_t StringUnits(size_t length) { return (2 + length + 1 + 1) & ~size_t{1}; }
 
-// Kinds whose value owns nothing to release.
-bool OwnsNothing(VARTYPE vt) {
-  const VARTYPE kind = vt & VT_TYPEMASK;
-  return (vt & (VT_ARRAY | VT_BYREF)) == 0 && kind != VT_BSTR && kind != VT_UNKNOWN &&
-         kind != VT_DISPATCH && kind != VT_VARIANT;
-}
-
-bool Within(const char16_t* p, const char16_t* text, size_t capacity) {
-  const auto at = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(text);
-  return text != nullptr && at >= begin && at < begin + capacity * sizeof(char16_t);
+// Whether a value given or copied in is laid out in the object's text.
+bool GoesInPlace(const Variant& value) {
+  return ::automation::IsStringOfWholeUnits(value.raw()) &&
+         value.string().size() <= kLongestInPlace;
 }
 
 // Lays out a string at text[at] (at is even, the room is there) and returns
@@ -115,7 +109,7 @@ inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept
   if (internal::ComparisonCanFail(raw.vt)) may_fail_ = true;
   Variant& value = CurrentObjectProperty_.records[position - 1].value;
   VARIANT& slot = value.v_;
-  if (OwnsNothing(slot.vt) || CurrentObjectProperty_.InText(value)) {
+  if (::automation::OwnsNothing(slot.vt) || CurrentObjectProperty_.InText(value)) {
     slot = raw;
     return;
   }
@@ -138,9 +132,13 @@ inline void StoredObject::NoteEdit() noexcept {
   internal::NoteWatchedEdit();
 }
 
+size_t StoredObject::TextRoomFor(int16_t count) noexcept {
+  return static_cast<size_t>(std::max<int>(count, 0)) *
+         g_units_per_property.load(std::memory_order_relaxed);
+}
+
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
-  AddPropertyToCollection(PropertyCount, static_cast<size_t>(std::max<int>(PropertyCount, 0)) *
-                                             g_units_per_property.load(std::memory_order_relaxed));
+  AddPropertyToCollection(PropertyCount, TextRoomFor(PropertyCount));
 }
 
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_units) {
@@ -172,22 +170,18 @@ int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const
 
 // The text.
 
-size_t StoredObject::TextUnits(bool for_copy) const noexcept {
+size_t StoredObject::CopyTextUnits() const noexcept {
   size_t units = 0;
   for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
     const Record& r = CurrentObjectProperty_.records[i];
     units += r.name_size;
-    const bool in_place =
-        CurrentObjectProperty_.InText(r.value) ||
-        (for_copy && r.value.is_string() && r.value.raw().bstrVal != nullptr &&
-         r.value.string().size() <= kLongestInPlace);
-    if (in_place) units += StringUnits(r.value.string().size()) + 1;  // + alignment
+    if (GoesInPlace(r.value)) units += StringUnits(r.value.string().size()) + 1;  // + alignment
   }
   return units;
 }
 
 void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16string& scratch) {
-  if (Within(pending.data(), CurrentObjectProperty_.text, CurrentObjectProperty_.capacity)) {
+  if (CurrentObjectProperty_.Holds(pending.data())) {
     scratch.assign(pending);  // the old text goes below
     pending = scratch;
   }
@@ -264,27 +258,20 @@ void StoredObject::PutText(int16_t position, std::u16string_view text) {
 }
 
 void StoredObject::PutKept(int16_t position, Variant value) {
-  const BSTR text = value.raw().bstrVal;
-  if (value.is_string() && text != nullptr && ::automation::BstrByteLength(text) % 2 == 0 &&
-      value.string().size() <= kLongestInPlace) {
-    return PutText(position, value.string());
-  }
+  if (GoesInPlace(value)) return PutText(position, value.string());
   PutValue(position, std::move(value));
 }
 
 void StoredObject::PutCopy(int16_t position, const Variant& value) {
-  const BSTR text = value.raw().bstrVal;
-  if (value.is_string() && text != nullptr && ::automation::BstrByteLength(text) % 2 == 0) {
-    return PutText(position, value.string());
-  }
-  PutValue(position, value);
+  if (GoesInPlace(value)) return PutText(position, value.string());
+  PutValue(position, value);  // a copy of its own
 }
 
 Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
                                           const internal::Footing& footing) {
   Ref<StoredObject> copy = Create();
   const int16_t count = source.count_;
-  if (count > 0) copy->AddPropertyToCollection(count, source.TextUnits(true));  // one block
+  if (count > 0) copy->AddPropertyToCollection(count, source.CopyTextUnits());  // one block
   else copy->AddPropertyToCollection(count);  // shows the object's own box
   if (!footing.Holds()) return nullptr;
   // An int counter: a 16-bit one would wrap past a count of 32 767.

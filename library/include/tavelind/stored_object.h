@@ -116,12 +116,14 @@ class TAVELIND_API StoredObject final : public clsObject {
     List& operator=(List&& other) noexcept;
     ~List();
 
+    // Whether `p` points into this list's text.
+    bool Holds(const void* p) const noexcept {
+      const auto at = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(text);
+      return text != nullptr && at >= begin && at < begin + capacity * sizeof(char16_t);
+    }
     // Whether a value is a string laid out in this list's text.
     bool InText(const Variant& value) const noexcept {
-      const auto at = reinterpret_cast<uintptr_t>(value.raw().bstrVal);
-      const auto begin = reinterpret_cast<uintptr_t>(text);
-      return value.vt() == VT_BSTR && text != nullptr && at >= begin &&
-             at < begin + capacity * sizeof(char16_t);
+      return value.vt() == VT_BSTR && Holds(value.raw().bstrVal);
     }
 
     Record* records = nullptr;  // at the start of block
@@ -158,9 +160,11 @@ class TAVELIND_API StoredObject final : public clsObject {
   // values; null once callers' code run meanwhile (the box of a count of 0
   // or less, a value's AddRef) moved the footing.
   static Ref<StoredObject> Duplicate(const StoredObject& source, const internal::Footing& footing);
-  // The text the names and the strings in place take, compacted; with
-  // `for_copy`, also the strings a copy lays out in place.
-  size_t TextUnits(bool for_copy) const noexcept;
+  // The text a copy of this object takes: its names and the strings it lays
+  // out in place.
+  size_t CopyTextUnits() const noexcept;
+  // The text a new list of `count` properties has room for.
+  static size_t TextRoomFor(int16_t count) noexcept;
   // Room for `units` more text units (`aligned`: for a string). When the
   // text moves and `pending` lies in it, `pending` is first copied into
   // `scratch`. Throws (std::bad_alloc) with nothing changed.

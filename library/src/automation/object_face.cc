@@ -40,8 +40,7 @@ HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex)
   return Guard([&] {
     // A string goes over as its units: the object keeps them in place. One
     // of an odd number of bytes keeps its last byte only as a string of its own.
-    if (PropertyValue.vt == VT_BSTR && PropertyValue.bstrVal != nullptr &&
-        ::automation::BstrByteLength(PropertyValue.bstrVal) % 2 == 0)
+    if (::automation::IsStringOfWholeUnits(PropertyValue))
       object_.SetPropertyText(View(PropertyValue.bstrVal), PropertyIndex);
     else
       object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);

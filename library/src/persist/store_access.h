@@ -55,7 +55,7 @@ struct StoreAccess {
     Ref<StoredObject> object = StoredObject::Create();
     if (count > 0) {
       object->CurrentObjectProperty_ =
-          StoredObject::List::Make(count, static_cast<size_t>(count) * 4);  // names, at least
+          StoredObject::List::Make(count, StoredObject::TextRoomFor(count));
     }
     object->count_ = count;
     return object;

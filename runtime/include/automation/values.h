@@ -23,6 +23,12 @@ inline uint32_t BstrByteLength(const OLECHAR* text) noexcept {
 }
 inline uint32_t BstrLength(const OLECHAR* text) noexcept { return BstrByteLength(text) / 2; }
 
+// A string value that can be taken as its code units without losing
+// anything: not a null string, and of an even number of bytes.
+inline bool IsStringOfWholeUnits(const VARIANT& v) noexcept {
+  return v.vt == VT_BSTR && v.bstrVal != nullptr && BstrByteLength(v.bstrVal) % 2 == 0;
+}
+
 // VariantInit in line: every byte zero, which is VT_EMPTY.
 inline void InitVariant(VARIANT* v) noexcept { std::memset(v, 0, sizeof *v); }
 
