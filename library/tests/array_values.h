@@ -61,6 +61,24 @@ VARIANT MakeVector(VARTYPE element, const std::vector<Cell>& cells, LONG lower =
 
 std::string DescribeValue(const VARIANT& v);
 
+// Element i (in memory order) of an array of `kind`, as a VARIANT that
+// borrows it: nothing in it is to be released.
+inline VARIANT ElementOf(const SAFEARRAY* psa, VARTYPE kind, size_t i) {
+  const unsigned char* at = static_cast<const unsigned char*>(psa->pvData) + i * psa->cbElements;
+  VARIANT element;
+  VariantInit(&element);
+  if (kind == VT_VARIANT) {
+    std::memcpy(&element, at, sizeof element);
+  } else if (kind == VT_DECIMAL) {
+    std::memcpy(&element.decVal, at, sizeof(DECIMAL));
+    element.vt = VT_DECIMAL;
+  } else {
+    element.vt = kind;
+    std::memcpy(&element.llVal, at, psa->cbElements);
+  }
+  return element;
+}
+
 // Kind, bounds (first dimension first) and every element, as text.
 inline std::string DescribeArray(VARTYPE vt, SAFEARRAY* psa) {
   char buffer[64];
@@ -81,22 +99,9 @@ inline std::string DescribeArray(VARTYPE vt, SAFEARRAY* psa) {
     count *= static_cast<size_t>(int64_t{upper} - lower + 1);
   }
   out += ") {";
-  const auto* data = static_cast<const unsigned char*>(psa->pvData);
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) out += ", ";
-    const unsigned char* at = data + i * psa->cbElements;
-    VARIANT element;
-    VariantInit(&element);
-    if (kind == VT_VARIANT) {
-      std::memcpy(&element, at, sizeof element);
-    } else if (kind == VT_DECIMAL) {
-      std::memcpy(&element.decVal, at, sizeof(DECIMAL));
-      element.vt = VT_DECIMAL;
-    } else {
-      element.vt = kind;
-      std::memcpy(&element.llVal, at, psa->cbElements);
-    }
-    out += DescribeValue(element);  // borrows: nothing is released
+    out += DescribeValue(ElementOf(psa, kind, i));
   }
   return out + "}";
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../array_values.h"
 #include "automation/object_face.h"
 #include "content_access.h"
 #include "tavelind/persistence.h"
@@ -79,21 +80,8 @@ inline std::string ObserveArray(const clsKestrum& store, const VARIANT& v) {
     count *= static_cast<size_t>(int64_t{upper} - lower + 1);
   }
   out += ") {";
-  const auto* data = static_cast<const unsigned char*>(array->pvData);
   for (size_t i = 0; i < count; ++i) {
-    const unsigned char* at = data + i * array->cbElements;
-    VARIANT element;
-    VariantInit(&element);
-    if (kind == VT_VARIANT) {
-      std::memcpy(&element, at, sizeof element);
-    } else if (kind == VT_DECIMAL) {
-      std::memcpy(&element.decVal, at, sizeof(DECIMAL));
-      element.vt = VT_DECIMAL;
-    } else {
-      element.vt = kind;
-      std::memcpy(&element.llVal, at, array->cbElements);
-    }
-    out += " " + ObserveValue(store, element) + ";";  // borrows: nothing is released
+    out += " " + ObserveValue(store, tavelind::testing::ElementOf(array, kind, i)) + ";";
   }
   return out + " }";
 }
