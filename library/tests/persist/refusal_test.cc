@@ -339,7 +339,58 @@ std::vector<BadJson> BadJsons() {
   for (int t = 0; t <= 32767; ++t) many_types += t ? ",[]" : "[]";
   many_types += "]";
   const std::string good = Document("[]");
+  // Far deeper than any nesting the document has: refused where it starts.
+  const std::string deep(1'000'000, '[');
+  const std::string deep_objects = [] {
+    std::string text;
+    for (int i = 0; i < 200'000; ++i) text += "{\"a\":";
+    return text;
+  }();
+  const std::string types_prefix = R"({"format":"tavelind-store","version":1,"types":[[)";
+  const std::string extra_prefix = R"({"format":"tavelind-store","extra":)";
+  const std::string elements = OneValue(
+      R"({"kind":"array","element":"variant","bounds":[[0,1]],"elements":)" + deep);
+  const std::string name = Document(R"([[{"count":1,"properties":[{"name":)" + deep);
+  // A text's faults, each at the byte where it starts.
+  const auto text = [](const std::string& written) {
+    return OneValue(R"({"kind":"string","text":")" + written + "\"}");
+  };
+  const auto at = [](const std::string& json, const std::string& fault) {
+    return json.find(fault);
+  };
+  const std::string bad_escape = text("ab\\x");
+  const std::string bad_hex = text("\\u12G4");
+  const std::string bad_surrogate_hex = text("\\uD8G0");
+  const std::string bad_hex_after_high = text("\\uD800\\u12G4");
+  const std::string cut_escape = text("\\uD8");
+  const std::string raw_surrogate = text("a\xED\xA0\x80");
+  const std::string raw_continuation = text("a\x80");
+  const std::string raw_cut = text("\xE4\xB8");
+  const std::string raw_past_unicode = text("\xF4\x90\x80\x80");
+  const std::string control = text("a\x01");
   return {
+      {"nesting where an object goes", types_prefix + deep, types_prefix.size(),
+       "an object is not a JSON object"},
+      {"nesting at the root", deep, 0, "the document is not a JSON object"},
+      {"nested objects as an unexpected member", extra_prefix + deep_objects, extra_prefix.size(),
+       "unexpected member \"extra\""},
+      {"nesting where an element goes", elements, at(elements, "[[[[") + 1,  // past "elements"' own
+       "a value is not a JSON object"},
+      {"nesting where a name goes", name, at(name, "[[[["), "a property name is not a text"},
+      {"text after the document", good + "x", good.size(), "must not be followed"},
+      {"a second document", good + " {}", good.size() + 1, "must not be followed"},
+      {"a closing bracket after the document", good + "]", good.size(), "must not be followed"},
+      {"an unknown escape", bad_escape, at(bad_escape, "\\x"), "Invalid escape"},
+      {"a bad hex digit", bad_hex, at(bad_hex, "\\u"), "hex digit"},
+      {"a bad hex digit in a surrogate", bad_surrogate_hex, at(bad_surrogate_hex, "\\u"), "hex digit"},
+      {"a bad hex digit after a high surrogate", bad_hex_after_high,
+       at(bad_hex_after_high, "\\u12"), "hex digit"},
+      {"a cut escape", cut_escape, at(cut_escape, "\\u"), "hex digit"},
+      {"a surrogate as raw UTF-8", raw_surrogate, at(raw_surrogate, "\xED"), "Invalid encoding"},
+      {"a lone continuation byte", raw_continuation, at(raw_continuation, "\x80"), "Invalid encoding"},
+      {"a cut UTF-8 sequence", raw_cut, at(raw_cut, "\xE4"), "Invalid encoding"},
+      {"UTF-8 past U+10FFFF", raw_past_unicode, at(raw_past_unicode, "\xF4"), "Invalid encoding"},
+      {"a raw control character", control, at(control, "\x01"), "Invalid escape"},
       {"not JSON", "{\"format\":", 10, "not JSON"},
       {"a NUL inside", good + std::string(1, '\0') + "x", good.size(), "NUL"},
       {"invalid UTF-8", OneValue("{\"kind\":\"string\",\"text\":\"\xC0\x80\"}"), 0, "not JSON"},
