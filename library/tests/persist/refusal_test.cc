@@ -441,17 +441,49 @@ TEST(Refusal, BadJsonIsRefusedWithItsOffset) {
   EXPECT_EQ(Observe(*target.store), target.before);
 }
 
+// Documents whose every prefix must be refused.
+Ref<clsKestrum> WithAReference() {
+  Ref<clsKestrum> store = TwoTypes();
+  SetValue(*store, 2, 1, 1, ReferenceTo(*store, 1, 2));
+  return store;
+}
+
+// Arrays (nested, of references), texts of odd units and a detached current
+// object: every part of the document has its cut.
+Ref<clsKestrum> OfEveryPart() {
+  using tavelind::testing::MakeArray;
+  Ref<clsKestrum> store = WithAReference();
+  const char16_t odd[] = {0, u'"', u'\\', u'\xE9', u'\xD83D', u'\xDE00', u'\xDC00'};
+  SetValue(*store, 1, 1, 2, Variant(std::u16string_view(odd, 7)));
+  SetValue(*store, 1, 2, 2, Variant(0.1));
+  VARIANT inner = MakeArray<Variant>(VT_I4, {{1, 0}}, {Variant(int32_t{7})});
+  VARIANT outer = MakeArray<Variant>(
+      VT_VARIANT, {{3, 1}}, {Variant(u"a\xD800"), Variant::Adopt(inner), ReferenceTo(*store, 1, 1)});
+  SetValue(*store, 2, 1, 2, Variant::Adopt(outer));
+  store->Choose(1, 1, Variant::Null());
+  store->clsObject()->CurrentObjectPropertyCount(1);
+  store->clsObject()->SetPropertyName(u"\xDFFF", 1);
+  store->clsObject()->SetPropertyValue(Variant(int64_t{-5}), 1);
+  return store;
+}
+
 TEST(Refusal, EveryPrefixOfAJsonDocumentIsRefused) {
-  Ref<clsKestrum> source = TwoTypes();
-  SetValue(*source, 2, 1, 1, ReferenceTo(*source, 1, 2));
-  const std::string json = tavelind::ExportStoreJson(*source);
-  DropReferences(*source);
-  Target target;
-  for (size_t size = 0; size < json.size(); ++size) {
-    EXPECT_THROW(tavelind::ImportStoreJson(*target.store, json.substr(0, size)), StoreFormatError)
-        << size;
+  for (Ref<clsKestrum> (*make)() : {WithAReference, OfEveryPart}) {
+    Ref<clsKestrum> source = make();
+    const std::string json = tavelind::ExportStoreJson(*source);
+    DropReferences(*source);
+    Target target;
+    for (size_t size = 0; size < json.size(); ++size) {
+      EXPECT_THROW(tavelind::ImportStoreJson(*target.store, json.substr(0, size)), StoreFormatError)
+          << size << " of " << json;
+    }
+    EXPECT_EQ(Observe(*target.store), target.before);
+    // The whole document imports.
+    Ref<clsKestrum> whole = clsKestrum::Create();
+    tavelind::ImportStoreJson(*whole, json);
+    EXPECT_EQ(tavelind::ExportStoreJson(*whole), json);
+    DropReferences(*whole);
   }
-  EXPECT_EQ(Observe(*target.store), target.before);
 }
 
 // --- loading as one step ----------------------------------------------------
