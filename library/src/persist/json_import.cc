@@ -334,7 +334,8 @@ class DocumentReader
   }
   static int64_t Integer(const Event& e, const char* what, int64_t min, int64_t max) {
     int64_t value;
-    if (!ReadNumber(e, &value)) Fail(e.offset, std::string(what) + " is not an integer in its range");
+    if (!ReadNumber(e, &value))
+      Fail(e.offset, std::string(what) + " is not an integer in its range");
     if (value < min || value > max)
       Fail(e.offset, std::string(what) + " " + std::to_string(value) + " is out of its range");
     return value;
@@ -353,7 +354,8 @@ class DocumentReader
   }
   static uint64_t Bits(const Event& e, const char* what, size_t digits) {
     if (e.type != Event::kString || e.text.size() != digits)
-      Fail(e.offset, std::string(what) + " is not " + std::to_string(digits) + " hexadecimal digits");
+      Fail(e.offset,
+           std::string(what) + " is not " + std::to_string(digits) + " hexadecimal digits");
     uint64_t bits = 0;
     for (char c : e.text) {
       const int digit = c >= '0' && c <= '9' ? c - '0'
@@ -556,7 +558,8 @@ class DocumentReader
     }
   }
   void NameRead(Frame& property) {
-    if (property.object != nullptr) StoreAccess::SetName(*property.object, property.position, name_);
+    if (property.object != nullptr)
+      StoreAccess::SetName(*property.object, property.position, name_);
     property.step = kValueKey;
   }
   void ValueRead(Frame& property) {
@@ -701,8 +704,8 @@ class DocumentReader
         break;
       case Kind::kDouble:
       case Kind::kDate: {
-        const double value =
-            f.bits ? std::bit_cast<double>(Bits(e, "\"bits\"", 16)) : Floating<double>(e, "a value");
+        const double value = f.bits ? std::bit_cast<double>(Bits(e, "\"bits\"", 16))
+                                    : Floating<double>(e, "a value");
         raw.vt = f.kind == Kind::kDouble ? VT_R8 : VT_DATE;
         if (f.kind == Kind::kDouble) raw.dblVal = value;
         else raw.date = value;
@@ -762,7 +765,8 @@ class DocumentReader
         bool known = false;
         if (e.type == Event::kString) {
           for (uint8_t code = 0; code <= kVariantElement && !known; ++code) {
-            const char* candidate = code == kVariantElement ? kVariantElementName : kKindNames[code];
+            const char* candidate =
+                code == kVariantElement ? kVariantElementName : kKindNames[code];
             known = e.text == candidate && ElementVartype(code, &f.vt);
           }
         }
@@ -815,7 +819,8 @@ class DocumentReader
         f.step = kBoundEnd;
         break;
       case kBoundEnd:
-        if (e.type != Event::kEndArray) Fail(f.bound_at, "a bound is not [lower bound, element count]");
+        if (e.type != Event::kEndArray)
+          Fail(f.bound_at, "a bound is not [lower bound, element count]");
         AddBound(f, e.offset);
         f.step = kBounds;
         break;
@@ -891,13 +896,16 @@ class DocumentReader
       case kCursorField: {
         const char* key = kCursorFields[f.field];
         switch (f.field) {
-          case 0: f.cursor.type_count = static_cast<int16_t>(Integer(e, key, INT16_MIN, INT16_MAX)); break;
+          case 0:
+            f.cursor.type_count = static_cast<int16_t>(Integer(e, key, INT16_MIN, INT16_MAX));
+            break;
           case 1:
             f.cursor.current_type_objects_count =
                 static_cast<int16_t>(Integer(e, key, INT16_MIN, INT16_MAX));
             break;
           case 2:
-            f.cursor.current_type_index = static_cast<int16_t>(Integer(e, key, INT16_MIN, INT16_MAX));
+            f.cursor.current_type_index =
+                static_cast<int16_t>(Integer(e, key, INT16_MIN, INT16_MAX));
             break;
           case 3:
             f.cursor.current_object_index =

@@ -382,12 +382,14 @@ std::vector<BadJson> BadJsons() {
       {"a closing bracket after the document", good + "]", good.size(), "must not be followed"},
       {"an unknown escape", bad_escape, at(bad_escape, "\\x"), "Invalid escape"},
       {"a bad hex digit", bad_hex, at(bad_hex, "\\u"), "hex digit"},
-      {"a bad hex digit in a surrogate", bad_surrogate_hex, at(bad_surrogate_hex, "\\u"), "hex digit"},
+      {"a bad hex digit in a surrogate", bad_surrogate_hex, at(bad_surrogate_hex, "\\u"),
+       "hex digit"},
       {"a bad hex digit after a high surrogate", bad_hex_after_high,
        at(bad_hex_after_high, "\\u12"), "hex digit"},
       {"a cut escape", cut_escape, at(cut_escape, "\\u"), "hex digit"},
       {"a surrogate as raw UTF-8", raw_surrogate, at(raw_surrogate, "\xED"), "Invalid encoding"},
-      {"a lone continuation byte", raw_continuation, at(raw_continuation, "\x80"), "Invalid encoding"},
+      {"a lone continuation byte", raw_continuation, at(raw_continuation, "\x80"),
+       "Invalid encoding"},
       {"a cut UTF-8 sequence", raw_cut, at(raw_cut, "\xE4"), "Invalid encoding"},
       {"UTF-8 past U+10FFFF", raw_past_unicode, at(raw_past_unicode, "\xF4"), "Invalid encoding"},
       {"a raw control character", control, at(control, "\x01"), "Invalid escape"},
@@ -458,7 +460,8 @@ Ref<clsKestrum> OfEveryPart() {
   SetValue(*store, 1, 2, 2, Variant(0.1));
   VARIANT inner = MakeArray<Variant>(VT_I4, {{1, 0}}, {Variant(int32_t{7})});
   VARIANT outer = MakeArray<Variant>(
-      VT_VARIANT, {{3, 1}}, {Variant(u"a\xD800"), Variant::Adopt(inner), ReferenceTo(*store, 1, 1)});
+      VT_VARIANT, {{3, 1}},
+      {Variant(u"a\xD800"), Variant::Adopt(inner), ReferenceTo(*store, 1, 1)});
   SetValue(*store, 2, 1, 2, Variant::Adopt(outer));
   store->Choose(1, 1, Variant::Null());
   store->clsObject()->CurrentObjectPropertyCount(1);
