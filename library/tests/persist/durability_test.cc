@@ -19,8 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "persist/file_steps.h"
-#include "persist_support.h"
+#include "file_support.h"
 
 namespace persist_test {
 namespace {
@@ -29,50 +28,6 @@ namespace fs = std::filesystem;
 using tavelind::StoreFileError;
 using tavelind::persist::FileSteps;
 using tavelind::persist::PlatformFileSteps;
-
-// A folder of its own for each test, removed afterwards.
-class Folder {
- public:
-  explicit Folder(const std::string& name)
-      : path_(fs::temp_directory_path() / ("persist-" + name + "-" + std::to_string(getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
-
-// The old and the new content of a file being replaced.
-struct Versions {
-  Ref<clsKestrum> old_store = StoreOf({Variant(u"old"), Variant(int32_t{1})});
-  Ref<clsKestrum> new_store = StoreOf({Variant(u"new"), Variant(2.5), Variant(std::u16string(20000, u'n'))});
-  std::string old_text = Observe(*old_store);
-  std::string new_text = Observe(*new_store);
-
-  // "old", "new", or what else the file holds.
-  std::string Read(const fs::path& file) const {
-    Ref<clsKestrum> loaded = clsKestrum::Create();
-    try {
-      tavelind::LoadStore(*loaded, file);
-    } catch (const tavelind::StoreError& e) {
-      return std::string("unreadable: ") + e.what();
-    }
-    const std::string text = Observe(*loaded);
-    return text == old_text ? "old" : text == new_text ? "new" : "something else";
-  }
-};
 
 // The platform's steps (or others), one of which fails (or kills the
 // process) when its turn comes. A write that fails has written half its
@@ -146,26 +101,6 @@ class StepsFailingAt final : public FileSteps {
   int calls_ = 0;
 };
 
-// Puts steps in place for SaveStore, and the platform's back afterwards.
-class UsingSteps {
- public:
-  explicit UsingSteps(FileSteps* steps) : before_(tavelind::persist::UseFileSteps(steps)) {}
-  ~UsingSteps() { tavelind::persist::UseFileSteps(before_); }
-
- private:
-  FileSteps* before_;
-};
-
-// The platform's steps and those of a file system without unnamed files.
-struct StepsKind {
-  const char* name;
-  FileSteps& steps;
-};
-std::vector<StepsKind> StepsKinds() {
-  return {{"unnamed new files", PlatformFileSteps()},
-          {"named new files", tavelind::persist::NamedFileSteps()}};
-}
-
 // Steps: examine, create, write, flush, name, close, rename, flush the folder.
 constexpr int kSteps = 8;
 
@@ -203,19 +138,6 @@ TEST(Durability, EachStepFailingInTurnLeavesTheOldFileOrTheNewOne) {
     }
     EXPECT_EQ(turns, kSteps);
   }
-}
-
-// Runs `child` in a forked process; returns its wait status.
-template <class Child>
-int InChild(Child child) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    child();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
 }
 
 // A save killed at any step leaves one whole version, and at most one
@@ -273,6 +195,9 @@ TEST(Durability, AProcessKilledAtRandomMomentsLeavesOneCompleteVersion) {
     EXPECT_TRUE(holds == "old" || holds == "new") << "round " << round << ": " << holds;
   }
   EXPECT_EQ(kills, 40);
+  // What the killed saves left, the next one removes.
+  tavelind::SaveStore(*versions.old_store, file);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"});
 }
 
 // Saves the new version where no more than a few KiB can be written; the
