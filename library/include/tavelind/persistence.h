@@ -51,9 +51,10 @@
 //   them, its owner and group) before its first byte is written. On Linux
 //   it has no name until it is complete; a save killed after that leaves a
 //   short-named temporary (".tavelind-PID-N.tmp") that the next save into
-//   the folder removes once process PID is gone (elsewhere the new file has
-//   that name from the start, and a killed save's is left). Any name the
-//   folder accepts can be saved.
+//   the folder removes once process PID is gone. Where the file system has
+//   no unnamed files the new file has that name from the start; on Windows
+//   too, where a killed save's temporary is left. Any name the folder
+//   accepts can be saved.
 //
 // Which files
 //
