@@ -137,9 +137,10 @@ class Parser {
   }
 
   // The option's value: after '=' or in the next argument.
-  std::string Value(const std::string& arg, std::string_view name, size_t joined_at) {
+  std::string Value(const std::string& arg, std::string_view name, size_t joined_at,
+                    std::string_view what) {
     if (joined_at != std::string::npos) return arg.substr(joined_at);
-    if (next_ == args_.size()) Fail(std::string(name) + " needs a value");
+    if (next_ == args_.size()) Fail(std::string(name) + " needs " + std::string(what));
     return args_[next_++];
   }
 
@@ -156,7 +157,8 @@ class Parser {
     if (arg == "-o" || arg.starts_with("-o") || name == "--output") {
       Allow(kOutput, "-o");
       std::string file = arg == "-o" || name == "--output"
-                             ? Value(arg, "-o", name == "--output" ? value_at : std::string::npos)
+                             ? Value(arg, "-o", name == "--output" ? value_at : std::string::npos,
+                                     "a file name")
                              : arg.substr(2);
       if (run.output) Fail("-o given twice");
       if (file.empty()) Fail("-o: the file name is empty");
@@ -169,10 +171,10 @@ class Parser {
       run.plain = true;
     } else if (name == "--type") {
       Allow(kType, name);
-      run.type = Position(spec_, name, Value(arg, name, value_at));
+      run.type = Position(spec_, name, Value(arg, name, value_at, "a position"));
     } else if (name == "--object") {
       Allow(kObject, name);
-      run.object = Position(spec_, name, Value(arg, name, value_at));
+      run.object = Position(spec_, name, Value(arg, name, value_at, "a position"));
     } else {
       Fail("unknown option '" + arg + "'");
     }

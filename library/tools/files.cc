@@ -34,20 +34,34 @@ const std::vector<uint8_t>& ReadStandardInput() {
   return bytes;
 }
 
-// Opens a named file for reading only when it is a regular file: opening
-// does not wait on a FIFO (O_NONBLOCK) and nothing but a regular file is read.
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "of an unknown kind";
+}
+
+[[noreturn]] void RefuseKind(const std::string& name, mode_t mode) {
+  if (S_ISDIR(mode)) throw tavelind::StoreFileError(name, "read", EISDIR, std::strerror(EISDIR));
+  throw tavelind::StoreFileError(name, "read", EPERM,
+                                 std::string("not a regular file but ") + KindOf(mode));
+}
+
+// Opens a named file for reading only when it is a regular file, as the
+// library's loads do: a device is refused before it is opened (opening can
+// act on it), and opening never waits on a FIFO.
 int OpenRegular(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) RefuseKind(name, info.st_mode);
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
     throw tavelind::StoreFileError(name, "open", error, std::strerror(error));
   }
-  struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    throw tavelind::StoreFileError(name, "read", error,
-                                   error == EISDIR ? std::strerror(error) : "not a regular file");
+    RefuseKind(name, info.st_mode);
   }
   return fd;
 }
@@ -87,9 +101,20 @@ tavelind::StoreFileSummary CheckStoreFrom(const std::string& name, uint64_t* byt
     *bytes = ReadStandardInput().size();
     return tavelind::CheckStoreBytes(ReadStandardInput());
   }
-  const std::vector<uint8_t> data = ReadRegularFile(name);
-  *bytes = data.size();
-  return tavelind::CheckStoreBytes(data);
+  const tavelind::StoreFileSummary summary = tavelind::CheckStoreFile(name);
+  // The check read exactly the length its header declares.
+  *bytes = summary.format_version == 0 ? 0 : std::filesystem::file_size(name);
+  return summary;
+}
+
+void ImportExactFrom(tavelind::clsKestrum& store, const std::string& name) {
+  if (IsStandardStream(name)) {
+    const std::vector<uint8_t>& bytes = ReadStandardInput();
+    tavelind::ImportStoreJson(
+        store, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } else {
+    tavelind::ImportStoreJsonFile(store, name);
+  }
 }
 
 std::string ReadTextFrom(const std::string& name) {

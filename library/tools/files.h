@@ -23,7 +23,10 @@ std::string OutputName(const std::string& name);
 void LoadStoreFrom(tavelind::clsKestrum& store, const std::string& name);
 // Checks a store file as a load would; `bytes` receives its size.
 tavelind::StoreFileSummary CheckStoreFrom(const std::string& name, uint64_t* bytes);
-// The whole text of a JSON input.
+// The store an exact JSON document describes.
+void ImportExactFrom(tavelind::clsKestrum& store, const std::string& name);
+// The whole text of a JSON input (of a regular file only, as the library
+// reads them).
 std::string ReadTextFrom(const std::string& name);
 // The first bytes of a named regular file, or of nothing: for hints only.
 std::string PeekFile(const std::string& name, size_t count);

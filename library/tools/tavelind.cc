@@ -33,16 +33,17 @@ struct Failure {
 
 constexpr std::string_view kStoreMagic = "\x89TVS\r\n\x1A\n";
 
-std::string_view FirstToken(std::string_view start) {
+// The first character past any spacing; 0 for none.
+char FirstToken(const std::string& start) {
   const size_t at = start.find_first_not_of(" \t\r\n");
-  return at == std::string_view::npos ? std::string_view() : start.substr(at, 1);
+  return at == std::string::npos ? '\0' : start[at];
 }
 
 // What the input looks like when it is not what the command reads.
 std::string HintForStoreInput(const std::string& name) {
-  const std::string_view token = FirstToken(PeekFile(name, 64));
-  if (token == "{") return "; it looks like JSON: make a store of it with 'tavelind load'";
-  if (token == "[") {
+  const char token = FirstToken(PeekFile(name, 64));
+  if (token == '{') return "; it looks like JSON: make a store of it with 'tavelind load'";
+  if (token == '[') {
     return "; it looks like plain JSON: make a store of it with 'tavelind import --plain'";
   }
   return {};
@@ -53,7 +54,7 @@ std::string HintForJsonInput(const std::string& name, bool plain) {
   if (start.starts_with(kStoreMagic)) {
     return "; it looks like a store file: read it with 'tavelind dump', 'ls' or 'check'";
   }
-  if (!plain && FirstToken(start) == "[") {
+  if (!plain && FirstToken(start) == '[') {
     return "; it looks like plain JSON: read it with 'tavelind import --plain'";
   }
   return {};
@@ -69,7 +70,7 @@ void AboutStore(const std::string& name, F&& body) {
   } catch (const tavelind::StoreFormatError& e) {
     throw Failure{kDamaged, InputName(name) + ": not a sound store: at byte " +
                                 std::to_string(e.offset()) + ": " + e.problem() +
-                                (e.offset() == 0 ? HintForStoreInput(name) : "")};
+                                HintForStoreInput(name)};
   } catch (const tavelind::StoreError& e) {
     throw Failure{kDamaged, InputName(name) + ": " + e.what()};
   }
@@ -78,12 +79,16 @@ void AboutStore(const std::string& name, F&& body) {
 // A JSON input's errors with their line and column in `text`.
 [[noreturn]] void FailJson(const std::string& name, const std::string& text, uint64_t offset,
                            const std::string& problem, bool plain) {
-  const TextPlace place = PlaceOf(text, offset);
+  std::string what = problem;
+  if (what.ends_with('.')) what.pop_back();  // RapidJSON's sentences; a hint may follow
+  std::string at = "at byte " + std::to_string(offset);
+  if (offset <= text.size()) {
+    const TextPlace place = PlaceOf(text, offset);
+    at += " (line " + std::to_string(place.line) + ", column " + std::to_string(place.column) + ")";
+  }
   throw Failure{kDamaged, InputName(name) + ": not a sound " +
-                              (plain ? "plain JSON document" : "store") + ": at byte " +
-                              std::to_string(offset) + " (line " + std::to_string(place.line) +
-                              ", column " + std::to_string(place.column) + "): " + problem +
-                              (offset <= 1 ? HintForJsonInput(name, plain) : "")};
+                              (plain ? "plain JSON document" : "store") + ": " + at + ": " +
+                              what + HintForJsonInput(name, plain)};
 }
 
 void SaveTo(const tavelind::clsKestrum& store, const std::string& output) {
@@ -134,10 +139,10 @@ int Export(const Invocation& run) {
 int Import(const Invocation& run) {
   RefuseOutputThatIsInput(run);
   const std::string& name = run.operands[0];
-  std::string text;
-  AboutStore(name, [&] { text = ReadTextFrom(name); });
   tavelind::Ref<tavelind::clsKestrum> store;
   if (run.plain) {
+    std::string text;
+    AboutStore(name, [&] { text = ReadTextFrom(name); });
     try {
       store = ImportPlain(text);
     } catch (const PlainFormError& e) {
@@ -146,11 +151,19 @@ int Import(const Invocation& run) {
     }
   } else {
     store = tavelind::clsKestrum::Create();
-    try {
-      tavelind::ImportStoreJson(*store, text);
-    } catch (const tavelind::StoreFormatError& e) {
-      FailJson(name, text, e.offset(), e.problem(), false);
-    }
+    AboutStore(name, [&] {
+      try {
+        ImportExactFrom(*store, name);
+      } catch (const tavelind::StoreFormatError& e) {
+        // The place needs the text, which the library read for itself.
+        std::string text;
+        try {
+          text = ReadTextFrom(name);
+        } catch (const tavelind::StoreError&) {
+        }
+        FailJson(name, text, e.offset(), e.problem(), false);
+      }
+    });
   }
   SaveTo(*store, *run.output);
   return kDone;

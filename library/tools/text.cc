@@ -110,12 +110,6 @@ TextPlace PlaceOf(std::string_view text, uint64_t offset) {
   return place;
 }
 
-std::string DescribePlace(std::string_view text, uint64_t offset) {
-  const TextPlace place = PlaceOf(text, offset);
-  return "line " + std::to_string(place.line) + ", column " + std::to_string(place.column) +
-         " (byte " + std::to_string(offset) + ")";
-}
-
 std::string CurrencyText(int64_t scaled) {
   const bool negative = scaled < 0;
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : scaled;

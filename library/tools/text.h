@@ -20,8 +20,6 @@ struct TextPlace {
   uint64_t column = 1;
 };
 TextPlace PlaceOf(std::string_view text, uint64_t offset);
-// "line L, column C (byte B)".
-std::string DescribePlace(std::string_view text, uint64_t offset);
 
 // Currency held as the amount times 10 000: "1.5", "-0.0001", "3".
 std::string CurrencyText(int64_t scaled);
