@@ -6,6 +6,7 @@
 
 #include "content_access.h"
 #include "footing.h"
+#include "search_index.h"
 
 namespace tavelind::internal {
 
@@ -25,7 +26,10 @@ struct CycleAccess {
     StoredObject::Record& r = object.CurrentObjectProperty_.records[i];
     std::swap(taken.back(), r.value);
     r.value_hash = 0;  // Empty's
-    object.NoteEdit();
+    if (object.watched_) {  // a search index covering it is stale
+      object.watched_ = false;
+      NoteWatchedEdit();
+    }
     ++object.revision_;
   }
 };
