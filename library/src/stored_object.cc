@@ -138,6 +138,7 @@ size_t StoredObject::TextRoomFor(int16_t count) noexcept {
 }
 
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
+  CheckThread();
   AddPropertyToCollection(PropertyCount, TextRoomFor(PropertyCount));
 }
 
@@ -287,6 +288,7 @@ Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
 // The accessors.
 
 void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
   NoteEdit();
@@ -294,6 +296,7 @@ void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex
 }
 
 void StoredObject::SetPropertyText(std::u16string_view text, int16_t PropertyIndex) {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
   NoteEdit();
@@ -301,12 +304,14 @@ void StoredObject::SetPropertyText(std::u16string_view text, int16_t PropertyInd
 }
 
 Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetValueUncounted);
   if (p == 0) return Variant::Null();
   return PropertyValueAt(p);
 }
 
 void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetNameUncounted);
   if (p == 0) return;
   NoteEdit();
@@ -314,6 +319,7 @@ void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_
 }
 
 std::u16string StoredObject::GetPropertyName(int16_t PropertyIndex) const {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetNameUncounted);
   if (p == 0) return {};
   return std::u16string(PropertyNameAt(p));

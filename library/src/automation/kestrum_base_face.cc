@@ -15,16 +15,19 @@ ULONG KestrumBaseFace::Release() { return face_.Release(); }  // may end this ob
 
 HRESULT KestrumBaseFace::GetTypeInfoCount(UINT* count) { return face_.GetTypeInfoCount(count); }
 HRESULT KestrumBaseFace::GetTypeInfo(UINT index, LCID, ITypeInfo** out) {
-  return DispatchGetTypeInfo(kKestrumType, index, out);
+  return GuardOn(face_.object(), [&] { return DispatchGetTypeInfo(kKestrumType, index, out); });
 }
 HRESULT KestrumBaseFace::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
                                        DISPID* ids) {
-  return DispatchGetIDsOfNames(kKestrumType, iid, names, count, ids);
+  return GuardOn(face_.object(),
+                 [&] { return DispatchGetIDsOfNames(kKestrumType, iid, names, count, ids); });
 }
 HRESULT KestrumBaseFace::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
                                 VARIANT* result, EXCEPINFO* excep, UINT* arg_err) {
   static const DispatchTable table{kKestrumType, FaceTraits<_clsKestrum>::Thunks()};
-  return DispatchInvoke(this, table, id, iid, flags, params, result, excep, arg_err);
+  return GuardOn(face_.object(), [&] {
+    return DispatchInvoke(this, table, id, iid, flags, params, result, excep, arg_err);
+  });
 }
 
 HRESULT KestrumBaseFace::get_ErrorCode(BYTE* code) { return face_.get_ErrorCode(code); }

@@ -5,6 +5,7 @@
 #include "binding.h"
 #include "foreign_call.h"
 #include "foreign_object.h"
+#include "../reference_cycles.h"
 
 namespace tavelind::automation {
 namespace {
@@ -94,3 +95,14 @@ TAVELIND_CALLS_FOREIGN Ref<clsObject> TakeIn(_clsObject* object) {
 }
 
 }  // namespace tavelind::automation
+
+namespace tavelind::internal {
+
+StoredObject* StoredObjectBehind(IUnknown* pointer) noexcept {
+  // One pointer serves as IUnknown, IDispatch and _clsObject: the same
+  // address, told apart by its slot table alone.
+  auto* face = automation::ObjectFace::OwnFace(reinterpret_cast<_clsObject*>(pointer));
+  return face != nullptr ? face->object().AsStored() : nullptr;
+}
+
+}  // namespace tavelind::internal
