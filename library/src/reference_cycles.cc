@@ -1,5 +1,6 @@
 #include "reference_cycles.h"
 
+#include <atomic>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -187,6 +188,19 @@ void GatherTypes(const Collection<Ref<ObjectType>>& types, const clsObject* curr
     if (const StoredObject* stored = current->AsStored())
       held.push_back({const_cast<StoredObject*>(stored), 1});
   }
+}
+
+namespace {
+std::atomic<StoredObjectResolver> g_resolver{nullptr};
+}  // namespace
+
+void UseStoredObjectResolver(StoredObjectResolver resolver) noexcept {
+  g_resolver.store(resolver, std::memory_order_release);
+}
+
+StoredObject* StoredObjectBehind(IUnknown* pointer) noexcept {
+  const StoredObjectResolver resolver = g_resolver.load(std::memory_order_acquire);
+  return resolver != nullptr ? resolver(pointer) : nullptr;
 }
 
 }  // namespace tavelind::internal

@@ -57,7 +57,10 @@ void GatherTypes(const Collection<Ref<ObjectType>>& types, const clsObject* curr
 
 // The stored object whose automation face `pointer` is, else null (a
 // caller's object, another face). Reads the pointer's slot table only.
-// Defined by the automation layer (object_face.cc).
+// The automation layer knows its faces and puts its resolver in place when
+// it is loaded; without it no value can hold a face, so nothing resolves.
+using StoredObjectResolver = StoredObject* (*)(IUnknown* pointer) noexcept;
+void UseStoredObjectResolver(StoredObjectResolver resolver) noexcept;
 StoredObject* StoredObjectBehind(IUnknown* pointer) noexcept;
 
 }  // namespace tavelind::internal

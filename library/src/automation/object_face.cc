@@ -94,15 +94,19 @@ TAVELIND_CALLS_FOREIGN Ref<clsObject> TakeIn(_clsObject* object) {
   return ForeignObject::Wrap(object);
 }
 
-}  // namespace tavelind::automation
+namespace {
 
-namespace tavelind::internal {
-
-StoredObject* StoredObjectBehind(IUnknown* pointer) noexcept {
+StoredObject* StoredObjectOfFace(IUnknown* pointer) noexcept {
   // One pointer serves as IUnknown, IDispatch and _clsObject: the same
   // address, told apart by its slot table alone.
-  auto* face = automation::ObjectFace::OwnFace(reinterpret_cast<_clsObject*>(pointer));
+  auto* face = ObjectFace::OwnFace(reinterpret_cast<_clsObject*>(pointer));
   return face != nullptr ? face->object().AsStored() : nullptr;
 }
 
-}  // namespace tavelind::internal
+// The store's core learns to see its objects behind their faces when this
+// layer is loaded, before any face exists.
+[[maybe_unused]] const bool g_resolver_in_place =
+    (internal::UseStoredObjectResolver(&StoredObjectOfFace), true);
+
+}  // namespace
+}  // namespace tavelind::automation
