@@ -7,10 +7,12 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "automation/runtime.h"
 #include "tavelind/interfaces.h"
@@ -37,6 +39,10 @@ class PrivateRegistry {
     auto* reg = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer"));
     if (reg == nullptr) Fail("DllRegisterServer lookup", E_FAIL);
     if (const HRESULT hr = reg(); hr != S_OK) Fail("DllRegisterServer", hr);
+    // A registry file written within the last two seconds is read again at
+    // every lookup, lest a rewrite within one tick of the file system's clock
+    // go unseen; the figures are those of a registry in place for longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   }
   ~PrivateRegistry() {
     std::error_code ignored;
