@@ -80,8 +80,9 @@ class Fd {
 using Use = TrustUse;
 
 // What tells one version of a file from another: a rename over it changes
-// the inode, a rewrite in place the size or the modification time, and a
-// change of owner or mode (whether it may be trusted) the change time.
+// the inode, a rewrite in place the size or the modification time, and
+// anything done to it (even times set back) the change time; owner and mode
+// say whether it may be trusted.
 struct FileIdentity {
   bool exists = false;
   dev_t device = 0;
@@ -103,11 +104,11 @@ struct FileIdentity {
     id.changed = st.st_ctim;
     return id;
   }
-  // Of the entry at `path`, never following a symbolic link; absent when
-  // there is none. False when it cannot be told.
-  static bool At(const std::string& path, FileIdentity* out) {
+  // Of what `path` names, following a symbolic link or not as the reading
+  // does; absent when there is none. False when it cannot be told.
+  static bool At(const std::string& path, bool follow, FileIdentity* out) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
+    if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0) {
       *out = Of(st);
       return true;
     }
@@ -381,11 +382,11 @@ HRESULT LookUpRegistry(const std::function<bool(const RegistryDocument&)>& visit
     const std::string path = directory + "/" + kFileName;
     std::shared_ptr<const ReadRegistry> known = LastRead(directory);
     FileIdentity folder_now, file_now;
-    const bool told = FileIdentity::At(directory, &folder_now) &&
-                      (!folder_now.exists || FileIdentity::At(path, &file_now));
+    // The folder is opened through links, the file never.
+    const bool told = FileIdentity::At(directory, true, &folder_now) &&
+                      (!folder_now.exists || FileIdentity::At(path, false, &file_now));
     if (known == nullptr || !told || known->reader != geteuid() ||
-        !known->folder.SameFolder(folder_now) ||
-        !known->file.SameFile(file_now)) {
+        !known->folder.SameFolder(folder_now) || !known->file.SameFile(file_now)) {
       auto read = std::make_shared<ReadRegistry>();
       Fd folder(-1);
       bool missing = false;

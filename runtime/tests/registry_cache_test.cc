@@ -120,6 +120,18 @@ TEST(RegistryCacheTest, EveryChangeToAFileConsultedIsSeen) {
       {"the folder goes", [](const ScopedDataHome& h) { WriteFile(h.registry(), Version(1)); },
        [](const ScopedDataHome& h) { return fs::remove_all(h.root() + "/automation") > 0; },
        "version 1", "not registered"},
+      {"its folder, a link, is pointed at another",
+       [](const ScopedDataHome& h) {
+         WriteFile(h.root() + "/a/registry.ini", Version(1));
+         WriteFile(h.root() + "/b/registry.ini", Version(9));
+         fs::create_directory_symlink("a", h.root() + "/automation");
+       },
+       [](const ScopedDataHome& h) {
+         fs::create_directory_symlink("b", h.root() + "/automation.new");
+         return rename((h.root() + "/automation.new").c_str(),
+                       (h.root() + "/automation").c_str()) == 0;
+       },
+       "version 1", "version 9"},
       {"made writable by others",
        [](const ScopedDataHome& h) { WriteFile(h.registry(), Version(1)); },
        [](const ScopedDataHome& h) { return chmod(h.registry().c_str(), 0666) == 0; },
