@@ -291,6 +291,12 @@ HRESULT Lock(int folder, const std::string& directory, Fd* out) {
                (lock.get() < 0 ? Why() : "not a regular file") + "; nothing was written");
       return REGDB_E_WRITEREGDB;
     }
+    // In a sticky folder another user may have made it first, to hold it.
+    if (const std::string why = Distrust(held, Use::kWrite); !why.empty()) {
+      Complain("the registry lock " + directory + "/" + kLockName + " " + why +
+               "; nothing was written");
+      return REGDB_E_WRITEREGDB;
+    }
     while (flock(lock.get(), LOCK_EX) != 0) {
       if (errno != EINTR) {
         Complain("cannot lock the registry: " + Why());
