@@ -257,6 +257,33 @@ TEST_F(LibraryPlacementTest, RegsvrRunsNothingOfALibrarySomeoneElseCouldReplace)
   }
 }
 
+// What cannot be judged is not there to load: a loop of links, a folder or
+// a file in place of a folder.
+TEST_F(LibraryPlacementTest, WhatIsNoLibraryFileIsNotFound) {
+  ASSERT_EQ(symlink("loop-b", (base_ + "/loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", (base_ + "/loop-b").c_str()), 0);
+  ASSERT_TRUE(MakeFolder(base_ + "/folder.so", 0755));
+  ASSERT_TRUE(PutServer(base_ + "/s.so"));
+  struct Case {
+    std::string path, why;
+  } cases[] = {
+      {base_ + "/loop-a", base_ + "/loop-a: Too many levels of symbolic links"},
+      {base_ + "/folder.so", base_ + "/folder.so is not a regular file"},
+      {base_ + "/s.so/s.so", base_ + "/s.so: Not a directory"},
+      {base_ + "/absent/s.so", base_ + "/absent: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WriteFile(home_.registry(), ClassRecord(c.path));
+    std::string err;
+    EXPECT_EQ(CreateCounter(&err), CO_E_DLLNOTFOUND);
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    const Outcome r = Regsvr(home_.root(), {c.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "regsvr: cannot load " + c.path + ": " + c.why + "\n");
+  }
+}
+
 // The library's own registration, called by whoever loaded it, records no
 // file that someone else could replace.
 TEST_F(LibraryPlacementTest, RegistrationRecordsOnlyALibraryNobodyElseCanReplace) {
