@@ -20,8 +20,7 @@
 namespace {
 
 [[noreturn]] void Fail(const char* what, HRESULT hr) {
-  std::fprintf(stderr, "creation bench: %s failed with 0x%08X\n", what,
-               static_cast<unsigned>(hr));
+  std::fprintf(stderr, "creation bench: %s failed with 0x%08X\n", what, static_cast<unsigned>(hr));
   std::exit(1);
 }
 
@@ -61,8 +60,7 @@ PrivateRegistry& Registry() {
 void Create(REFCLSID clsid) {
   IUnknown* store = nullptr;
   const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER,
-                                      tavelind::IID__clsKestrum,
-                                      reinterpret_cast<void**>(&store));
+                                      tavelind::IID__clsKestrum, reinterpret_cast<void**>(&store));
   if (hr != S_OK) Fail("CoCreateInstance", hr);
   store->Release();
 }

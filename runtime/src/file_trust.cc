@@ -34,8 +34,10 @@ void Split(const std::string& path, std::deque<std::string>* out, bool in_front)
     if (end > start) parts.push_back(path.substr(start, end - start));
     start = end + 1;
   }
-  if (in_front) out->insert(out->begin(), parts.begin(), parts.end());
-  else out->insert(out->end(), parts.begin(), parts.end());
+  if (in_front)
+    out->insert(out->begin(), parts.begin(), parts.end());
+  else
+    out->insert(out->end(), parts.begin(), parts.end());
 }
 
 LibraryPlace Failed(PlaceCheck check, std::string why) {
@@ -53,7 +55,8 @@ LibraryPlace CheckLibraryPlace(const std::string& path) {
   if (path.front() != '/') {
     char here[PATH_MAX];
     if (getcwd(here, sizeof here) == nullptr)
-      return Failed(PlaceCheck::kFailed, std::string("the current folder: ") + std::strerror(errno));
+      return Failed(PlaceCheck::kFailed,
+                    std::string("the current folder: ") + std::strerror(errno));
     Split(here, &rest, false);
   }
   Split(path, &rest, false);
@@ -77,8 +80,9 @@ LibraryPlace CheckLibraryPlace(const std::string& path) {
     const std::string next = current + "/" + name;
     if (lstat(next.c_str(), &st) != 0) {
       const int error = errno;
-      return Failed(error == ENOENT || error == ENOTDIR ? PlaceCheck::kMissing : PlaceCheck::kFailed,
-                    next + ": " + std::strerror(error));
+      return Failed(
+          error == ENOENT || error == ENOTDIR ? PlaceCheck::kMissing : PlaceCheck::kFailed,
+          next + ": " + std::strerror(error));
     }
     if (S_ISLNK(st.st_mode)) {
       // Its folder is trusted; the link itself must be too, since under a
@@ -101,7 +105,8 @@ LibraryPlace CheckLibraryPlace(const std::string& path) {
     if (last && !S_ISREG(st.st_mode))
       return Failed(PlaceCheck::kFailed, next + " is not a regular file");
     if (const std::string why = Distrust(st, TrustUse::kRead); !why.empty())
-      return Failed(PlaceCheck::kDistrusted, (last ? "the file " : "the folder ") + next + " " + why);
+      return Failed(PlaceCheck::kDistrusted,
+                    (last ? "the file " : "the folder ") + next + " " + why);
     current = next;
   }
   if (!S_ISREG(st.st_mode)) return Failed(PlaceCheck::kFailed, path + " is not a regular file");

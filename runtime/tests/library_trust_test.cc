@@ -38,8 +38,8 @@ bool PutServer(const std::string& path, mode_t mode = 0644) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const std::string& bytes = ServerBytes();
-  const bool written = !bytes.empty() &&
-                       write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  const bool written =
+      !bytes.empty() && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   return close(fd) == 0 && written && chmod(path.c_str(), mode) == 0;
 }
 
@@ -128,7 +128,9 @@ std::string Expand(const std::string& text, const std::string& base) {
 const std::vector<Placement>& Placements() {
   static const std::vector<Placement> placements = {
       {"a file 0644 in a 0755 folder of the caller",
-       [](const std::string& b) { return MakeFolder(b + "/lib", 0755) && PutServer(b + "/lib/s.so"); },
+       [](const std::string& b) {
+         return MakeFolder(b + "/lib", 0755) && PutServer(b + "/lib/s.so");
+       },
        "/lib/s.so", "/lib/s.so", ""},
       {"a file of the caller in a sticky folder anyone may add to",
        [](const std::string& b) {
@@ -136,13 +138,19 @@ const std::vector<Placement>& Placements() {
        },
        "/drop/s.so", "/drop/s.so", ""},
       {"a file writable by its group",
-       [](const std::string& b) { return MakeFolder(b + "/lib", 0755) && PutServer(b + "/lib/s.so", 0664); },
+       [](const std::string& b) {
+         return MakeFolder(b + "/lib", 0755) && PutServer(b + "/lib/s.so", 0664);
+       },
        "/lib/s.so", "/lib/s.so", "the file {}/lib/s.so is writable by group or others"},
       {"a file writable by others",
-       [](const std::string& b) { return MakeFolder(b + "/lib", 0755) && PutServer(b + "/lib/s.so", 0646); },
+       [](const std::string& b) {
+         return MakeFolder(b + "/lib", 0755) && PutServer(b + "/lib/s.so", 0646);
+       },
        "/lib/s.so", "/lib/s.so", "the file {}/lib/s.so is writable by group or others"},
       {"its folder writable by the group",
-       [](const std::string& b) { return MakeFolder(b + "/lib", 0775) && PutServer(b + "/lib/s.so"); },
+       [](const std::string& b) {
+         return MakeFolder(b + "/lib", 0775) && PutServer(b + "/lib/s.so");
+       },
        "/lib/s.so", "/lib/s.so", "the folder {}/lib is writable by group or others"},
       {"a folder further up writable by others",
        [](const std::string& b) {
@@ -298,9 +306,9 @@ TEST_F(LibraryPlacementTest, RegistrationRecordsOnlyALibraryNobodyElseCanReplace
     const std::string err = ::testing::internal::GetCapturedStderr();
     if (p.why.empty() || p.only_by_the_way) {
       EXPECT_EQ(hr, S_OK) << err;
-      EXPECT_NE(ReadFile(home_.registry()).value_or("").find("InprocServer=" + base_ + p.real +
-                                                             "\n"),
-                std::string::npos);
+      EXPECT_NE(
+          ReadFile(home_.registry()).value_or("").find("InprocServer=" + base_ + p.real + "\n"),
+          std::string::npos);
       continue;
     }
     EXPECT_EQ(hr, E_ACCESSDENIED);

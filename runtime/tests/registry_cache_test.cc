@@ -61,8 +61,7 @@ bool SetModified(const std::string& path, timespec when) {
 bool RewriteInPlace(const std::string& path, const std::string& text) {
   const int fd = open(path.c_str(), O_WRONLY);
   if (fd < 0) return false;
-  const bool written = pwrite(fd, text.data(), text.size(), 0) ==
-                       static_cast<ssize_t>(text.size());
+  const bool written = pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
   return close(fd) == 0 && written;
 }
 
@@ -134,8 +133,8 @@ TEST(RegistryCacheTest, EveryChangeToAFileConsultedIsSeen) {
        "version 1", "version 9"},
       {"made writable by others",
        [](const ScopedDataHome& h) { WriteFile(h.registry(), Version(1)); },
-       [](const ScopedDataHome& h) { return chmod(h.registry().c_str(), 0666) == 0; },
-       "version 1", "unreadable"},
+       [](const ScopedDataHome& h) { return chmod(h.registry().c_str(), 0666) == 0; }, "version 1",
+       "unreadable"},
       {"a machine-wide file changes",
        [](const ScopedDataHome& h) { WriteFile(h.machine_registry(1), Version(5)); },
        [](const ScopedDataHome& h) { return ReplaceByRename(h.machine_registry(1), Version(6)); },
