@@ -9,6 +9,7 @@
 #include <string>
 
 #include "automation/runtime.h"
+#include "file_trust.h"
 #include "guid_text.h"
 #include "registry_file.h"
 #include "utf.h"
@@ -54,7 +55,17 @@ class ThreadModules {
     auto& modules = Modules();
     auto it = modules.find(path);
     if (it != modules.end() && held_.count(path) != 0) return &it->second;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Whoever can replace the file, or a folder above it, chooses the code
+    // this process runs. Loaded by its judged real path, the library is the
+    // file judged: no one else can change what that path names.
+    const LibraryPlace place = CheckLibraryPlace(path);
+    if (place.check != PlaceCheck::kTrusted) {
+      std::fprintf(stderr, "automation: the server %s is not loaded: %s\n", path.c_str(),
+                   place.why.c_str());
+      *hr = place.check == PlaceCheck::kDistrusted ? E_ACCESSDENIED : CO_E_DLLNOTFOUND;
+      return nullptr;
+    }
+    void* handle = dlopen(place.resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* why = dlerror();
       std::fprintf(stderr, "automation: cannot load the server %s: %s\n", path.c_str(),

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "file_trust.h"
 #include "registry_file.h"
 #include "type_lib.h"
 #include "utf.h"
@@ -16,8 +17,20 @@ using namespace automation::internal;
 
 namespace {
 
-HRESULT LoadTypeLibFile(const std::string& file, TypeLib** out) {
-  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+// `judge`: the file is not loaded yet, so loading it runs its code, which
+// only a file nobody else can replace may do (see CheckLibraryPlace).
+HRESULT LoadTypeLibFile(const std::string& file, bool judge, TypeLib** out) {
+  std::string load = file;
+  if (judge) {
+    const LibraryPlace place = CheckLibraryPlace(file);
+    if (place.check != PlaceCheck::kTrusted) {
+      std::fprintf(stderr, "automation: the type library %s is not loaded: %s\n", file.c_str(),
+                   place.why.c_str());
+      return place.check == PlaceCheck::kDistrusted ? E_ACCESSDENIED : TYPE_E_CANTLOADLIBRARY;
+    }
+    load = place.resolved;
+  }
+  void* module = dlopen(load.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = dlerror();
     std::fprintf(stderr, "automation: cannot load the type library %s: %s\n", file.c_str(),
@@ -70,7 +83,7 @@ extern "C" HRESULT LoadTypeLib(LPCOLESTR path, ITypeLib** out) {
   *out = nullptr;
   if (path == nullptr || path[0] == u'\0') return E_INVALIDARG;
   TypeLib* lib = nullptr;
-  const HRESULT hr = LoadTypeLibFile(Utf16ToUtf8(path), &lib);
+  const HRESULT hr = LoadTypeLibFile(Utf16ToUtf8(path), true, &lib);
   if (FAILED(hr)) return hr;
   *out = lib;
   return S_OK;
@@ -93,7 +106,9 @@ extern "C" HRESULT AutomationLoadModuleTypeLib(const void* address_in_module,
       return S_OK;
     }
     TypeLib* lib = nullptr;
-    if (SUCCEEDED(LoadTypeLibFile(file, &lib))) {
+    // The module is loaded already, under this name, which the loader gives
+    // back without opening the file again.
+    if (SUCCEEDED(LoadTypeLibFile(file, false, &lib))) {
       lib->OnDestroy(&ForgetModuleLib);
       libs[file] = lib;  // replaces one that is going
       *out = lib;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "automation/server.h"
+#include "file_trust.h"
 #include "guid_text.h"
 #include "registry_file.h"
 #include "utf.h"
@@ -57,6 +58,13 @@ extern "C" HRESULT AutomationRegisterServer(const AutomationLibraryDesc* library
   if (!ModulePath(address_in_module, &module)) {
     std::fputs("automation: cannot tell which file holds the server being registered\n", stderr);
     return SELFREG_E_CLASS;
+  }
+  // A record of a file that someone else could replace would have every
+  // creation run their code.
+  if (const LibraryPlace place = CheckLibraryPlace(module); place.check != PlaceCheck::kTrusted) {
+    std::fprintf(stderr, "automation: the server %s is not registered: %s\n", module.c_str(),
+                 place.why.c_str());
+    return place.check == PlaceCheck::kDistrusted ? E_ACCESSDENIED : SELFREG_E_CLASS;
   }
   const std::string libid = automation::GuidText(library->libid);
   const std::string version = Version(library);

@@ -12,7 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
 
+#include "file_trust.h"
 #include "registry_paths.h"
 
 namespace automation::internal {
@@ -69,21 +73,64 @@ class Fd {
   int fd_;
 };
 
-// Whose records a folder or file may hold. Anyone who can change the
-// registry decides which library creation loads, so a file is used only when
-// nobody but its owner can write it, and that owner is the reader or root (a
-// machine-wide file a package installed); only the user's own files are
-// written.
-enum class Use { kRead, kWrite };
+// Anyone who can change the registry decides which library creation loads:
+// a file is read only when it is the reader's or root's (a machine-wide file
+// a package installed) and nobody else can write it; only the user's own
+// files are written.
+using Use = TrustUse;
 
-// Empty when `st` may be used so; otherwise why not.
-std::string Distrust(const struct stat& st, Use use) {
-  const uid_t me = geteuid();
-  if (st.st_uid != me && (use == Use::kWrite || st.st_uid != 0))
-    return "is owned by another user (uid " + std::to_string(st.st_uid) + ")";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "is writable by group or others";
-  return {};
-}
+// What tells one version of a file from another: a rename over it changes
+// the inode, a rewrite in place the size or the modification time, and
+// anything done to it (even times set back) the change time; owner and mode
+// say whether it may be trusted.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  timespec modified{}, changed{};
+
+  static FileIdentity Of(const struct stat& st) {
+    FileIdentity id;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.mode = st.st_mode;
+    id.owner = st.st_uid;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
+  }
+  // Of what `path` names, following a symbolic link or not as the reading
+  // does; absent when there is none. False when it cannot be told.
+  static bool At(const std::string& path, bool follow, FileIdentity* out) {
+    struct stat st;
+    if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0) {
+      *out = Of(st);
+      return true;
+    }
+    *out = {};
+    return errno == ENOENT || errno == ENOTDIR;
+  }
+  // The same folder, still trusted or not alike; its times change with every
+  // entry made in it, which says nothing about the registry file.
+  bool SameFolder(const FileIdentity& o) const {
+    if (!exists || !o.exists) return exists == o.exists;
+    return device == o.device && inode == o.inode && mode == o.mode && owner == o.owner;
+  }
+  bool SameFile(const FileIdentity& o) const {
+    return SameFolder(o) && size == o.size && Same(modified, o.modified) &&
+           Same(changed, o.changed);
+  }
+
+ private:
+  static bool Same(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+};
 
 // mkdir -p; the missing parts get `mode` exactly, whatever the umask
 // (private to the user for the user's data, as XDG's rules ask).
@@ -103,7 +150,8 @@ bool MakeDirectories(const std::string& path, mode_t mode) {
 
 // The registry folder, opened and checked. Null `missing` means a missing
 // folder is a failure; otherwise *missing reports it.
-HRESULT OpenFolder(const std::string& directory, Use use, Fd* out, bool* missing) {
+HRESULT OpenFolder(const std::string& directory, Use use, Fd* out, bool* missing,
+                   FileIdentity* identity = nullptr) {
   const HRESULT failure = use == Use::kRead ? REGDB_E_READREGDB : REGDB_E_WRITEREGDB;
   Fd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -125,6 +173,7 @@ HRESULT OpenFolder(const std::string& directory, Use use, Fd* out, bool* missing
     return failure;
   }
   out->reset(fd.release());
+  if (identity != nullptr) *identity = FileIdentity::Of(st);
   return S_OK;
 }
 
@@ -145,12 +194,14 @@ int ReadWholeFile(int fd, std::string* out) {
 }
 
 // Reads `folder`/registry.ini; a missing file is an empty registry. The mode
-// of the file read goes to *mode (0 when there is none).
+// of the file read goes to *mode (0 when there is none), what it was to
+// *identity.
 HRESULT ReadFrom(int folder, const std::string& path, Use use, RegistryDocument* out,
-                 mode_t* mode) {
+                 mode_t* mode, FileIdentity* identity = nullptr) {
   const HRESULT failure = use == Use::kRead ? REGDB_E_READREGDB : REGDB_E_WRITEREGDB;
   out->sections.clear();
   if (mode != nullptr) *mode = 0;
+  if (identity != nullptr) *identity = {};
   // Never through a symbolic link, and never waiting on a FIFO or a device.
   Fd fd(openat(folder, kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -188,6 +239,7 @@ HRESULT ReadFrom(int folder, const std::string& path, Use use, RegistryDocument*
     return REGDB_E_READREGDB;
   }
   if (mode != nullptr) *mode = st.st_mode & 07777;
+  if (identity != nullptr) *identity = FileIdentity::Of(st);
   return S_OK;
 }
 
@@ -239,6 +291,12 @@ HRESULT Lock(int folder, const std::string& directory, Fd* out) {
                (lock.get() < 0 ? Why() : "not a regular file") + "; nothing was written");
       return REGDB_E_WRITEREGDB;
     }
+    // In a sticky folder another user may have made it first, to hold it.
+    if (const std::string why = Distrust(held, Use::kWrite); !why.empty()) {
+      Complain("the registry lock " + directory + "/" + kLockName + " " + why +
+               "; nothing was written");
+      return REGDB_E_WRITEREGDB;
+    }
     while (flock(lock.get(), LOCK_EX) != 0) {
       if (errno != EINTR) {
         Complain("cannot lock the registry: " + Why());
@@ -252,6 +310,61 @@ HRESULT Lock(int folder, const std::string& directory, Fd* out) {
       return S_OK;
     }
   }
+}
+
+// One registry folder as it was last read: what it held, and what its folder
+// and file were (an absent one included), so that a lookup reads it again
+// only once either has changed.
+struct ReadRegistry {
+  uid_t reader = geteuid();  // whose trust it was read with
+  FileIdentity folder, file;
+  RegistryDocument document;
+};
+
+// A file changed this recently may yet be rewritten in place within the
+// same tick of its file system's clock (as coarse as two seconds on some),
+// leaving its identity as it was; it is read again until it is older.
+constexpr time_t kSettleSeconds = 2;
+
+bool Settled(const FileIdentity& file) {
+  if (!file.exists) return true;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec& last = file.changed.tv_sec > file.modified.tv_sec ||
+                                 (file.changed.tv_sec == file.modified.tv_sec &&
+                                  file.changed.tv_nsec > file.modified.tv_nsec)
+                             ? file.changed
+                             : file.modified;
+  const time_t settled_at = last.tv_sec + kSettleSeconds;
+  return now.tv_sec > settled_at || (now.tv_sec == settled_at && now.tv_nsec > last.tv_nsec);
+}
+
+// Creation runs on many threads; each takes a reference to what was read,
+// which a later reading replaces without disturbing it.
+std::mutex g_read_mutex;
+std::map<std::string, std::shared_ptr<const ReadRegistry>>& ReadRegistries() {
+  static auto* read = new std::map<std::string, std::shared_ptr<const ReadRegistry>>;
+  return *read;
+}
+
+std::shared_ptr<const ReadRegistry> LastRead(const std::string& directory) {
+  std::lock_guard<std::mutex> lock(g_read_mutex);
+  auto& read = ReadRegistries();
+  const auto it = read.find(directory);
+  return it == read.end() ? nullptr : it->second;
+}
+
+void Remember(const std::string& directory, std::shared_ptr<const ReadRegistry> read) {
+  std::lock_guard<std::mutex> lock(g_read_mutex);
+  auto& all = ReadRegistries();
+  if (!Settled(read->file)) {
+    all.erase(directory);
+    return;
+  }
+  // Folders named by environments set one after another (tests, mostly);
+  // a bound keeps them from piling up.
+  if (all.size() >= 64 && all.count(directory) == 0) all.clear();
+  all[directory] = std::move(read);
 }
 
 }  // namespace
@@ -272,15 +385,27 @@ HRESULT LookUpRegistry(const std::function<bool(const RegistryDocument&)>& visit
   std::vector<std::string> directories = MachineRegistryDirectories();
   directories.insert(directories.begin(), UserRegistryDirectory());
   for (const std::string& directory : directories) {
-    Fd folder(-1);
-    bool missing = false;
-    HRESULT hr = OpenFolder(directory, Use::kRead, &folder, &missing);
-    if (FAILED(hr)) return hr;
-    if (missing) continue;
-    RegistryDocument document;
-    hr = ReadFrom(folder.get(), directory + "/" + kFileName, Use::kRead, &document, nullptr);
-    if (FAILED(hr)) return hr;
-    if (visit(document)) return S_OK;
+    const std::string path = directory + "/" + kFileName;
+    std::shared_ptr<const ReadRegistry> known = LastRead(directory);
+    FileIdentity folder_now, file_now;
+    // The folder is opened through links, the file never.
+    const bool told = FileIdentity::At(directory, true, &folder_now) &&
+                      (!folder_now.exists || FileIdentity::At(path, false, &file_now));
+    if (known == nullptr || !told || known->reader != geteuid() ||
+        !known->folder.SameFolder(folder_now) || !known->file.SameFile(file_now)) {
+      auto read = std::make_shared<ReadRegistry>();
+      Fd folder(-1);
+      bool missing = false;
+      HRESULT hr = OpenFolder(directory, Use::kRead, &folder, &missing, &read->folder);
+      if (FAILED(hr)) return hr;
+      if (!missing) {
+        hr = ReadFrom(folder.get(), path, Use::kRead, &read->document, nullptr, &read->file);
+        if (FAILED(hr)) return hr;
+      }
+      known = read;
+      Remember(directory, std::move(read));
+    }
+    if (visit(known->document)) return S_OK;
   }
   return S_OK;
 }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <tavelind/interfaces.h>
 
+#include <stdio.h>
+
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +117,53 @@ TEST(CreationStressTest, SeparateStoresOnSeveralThreadsWhileOthersUnload) {
       CoFreeUnusedLibraries();
     }
   });
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// Lookups on many threads share what was read of a registry file that stays
+// as it is, while another thread keeps replacing a file consulted after it.
+TEST(CreationStressTest, LookupsShareWhatWasReadWhileAFileChanges) {
+  ScopedDataHome home;
+  {
+    ServerModule server(FAKE_SERVER_PATH);
+    ASSERT_EQ(server.Call("DllRegisterServer"), S_OK);
+  }
+  auto machine = [&home](int n) {
+    WriteFile(home.machine_registry(0) + ".new",
+              "automation-registry 1\n[class {0000000" + std::to_string(n) +
+                  "-0000-0000-0000-000000000000}]\nProgID=Stress.Changing\nend\n");
+    return rename((home.machine_registry(0) + ".new").c_str(),
+                  home.machine_registry(0).c_str()) == 0;
+  };
+  ASSERT_TRUE(machine(1));
+  // Only a file older than its file system's clock can tell apart is kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  std::thread writer([&] {
+    for (int n = 2; !done.load(std::memory_order_relaxed); n = n % 9 + 1)
+      if (!machine(n)) ++failures;
+  });
+  WhileUnloading([&failures](int) {
+    for (int round = 0; round < kRounds; ++round) {
+      IUnknown* object = nullptr;
+      if (CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                           reinterpret_cast<void**>(&object)) != S_OK ||
+          object == nullptr) {
+        ++failures;
+        continue;
+      }
+      object->Release();
+      CLSID clsid{};
+      if (CLSIDFromProgID(u"Testlib.clsCounter", &clsid) != S_OK || clsid != kCLSID_Counter ||
+          CLSIDFromProgID(u"Stress.Changing", &clsid) != S_OK || clsid.Data1 < 1 ||
+          clsid.Data1 > 9)
+        ++failures;
+    }
+  });
+  done = true;
+  writer.join();
   EXPECT_EQ(failures.load(), 0);
 }
 

@@ -190,6 +190,48 @@ int InChildWithin(unsigned seconds, const std::function<int()>& call) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A sticky folder keeps others from replacing what is in it, so the user may
+// keep the registry in one; what another user puts there first is refused.
+TEST_F(RegistryFileTest, AStickyFolderIsUsedButNotWhatAnotherUserPutInIt) {
+  fs::create_directories(folder());
+  ASSERT_EQ(chmod(folder().c_str(), 01777), 0);
+  std::string err;
+  EXPECT_EQ(Register(&err), S_OK) << err;
+  EXPECT_EQ(Create(&err), S_OK) << err;
+  if (geteuid() != 0) GTEST_SKIP() << "making another user's files needs root";
+
+  ASSERT_EQ(chmod(home_.root().c_str(), 0755), 0);
+  struct Case {
+    const char* name;  // planted by the other user while the folder is empty
+    HRESULT registered, created;
+    std::string why;
+  } cases[] = {
+      {"registry.lock", REGDB_E_WRITEREGDB, REGDB_E_CLASSNOTREG,
+       "the registry lock " + folder() + "/registry.lock is owned by another user (uid 65534)"},
+      {"registry.ini", REGDB_E_WRITEREGDB, REGDB_E_READREGDB,
+       folder() + "/registry.ini is owned by another user (uid 65534)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    ASSERT_EQ(chmod(folder().c_str(), 01777), 0);
+    const std::string planted = folder() + "/" + c.name;
+    const int made = InChildWithin(10, [&] {
+      if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) return 100;
+      const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      const bool written = fd >= 0 && write(fd, "automation-registry 1\nend\n", 26) == 26;
+      return fd >= 0 && close(fd) == 0 && written && chmod(planted.c_str(), 0644) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(made, 0);
+    const std::string before = ReadFile(planted).value_or("");
+    EXPECT_EQ(Register(&err), c.registered);
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(planted), before);
+    EXPECT_EQ(Create(&err), c.created);
+  }
+}
+
 TEST_F(RegistryFileTest, AFifoOrAFolderNamedLikeTheRegistryFailsAtOnce) {
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "FIFO" : "folder");

@@ -8,8 +8,6 @@
 // the process), 2 for a wrong command line.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <string>
 
 #include "automation/server.h"
+#include "file_trust.h"
 
 namespace {
 
@@ -42,6 +41,10 @@ const char kHelp[] =
     "$XDG_DATA_HOME/automation/registry.ini (default ~/.local/share). Creation\n"
     "reads the user's file first, then DIR/automation/registry.ini for each DIR of\n"
     "$XDG_DATA_DIRS; a user's record wins.\n"
+    "\n"
+    "The library is refused, and nothing of it runs, when anyone but its owner,\n"
+    "root or you could replace it: when it or a folder above it is another user's\n"
+    "or writable by its group or others (a sticky folder, like /tmp, excepted).\n"
     "\n"
     "The entry point runs in a child process: one that ends the process instead of\n"
     "returning is reported as a failure.\n"
@@ -202,10 +205,23 @@ int main(int argc, char** argv) {
   }
 
   // A bare file name means the file here, not a search of the library path.
-  char resolved[PATH_MAX];
-  const std::string file = realpath(path, resolved) != nullptr ? std::string(resolved)
-                           : std::strchr(path, '/') != nullptr ? std::string(path)
-                                                              : "./" + std::string(path);
+  // Loading runs the library's code, so a file that someone other than its
+  // owner, root or the caller could replace (or whose folders they could)
+  // is refused before anything of it runs.
+  const std::string named = std::strchr(path, '/') != nullptr ? path : "./" + std::string(path);
+  const automation::internal::LibraryPlace place = automation::internal::CheckLibraryPlace(named);
+  switch (place.check) {
+    case automation::internal::PlaceCheck::kTrusted: break;
+    case automation::internal::PlaceCheck::kDistrusted:
+      std::fprintf(stderr,
+                   "regsvr: will not load %s: %s, so someone else could replace what it runs\n",
+                   path, place.why.c_str());
+      return 1;
+    default:
+      std::fprintf(stderr, "regsvr: cannot load %s: %s\n", path, place.why.c_str());
+      return 1;
+  }
+  const std::string& file = place.resolved;
   const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
   HRESULT hr = S_OK;
   if (!CallInChild(file, path, entry, system, &hr)) return 1;

@@ -92,7 +92,10 @@ AUTOMATION_API AutomationMessageBoxPresenter
 AutomationSetMessageBoxPresenter(AutomationMessageBoxPresenter presenter, void* context,
                                  void** previous_context);
 
-// Creation by class identifier.
+// Creation by class identifier. Besides the classic results: CO_E_DLLNOTFOUND
+// when the registered library cannot be loaded, and E_ACCESSDENIED (nothing
+// loaded) when someone other than its owner, root or the caller could replace
+// it or a folder above it (see README, "Calling Tavelind by class identifier").
 AUTOMATION_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx,
                                         REFIID iid, void** out);
 AUTOMATION_API HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out);
