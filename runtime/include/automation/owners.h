@@ -9,6 +9,11 @@
 #ifndef AUTOMATION_OWNERS_H_
 #define AUTOMATION_OWNERS_H_
 
+// C++ alone; a C file that includes it gets the runtime's functions.
+#ifndef __cplusplus
+#include "automation/runtime.h"
+#else
+
 #include <cstddef>
 #include <new>
 #include <string_view>
@@ -151,5 +156,7 @@ class ComPtr {
 };
 
 }  // namespace automation
+
+#endif  // __cplusplus
 
 #endif  // AUTOMATION_OWNERS_H_

@@ -13,7 +13,9 @@
 #define AUTOMATION_API
 #endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Strings. A BSTR is preceded by its byte length; a null BSTR is the empty string.
 AUTOMATION_API BSTR SysAllocString(const OLECHAR* text);
@@ -61,10 +63,17 @@ AUTOMATION_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
 
 // Flags of VariantChangeType. Booleans always become "True" or "False" as
 // text; the flags are accepted for callers written against the classic API.
+#ifdef __cplusplus
 constexpr USHORT VARIANT_NOVALUEPROP = 0x1;
 constexpr USHORT VARIANT_ALPHABOOL = 0x2;
 constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x4;
 constexpr USHORT VARIANT_LOCALBOOL = 0x10;
+#else
+#define VARIANT_NOVALUEPROP ((USHORT)0x1)
+#define VARIANT_ALPHABOOL ((USHORT)0x2)
+#define VARIANT_NOUSEROVERRIDE ((USHORT)0x4)
+#define VARIANT_LOCALBOOL ((USHORT)0x10)
+#endif
 
 // Converts src (by value or VT_BYREF) to vt: VT_BSTR, VT_I2, VT_I4, VT_UI1,
 // VT_BOOL or VT_R8, or a copy (of an array, a deep one) when src already has
@@ -80,8 +89,8 @@ AUTOMATION_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHO
 AUTOMATION_API int MessageBoxW(HWND owner, const OLECHAR* text, const OLECHAR* caption,
                                UINT style);
 // A presenter shows the box and returns the button that closed it.
-using AutomationMessageBoxPresenter = int (*)(void* context, const OLECHAR* text,
-                                              const OLECHAR* caption, UINT style);
+typedef int (*AutomationMessageBoxPresenter)(void* context, const OLECHAR* text,
+                                             const OLECHAR* caption, UINT style);
 // Installs a presenter for the calling thread alone (null restores the
 // standard-error line) and returns the thread's previous one. Boxes are shown
 // by the presenter of the thread that asks for them: a host installs its
@@ -103,7 +112,7 @@ AUTOMATION_API HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* out);
 // its DllCanUnloadNow answers S_OK. Objects belong to the thread that created
 // them; a library another thread created objects from stays loaded until
 // that thread frees it too (a thread that ends frees what it may).
-AUTOMATION_API void CoFreeUnusedLibraries();
+AUTOMATION_API void CoFreeUnusedLibraries(void);
 
 // GUID text, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}". CLSIDFromString answers
 // CO_E_CLASSSTRING for anything else; StringFromGUID2 returns the characters
@@ -116,6 +125,8 @@ AUTOMATION_API HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCI
                                       ITypeLib** out);
 AUTOMATION_API HRESULT LoadTypeLib(LPCOLESTR path, ITypeLib** out);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
 
 #endif  // AUTOMATION_RUNTIME_H_

@@ -9,6 +9,11 @@
 #include "automation/interfaces.h"
 #include "automation/runtime.h"
 
+typedef struct AutomationParamDesc AutomationParamDesc;
+typedef struct AutomationMemberDesc AutomationMemberDesc;
+typedef struct AutomationTypeDesc AutomationTypeDesc;
+typedef struct AutomationLibraryDesc AutomationLibraryDesc;
+
 // One parameter of a member, in declaration order. The [out, retval]
 // parameter, when there is one, is the last.
 struct AutomationParamDesc {
@@ -57,7 +62,9 @@ struct AutomationLibraryDesc {
   const AutomationTypeDesc* types;
 };
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Builds a type library object over a description that outlives it.
 AUTOMATION_API HRESULT AutomationCreateTypeLib(const AutomationLibraryDesc* library,
@@ -85,17 +92,25 @@ AUTOMATION_API HRESULT AutomationLoadModuleTypeLib(const void* address_in_module
 // folder of $XDG_DATA_DIRS (DIR/automation/registry.ini). Lookups always read
 // the user's file first, then each machine-wide one; a user's record wins.
 // Returns the previous scope.
+#ifdef __cplusplus
 enum AutomationRegistrationScope : int {
+#else
+enum AutomationRegistrationScope {
+#endif
   AUTOMATION_REGISTER_USER = 0,
   AUTOMATION_REGISTER_MACHINE = 1,
 };
+typedef enum AutomationRegistrationScope AutomationRegistrationScope;
 AUTOMATION_API AutomationRegistrationScope
 AutomationSetRegistrationScope(AutomationRegistrationScope scope);
 
 // Exported by a server library file, so that LoadTypeLib(path) finds its type library.
-using AutomationGetTypeLibDescFn = const AutomationLibraryDesc* (*)();
+typedef const AutomationLibraryDesc* (*AutomationGetTypeLibDescFn)(void);
+#ifdef __cplusplus
 inline constexpr const char kAutomationTypeLibDescExport[] = "DllGetTypeLibDescription";
-
 }  // extern "C"
+#else
+static const char kAutomationTypeLibDescExport[] = "DllGetTypeLibDescription";
+#endif
 
 #endif  // AUTOMATION_SERVER_H_

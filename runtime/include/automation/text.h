@@ -5,6 +5,11 @@
 #ifndef AUTOMATION_TEXT_H_
 #define AUTOMATION_TEXT_H_
 
+// C++ alone; a C file that includes it gets the runtime's functions.
+#ifndef __cplusplus
+#include "automation/runtime.h"
+#else
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -159,5 +164,7 @@ inline std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 }  // namespace automation
+
+#endif  // __cplusplus
 
 #endif  // AUTOMATION_TEXT_H_

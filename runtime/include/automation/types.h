@@ -1,41 +1,78 @@
 // Basic types of the automation runtime: status codes, GUIDs, strings and
 // variants, laid out exactly as the classic automation ABI on x86-64 System V.
+// The runtime's headers serve C (C99 on) as well as C++: in C a reference
+// parameter (REFIID) is a pointer, the same in the ABI, constants are macros,
+// and an interface is a pointer to its table of slots (interfaces.h).
 #ifndef AUTOMATION_TYPES_H_
 #define AUTOMATION_TYPES_H_
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#else
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+#endif
 
-using HRESULT = int32_t;
-using SCODE = int32_t;
-using ULONG = uint32_t;
-using LONG = int32_t;
-using DWORD = uint32_t;
-using WORD = uint16_t;
-using BYTE = uint8_t;
-using SHORT = int16_t;
-using USHORT = uint16_t;
-using INT = int32_t;
-using UINT = uint32_t;
-using BOOL = int32_t;
-using LONGLONG = int64_t;
-using ULONGLONG = uint64_t;
-using FLOAT = float;
-using DOUBLE = double;
-using DISPID = int32_t;
-using MEMBERID = int32_t;
-using LCID = uint32_t;
-using VARTYPE = uint16_t;
-using VARIANT_BOOL = int16_t;
-using OLECHAR = char16_t;
-using LPOLESTR = OLECHAR*;
-using LPCOLESTR = const OLECHAR*;
-using BSTR = OLECHAR*;
-using DATE = double;
+// Members without a name (the classic layouts' unions) are standard in C11
+// and C++ only for unions; the compilers take them everywhere, told so.
+#if defined(__GNUC__)
+#define AUTOMATION_UNNAMED __extension__
+#else
+#define AUTOMATION_UNNAMED
+#endif
 
+typedef int32_t HRESULT;
+typedef int32_t SCODE;
+typedef uint32_t ULONG;
+typedef int32_t LONG;
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef uint8_t BYTE;
+typedef int16_t SHORT;
+typedef uint16_t USHORT;
+typedef int32_t INT;
+typedef uint32_t UINT;
+typedef int32_t BOOL;
+typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
+typedef float FLOAT;
+typedef double DOUBLE;
+typedef int32_t DISPID;
+typedef int32_t MEMBERID;
+typedef uint32_t LCID;
+typedef uint16_t VARTYPE;
+typedef int16_t VARIANT_BOOL;
+#ifdef __cplusplus
+typedef char16_t OLECHAR;
+#else
+typedef uint_least16_t OLECHAR;  // char16_t of <uchar.h>
+#endif
+typedef OLECHAR* LPOLESTR;
+typedef const OLECHAR* LPCOLESTR;
+typedef OLECHAR* BSTR;
+typedef double DATE;
+
+#ifdef __cplusplus
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+#else
+#define VARIANT_TRUE ((VARIANT_BOOL)-1)
+#define VARIANT_FALSE ((VARIANT_BOOL)0)
+#endif
+
+typedef struct GUID GUID;
+typedef union CY CY;
+typedef struct DECIMAL DECIMAL;
+typedef struct SAFEARRAYBOUND SAFEARRAYBOUND;
+typedef struct SAFEARRAY SAFEARRAY;
+typedef struct VARIANT VARIANT;
+typedef struct DISPPARAMS DISPPARAMS;
+typedef struct EXCEPINFO EXCEPINFO;
+typedef struct IUnknown IUnknown;
+typedef struct IDispatch IDispatch;
 
 struct GUID {
   uint32_t Data1;
@@ -43,12 +80,19 @@ struct GUID {
   uint16_t Data3;
   uint8_t Data4[8];
 };
-using IID = GUID;
-using CLSID = GUID;
-using REFIID = const GUID&;
-using REFCLSID = const GUID&;
-using REFGUID = const GUID&;
+typedef GUID IID;
+typedef GUID CLSID;
+#ifdef __cplusplus
+typedef const GUID& REFIID;
+typedef const GUID& REFCLSID;
+typedef const GUID& REFGUID;
+#else
+typedef const GUID* REFIID;
+typedef const GUID* REFCLSID;
+typedef const GUID* REFGUID;
+#endif
 
+#ifdef __cplusplus
 static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
 
 // Two 8-byte loads a side: GUIDs need not be 8-byte aligned, memcpy keeps
@@ -63,11 +107,14 @@ inline bool operator==(const GUID& a, const GUID& b) noexcept {
 }
 inline bool operator!=(const GUID& a, const GUID& b) noexcept { return !(a == b); }
 inline bool IsEqualGUID(const GUID& a, const GUID& b) noexcept { return a == b; }
+#else
+#define IsEqualGUID(a, b) (memcmp((a), (b), sizeof(GUID)) == 0)
+#endif
 
 // Currency: a 64-bit integer scaled by 10 000.
 union CY {
   int64_t int64;
-  struct {
+  AUTOMATION_UNNAMED struct {
     uint32_t Lo;
     int32_t Hi;
   };
@@ -81,10 +128,11 @@ struct DECIMAL {
   uint32_t Hi32;
   uint64_t Lo64;
 };
+#ifdef __cplusplus
 constexpr uint8_t DECIMAL_NEG = 0x80;
-
-struct IUnknown;
-struct IDispatch;
+#else
+#define DECIMAL_NEG ((uint8_t)0x80)
+#endif
 
 // One dimension of a SAFEARRAY.
 struct SAFEARRAYBOUND {
@@ -103,6 +151,7 @@ struct SAFEARRAY {
   void* pvData;
   SAFEARRAYBOUND rgsabound[1];
 };
+#ifdef __cplusplus
 static_assert(offsetof(SAFEARRAY, pvData) == 16 && offsetof(SAFEARRAY, rgsabound) == 24);
 
 constexpr USHORT FADF_AUTO = 0x1;
@@ -116,8 +165,25 @@ constexpr USHORT FADF_BSTR = 0x100;
 constexpr USHORT FADF_UNKNOWN = 0x200;
 constexpr USHORT FADF_DISPATCH = 0x400;
 constexpr USHORT FADF_VARIANT = 0x800;
+#else
+#define FADF_AUTO ((USHORT)0x1)
+#define FADF_STATIC ((USHORT)0x2)
+#define FADF_EMBEDDED ((USHORT)0x4)
+#define FADF_FIXEDSIZE ((USHORT)0x10)
+#define FADF_RECORD ((USHORT)0x20)
+#define FADF_HAVEIID ((USHORT)0x40)
+#define FADF_HAVEVARTYPE ((USHORT)0x80)
+#define FADF_BSTR ((USHORT)0x100)
+#define FADF_UNKNOWN ((USHORT)0x200)
+#define FADF_DISPATCH ((USHORT)0x400)
+#define FADF_VARIANT ((USHORT)0x800)
+#endif
 
+#ifdef __cplusplus
 enum VARENUM : VARTYPE {
+#else
+enum VARENUM {
+#endif
   VT_EMPTY = 0,
   VT_NULL = 1,
   VT_I2 = 2,
@@ -149,15 +215,18 @@ enum VARENUM : VARTYPE {
   VT_BYREF = 0x4000,
   VT_TYPEMASK = 0x0FFF,
 };
+#ifndef __cplusplus
+typedef enum VARENUM VARENUM;
+#endif
 
-struct VARIANT {
-  union {
-    struct {
+AUTOMATION_UNNAMED struct VARIANT {
+  AUTOMATION_UNNAMED union {
+    AUTOMATION_UNNAMED struct {
       VARTYPE vt;
       WORD wReserved1;
       WORD wReserved2;
       WORD wReserved3;
-      union {
+      AUTOMATION_UNNAMED union {
         LONGLONG llVal;
         LONG lVal;
         BYTE bVal;
@@ -210,10 +279,12 @@ struct VARIANT {
     DECIMAL decVal;
   };
 };
-using VARIANTARG = VARIANT;
+typedef VARIANT VARIANTARG;
+#ifdef __cplusplus
 static_assert(sizeof(VARIANT) == 24, "VARIANT must be 24 bytes");
 static_assert(offsetof(VARIANT, vt) == 0 && offsetof(VARIANT, llVal) == 8);
 static_assert(sizeof(DECIMAL) == 16);
+#endif
 
 struct DISPPARAMS {
   VARIANTARG* rgvarg;           // arguments in reverse order
@@ -234,6 +305,7 @@ struct EXCEPINFO {
   SCODE scode;
 };
 
+#ifdef __cplusplus
 // Status codes.
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -304,7 +376,79 @@ constexpr UINT MB_ICONEXCLAMATION = 0x30;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+#else
+// Status codes.
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#define E_NOTIMPL ((HRESULT)0x80004001)
+#define E_NOINTERFACE ((HRESULT)0x80004002)
+#define E_POINTER ((HRESULT)0x80004003)
+#define E_FAIL ((HRESULT)0x80004005)
+#define E_UNEXPECTED ((HRESULT)0x8000FFFF)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define E_INVALIDARG ((HRESULT)0x80070057)
+#define E_ACCESSDENIED ((HRESULT)0x80070005)
+#define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001)
+#define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003)
+#define DISP_E_PARAMNOTFOUND ((HRESULT)0x80020004)
+#define DISP_E_TYPEMISMATCH ((HRESULT)0x80020005)
+#define DISP_E_UNKNOWNNAME ((HRESULT)0x80020006)
+#define DISP_E_NONAMEDARGS ((HRESULT)0x80020007)
+#define DISP_E_BADVARTYPE ((HRESULT)0x80020008)
+#define DISP_E_EXCEPTION ((HRESULT)0x80020009)
+#define DISP_E_OVERFLOW ((HRESULT)0x8002000A)
+#define DISP_E_BADINDEX ((HRESULT)0x8002000B)
+#define DISP_E_UNKNOWNLCID ((HRESULT)0x8002000C)
+#define DISP_E_ARRAYISLOCKED ((HRESULT)0x8002000D)
+#define DISP_E_BADPARAMCOUNT ((HRESULT)0x8002000E)
+#define DISP_E_PARAMNOTOPTIONAL ((HRESULT)0x8002000F)
+#define TYPE_E_WRONGTYPEKIND ((HRESULT)0x8002802A)
+#define TYPE_E_ELEMENTNOTFOUND ((HRESULT)0x8002802B)
+#define TYPE_E_LIBNOTREGISTERED ((HRESULT)0x8002801D)
+#define TYPE_E_CANTLOADLIBRARY ((HRESULT)0x80029C4A)
+#define TYPE_E_INVALIDSTATE ((HRESULT)0x80028029)
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110)
+#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111)
+#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154)
+#define REGDB_E_READREGDB ((HRESULT)0x80040150)
+#define REGDB_E_WRITEREGDB ((HRESULT)0x80040151)
+#define CO_E_CLASSSTRING ((HRESULT)0x800401F3)
+#define CO_E_DLLNOTFOUND ((HRESULT)0x800401F8)
+#define CO_E_ERRORINDLL ((HRESULT)0x800401F9)
+#define SELFREG_E_CLASS ((HRESULT)0x80040201)
+#define SELFREG_E_TYPELIB ((HRESULT)0x80040200)
 
-using HWND = void*;
+// Run-time errors of the automation language, as they reach a caller.
+#define CTL_E_OVERFLOW ((HRESULT)0x800A0006)
+#define CTL_E_TYPEMISMATCH ((HRESULT)0x800A000D)
+
+#define SUCCEEDED(hr) ((HRESULT)(hr) >= 0)
+#define FAILED(hr) ((HRESULT)(hr) < 0)
+
+// Invoke flags.
+#define DISPATCH_METHOD ((WORD)0x1)
+#define DISPATCH_PROPERTYGET ((WORD)0x2)
+#define DISPATCH_PROPERTYPUT ((WORD)0x4)
+#define DISPATCH_PROPERTYPUTREF ((WORD)0x8)
+#define DISPID_UNKNOWN ((DISPID)-1)
+#define DISPID_VALUE ((DISPID)0)
+#define DISPID_PROPERTYPUT ((DISPID)-3)
+
+// Class contexts for CoCreateInstance.
+#define CLSCTX_INPROC_SERVER ((DWORD)0x1)
+#define CLSCTX_INPROC_HANDLER ((DWORD)0x2)
+#define CLSCTX_LOCAL_SERVER ((DWORD)0x4)
+#define CLSCTX_ALL ((DWORD)0x17)
+
+// Message box styles and answers.
+#define MB_OK ((UINT)0x0)
+#define MB_OKCANCEL ((UINT)0x1)
+#define MB_ICONEXCLAMATION ((UINT)0x30)
+#define MB_ICONWARNING ((UINT)0x30)
+#define IDOK ((int)1)
+#define IDCANCEL ((int)2)
+#endif
+
+typedef void* HWND;
 
 #endif  // AUTOMATION_TYPES_H_

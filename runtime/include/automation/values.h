@@ -6,6 +6,11 @@
 #ifndef AUTOMATION_VALUES_H_
 #define AUTOMATION_VALUES_H_
 
+// C++ alone; a C file that includes it gets the runtime's functions.
+#ifndef __cplusplus
+#include "automation/runtime.h"
+#else
+
 #include <cstdint>
 #include <cstring>
 
@@ -118,5 +123,7 @@ inline HRESULT ReadThroughReference(const VARIANT& raw, VARIANT* out) noexcept {
 }
 
 }  // namespace automation
+
+#endif  // __cplusplus
 
 #endif  // AUTOMATION_VALUES_H_
