@@ -19,6 +19,7 @@
 
 #include "automation/runtime.h"
 #include "test_library.h"
+#include "regsvr_runner.h"
 #include "test_support.h"
 
 namespace automation::testing {
@@ -57,31 +58,6 @@ bool IsLoaded(const std::string& path) {
 std::string ClassRecord(const std::string& module) {
   return "automation-registry 1\n[class {6B1D2E40-3333-4A2B-9C01-000000000003}]\nInprocServer=" +
          module + "\nend\n";
-}
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome Regsvr(const std::string& scratch, std::vector<std::string> args) {
-  const std::string out = scratch + "/stdout", err = scratch + "/stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(REGSVR_PATH)};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(REGSVR_PATH, argv.data());
-    _exit(127);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out).value_or(""),
-          ReadFile(err).value_or("")};
 }
 
 HRESULT CreateCounter(std::string* err) {

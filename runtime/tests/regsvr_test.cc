@@ -13,36 +13,11 @@
 #include <vector>
 
 #include "test_library.h"
+#include "regsvr_runner.h"
 #include "test_support.h"
 
 namespace automation::testing {
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome Regsvr(const ScopedDataHome& home, std::vector<std::string> args, const std::string& cwd = "") {
-  const std::string out = home.root() + "/stdout", err = home.root() + "/stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, 1);
-    dup2(e, 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(REGSVR_PATH)};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(REGSVR_PATH, argv.data());
-    _exit(127);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out).value_or(""),
-          ReadFile(err).value_or("")};
-}
 
 std::string Resolved(const char* path) {
   char resolved[PATH_MAX];
@@ -70,14 +45,14 @@ class RegsvrTest : public ::testing::Test {
 };
 
 TEST_F(RegsvrTest, RegistersAndUnregisters) {
-  Outcome r = Regsvr(home_, {server_});
+  Outcome r = Regsvr(home_.root(), {server_});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "regsvr: DllRegisterServer in " + server_ + " succeeded.\n");
   const auto text = ReadFile(home_.registry());
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("InprocServer=" + server_ + "\n"), std::string::npos);
 
-  r = Regsvr(home_, {"-u", server_});
+  r = Regsvr(home_.root(), {"-u", server_});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "regsvr: DllUnregisterServer in " + server_ + " succeeded.\n");
   EXPECT_FALSE(ReadFile(home_.registry()).has_value());
@@ -85,7 +60,7 @@ TEST_F(RegsvrTest, RegistersAndUnregisters) {
 
 TEST_F(RegsvrTest, ABareFileNameIsTheFileInTheCurrentFolder) {
   const std::filesystem::path server(server_);
-  const Outcome r = Regsvr(home_, {server.filename().string()}, server.parent_path().string());
+  const Outcome r = Regsvr(home_.root(), {server.filename().string()}, server.parent_path().string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(ReadFile(home_.registry()).value_or("").find("InprocServer=" + server_ + "\n"),
             std::string::npos);
@@ -114,17 +89,17 @@ TEST_F(RegsvrTest, FailuresExitNonZeroWithTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args.back());
-    const Outcome r = Regsvr(home_, c.args);
+    const Outcome r = Regsvr(home_.root(), c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_EQ(Regsvr(home_, {"--help"}).status, 0);
+  EXPECT_EQ(Regsvr(home_.root(), {"--help"}).status, 0);
 }
 
 TEST_F(RegsvrTest, AFailingEntryPointShowsItsCode) {
   WriteFile(home_.registry(), "not a registry\n");
-  const Outcome r = Regsvr(home_, {server_});
+  const Outcome r = Regsvr(home_.root(), {server_});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("regsvr: DllRegisterServer in " + server_ +
@@ -144,7 +119,7 @@ TEST_F(RegsvrTest, SystemWritesTheFirstMachineFolderWhichEveryUserReads) {
   for (const std::vector<std::string>& unregister :
        {std::vector<std::string>{"--system", "-u"}, std::vector<std::string>{"-u", "--system"}}) {
     const mode_t umask_before = umask(077);
-    Outcome r = Regsvr(home_, {"--system", server_});
+    Outcome r = Regsvr(home_.root(), {"--system", server_});
     umask(umask_before);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "regsvr: DllRegisterServer in " + server_ + " succeeded.\n");
@@ -166,7 +141,7 @@ TEST_F(RegsvrTest, SystemWritesTheFirstMachineFolderWhichEveryUserReads) {
 
     std::vector<std::string> args = unregister;
     args.push_back(server_);
-    r = Regsvr(home_, args);
+    r = Regsvr(home_.root(), args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "regsvr: DllUnregisterServer in " + server_ + " succeeded.\n");
     EXPECT_FALSE(ReadFile(home_.machine_registry(0)).has_value());
@@ -177,7 +152,7 @@ TEST_F(RegsvrTest, SystemWritesTheFirstMachineFolderWhichEveryUserReads) {
 }
 
 TEST_F(RegsvrTest, HelpNamesBothRegistries) {
-  const Outcome r = Regsvr(home_, {"--help"});
+  const Outcome r = Regsvr(home_.root(), {"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* part : {"usage: regsvr [--system] [-u] PATH", "--system",
                            "$XDG_DATA_HOME/automation/registry.ini", "$XDG_DATA_DIRS",
@@ -212,7 +187,7 @@ TEST_F(RegsvrTest, AnEntryPointThatEndsTheProcessIsAFailure) {
     setenv("ENDING_SERVER_HOW", c.how, 1);
     std::vector<std::string> args = c.flags;
     args.push_back(server);
-    const Outcome r = Regsvr(home_, args);
+    const Outcome r = Regsvr(home_.root(), args);
     unsetenv("ENDING_SERVER_HOW");
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;

@@ -32,11 +32,11 @@ using tavelind::persist::PlatformFileSteps;
 // The platform's steps (or others), one of which fails (or kills the
 // process) when its turn comes. A write that fails has written half its
 // data first.
-class StepsFailingAt final : public FileSteps {
+class StepsFailingAt final : public ForwardingSteps {
  public:
   enum class How { kThrow, kKill };
   StepsFailingAt(int turn, How how, FileSteps& real = PlatformFileSteps())
-      : real_(real), turn_(turn), how_(how) {}
+      : ForwardingSteps(real), turn_(turn), how_(how) {}
 
   int calls() const { return calls_; }
 
@@ -78,14 +78,6 @@ class StepsFailingAt final : public FileSteps {
     Fail(shown);
     real_.FlushFolder(folder, shown);
   }
-  void Remove(const Path& file) noexcept override { real_.Remove(file); }
-  Handle OpenToRead(const Path& file, uint64_t* size) override {
-    return real_.OpenToRead(file, size);
-  }
-  size_t Read(Handle file, uint8_t* data, size_t size, const Path& shown) override {
-    return real_.Read(file, data, size, shown);
-  }
-  void Release(Handle file) noexcept override { real_.Release(file); }
 
  private:
   bool Due() { return ++calls_ == turn_; }
@@ -95,7 +87,6 @@ class StepsFailingAt final : public FileSteps {
     throw StoreFileError(shown, "do the step under test", EIO, "Input/output error");
   }
 
-  FileSteps& real_;
   int turn_;
   How how_;
   int calls_ = 0;
