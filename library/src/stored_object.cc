@@ -10,6 +10,7 @@
 #include "footing.h"
 #include "property_hash.h"
 #include "search_index.h"
+#include "value_limits.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
 
@@ -287,6 +288,7 @@ Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
 // The accessors.
 
 void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
+  CheckStorable(PropertyValue.raw(), false);  // before anything shows or changes
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
   NoteEdit();
