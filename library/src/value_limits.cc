@@ -76,6 +76,9 @@ const char* ArrayFault(const VARIANT& value, int depth) noexcept {
 }
 
 const char* UnstorableReason(const VARIANT& value, bool read_through_references) {
+  // What nearly every value is, without the walk's lists.
+  if ((value.vt & (VT_ARRAY | VT_BYREF)) == 0)
+    return IsKeptScalar(value.vt) ? nullptr : "the value's kind cannot be kept";
   // What an element or the value itself is, read through one reference.
   const auto read = [&](const VARIANT& raw, VARIANT* out) -> const char* {
     if ((raw.vt & VT_BYREF) == 0) {
