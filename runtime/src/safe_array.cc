@@ -8,6 +8,7 @@
 // Arrays of variants nest as deeply as a caller builds them, so copying and
 // destroying walk the nested arrays with a stack on the heap, never by
 // recursion.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -179,8 +180,9 @@ class ScopedLock {
 };
 
 // A stack of frames on the heap for walking nested arrays: a caller's
-// nesting may be deeper than any thread's stack. The first few frames need
-// no allocation. Frames are trivially copyable.
+// nesting may be deeper than any thread's stack. The first 32 frames need
+// no allocation, so that destroying any array nested no deeper (a store
+// keeps 16) cannot run out of memory. Frames are trivially copyable.
 template <class Frame>
 class WorkStack {
  public:
@@ -193,16 +195,20 @@ class WorkStack {
 
   // False when memory runs out; the stack is then as it was.
   bool Push(const Frame& frame) {
-    if (size_ == capacity_) {
-      const size_t grown = capacity_ * 2;
-      auto* frames = static_cast<Frame*>(::operator new(grown * sizeof(Frame), std::nothrow));
-      if (frames == nullptr) return false;
-      std::memcpy(static_cast<void*>(frames), frames_, size_ * sizeof(Frame));
-      if (frames_ != inline_) ::operator delete(frames_);
-      frames_ = frames;
-      capacity_ = grown;
-    }
+    if (size_ == capacity_ && !Reserve(capacity_ * 2)) return false;
     frames_[size_++] = frame;
+    return true;
+  }
+  // Room for `count` frames, so that pushing that many needs no memory.
+  bool Reserve(size_t count) {
+    if (count <= capacity_) return true;
+    const size_t grown = std::max(count, capacity_ * 2);
+    auto* frames = static_cast<Frame*>(::operator new(grown * sizeof(Frame), std::nothrow));
+    if (frames == nullptr) return false;
+    std::memcpy(static_cast<void*>(frames), frames_, size_ * sizeof(Frame));
+    if (frames_ != inline_) ::operator delete(frames_);
+    frames_ = frames;
+    capacity_ = grown;
     return true;
   }
   void Pop() { --size_; }
@@ -212,7 +218,7 @@ class WorkStack {
   Frame& operator[](size_t i) { return frames_[i]; }
 
  private:
-  static constexpr size_t kInline = 8;
+  static constexpr size_t kInline = 32;
   Frame inline_[kInline];
   Frame* frames_ = inline_;
   size_t size_ = 0;
@@ -244,10 +250,10 @@ void FreeArray(SAFEARRAY* psa) {
 // Destroys an unlocked array and the arrays nested in it. Each array is
 // locked while its elements go, since an element's Release may call back; a
 // nested array that is locked (or malformed) stays in its element, as
-// VariantClear would leave it. Out of memory for a deeper frame leaves that
-// nested array held too: destruction cannot fail.
-AUTOMATION_CALLS_FOREIGN HRESULT DestroyNested(SAFEARRAY* root, size_t root_count) {
-  WorkStack<DestroyFrame> stack;
+// VariantClear would leave it. Out of memory for a frame past the first 32
+// leaves that nested array held too: destruction cannot fail.
+AUTOMATION_CALLS_FOREIGN HRESULT DestroyNested(SAFEARRAY* root, size_t root_count,
+                                               WorkStack<DestroyFrame>& stack) {
   SafeArrayLock(root);
   stack.Push({root, root_count, 0, nullptr});  // within the inline frames
   HRESULT result = S_OK;
@@ -327,9 +333,11 @@ struct CopyFrame {
 // in it into a new array that the copied element holds, so that a failure
 // leaves everything copied so far reachable from `root_copy`. Sources are
 // locked while they are copied: an AddRef may call back. A nested array that
-// is one of the arrays being copied (a cycle) is E_INVALIDARG.
+// is one of the arrays being copied (a cycle) is E_INVALIDARG. `cleanup`
+// keeps room for as many frames as the copy is deep, so that destroying a
+// copy that failed for want of memory needs none.
 AUTOMATION_CALLS_FOREIGN HRESULT CopyNested(SAFEARRAY* root, SAFEARRAY* root_copy,
-                                            size_t root_count) {
+                                            size_t root_count, WorkStack<DestroyFrame>& cleanup) {
   WorkStack<CopyFrame> stack;
   if (FAILED(SafeArrayLock(root))) return E_UNEXPECTED;
   stack.Push({root, root_copy, root_count, 0});  // within the inline frames
@@ -370,7 +378,7 @@ AUTOMATION_CALLS_FOREIGN HRESULT CopyNested(SAFEARRAY* root, SAFEARRAY* root_cop
     *value = *reinterpret_cast<const VARIANT*>(from);
     value->parray = nested_copy;
     if (nested->pvData == nullptr || count == 0) continue;
-    if (!stack.Push({nested, nested_copy, count, 0})) {
+    if (!cleanup.Reserve(stack.size() + 2) || !stack.Push({nested, nested_copy, count, 0})) {
       hr = E_OUTOFMEMORY;
     } else if (FAILED(SafeArrayLock(nested))) {
       stack.Pop();
@@ -423,7 +431,8 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (psa->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   size_t count = 0;
   if (!CountElements(psa, &count)) return E_INVALIDARG;
-  return DestroyNested(psa, count);
+  WorkStack<DestroyFrame> stack;
+  return DestroyNested(psa, count, stack);
 }
 
 AUTOMATION_CALLS_FOREIGN HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
@@ -435,9 +444,10 @@ AUTOMATION_CALLS_FOREIGN HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaO
   SAFEARRAY* copy = nullptr;
   HRESULT hr = MakeShell(psa, count, &copy);
   if (FAILED(hr)) return hr;
-  if (psa->pvData != nullptr && count > 0) hr = CopyNested(psa, copy, count);
+  WorkStack<DestroyFrame> cleanup;
+  if (psa->pvData != nullptr && count > 0) hr = CopyNested(psa, copy, count, cleanup);
   if (FAILED(hr)) {
-    SafeArrayDestroy(copy);  // releases the elements copied so far
+    DestroyNested(copy, count, cleanup);  // releases the elements copied so far
     return hr;
   }
   *ppsaOut = copy;
