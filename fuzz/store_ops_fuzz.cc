@@ -165,7 +165,8 @@ struct Run {
       }
       CHECK(hr == S_OK);
     }
-    return AtTheEdge(std::move(array), kKinds[in.ConsumeIntegralInRange<size_t>(0, std::size(kKinds) - 1)]);
+    const VARTYPE other = kKinds[in.ConsumeIntegralInRange<size_t>(0, std::size(kKinds) - 1)];
+    return AtTheEdge(std::move(array), other);
   }
 
   // At times an array near or past what a store file keeps, which the store

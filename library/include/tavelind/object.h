@@ -16,8 +16,9 @@
 //
 // The object's own faults (5 to 9 in faults.h) show the warning box and record
 // no code anywhere; nothing here throws but std::bad_alloc (and what copying
-// a value throws, see variant.h, and a value SetPropertyValue refuses). The object owns its names and values:
-// setters copy or move the value in, getters return copies.
+// a value throws, see variant.h, and a value SetPropertyValue refuses). The
+// object owns its names and values: setters copy or move the value in,
+// getters return copies.
 //
 // clsObject is the handle a store's cursor holds. The objects the library
 // makes are StoredObject (stored_object.h), the only kind a type holds; a

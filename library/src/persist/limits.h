@@ -21,6 +21,9 @@ inline constexpr uint64_t kMaxSpan = uint64_t{1} << 31;
 // Every element must be reachable by a LONG index.
 inline constexpr int64_t kMaxUpperBound = INT32_MAX;
 
+static_assert(kMaxArrayDepth == 16 && kMaxDimensions == 64 && kMaxUpperBound == 2147483647,
+              "the descriptions below and in value_limits.cc name the limits");
+
 enum class BoundsFault { kNone, kTooManyDimensions, kUpperBound, kTooLarge };
 
 inline const char* Describe(BoundsFault fault) {
