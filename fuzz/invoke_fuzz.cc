@@ -263,10 +263,16 @@ class Run {
       case 29: v.vt = VT_BYREF | (in_.Byte() % 24); v.byref = nullptr; break;  // a null reference
       case 30: {
         // An array by value or by reference; without elements behind it at times.
+        // At times past what a store file keeps: nested deeper, with too
+        // many dimensions, said to be of a kind it is not, or with an
+        // element that refers back to the array.
         const uint8_t how = in_.Byte();
         SAFEARRAY* psa = how & 1 ? Array(depth) : nullptr;
+        if (how & 8) psa = Deep(1 + in_.Byte() * 4);
+        else if (how & 32) psa = Dimensions(63 + in_.Byte() % 3);
         VARTYPE kind = VARTYPE(in_.Byte() % 24);
-        if (psa != nullptr) SafeArrayGetVartype(psa, &kind);
+        if (psa != nullptr && !(how & 4)) SafeArrayGetVartype(psa, &kind);
+        if (psa != nullptr && (how & 16) && depth == 0) ReferBack(psa);  // one slot more
         if (how & 2) {
           VARIANT& slot = Slot();
           slot.parray = psa;
@@ -355,6 +361,52 @@ class Run {
       CHECK(hr == S_OK);
     }
     return psa;
+  }
+
+  // `levels` one-element arrays of variants around a number; the run owns
+  // the outermost, which owns the others.
+  SAFEARRAY* Deep(int levels) {
+    VARIANT inner;
+    VariantInit(&inner);
+    inner.vt = VT_I2;
+    inner.iVal = 7;
+    SAFEARRAY* psa = nullptr;
+    for (int d = 0; d < levels; ++d) {
+      psa = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+      CHECK(psa != nullptr);
+      std::memcpy(psa->pvData, &inner, sizeof inner);
+      inner.vt = VT_ARRAY | VT_VARIANT;
+      inner.parray = psa;
+    }
+    arrays_.push_back(psa);
+    return psa;
+  }
+
+  // An empty array of integers with `dims` dimensions.
+  SAFEARRAY* Dimensions(UINT dims) {
+    std::vector<SAFEARRAYBOUND> bounds(dims, SAFEARRAYBOUND{1, 0});
+    bounds[in_.Byte() % dims].cElements = 0;
+    SAFEARRAY* psa = SafeArrayCreate(VT_I2, dims, bounds.data());
+    CHECK(psa != nullptr);
+    arrays_.push_back(psa);
+    return psa;
+  }
+
+  // Makes the first element of an array of variants a reference to a
+  // variant that holds the array (never cleared: the run owns the array).
+  void ReferBack(SAFEARRAY* psa) {
+    VARTYPE kind = VT_EMPTY;
+    SafeArrayGetVartype(psa, &kind);
+    size_t count = 1;
+    for (USHORT d = 0; d < psa->cDims; ++d) count *= psa->rgsabound[d].cElements;
+    if (kind != VT_VARIANT || count == 0) return;
+    VARIANT& back = Slot();
+    back.vt = VT_ARRAY | VT_VARIANT;
+    back.parray = psa;
+    auto* first = static_cast<VARIANT*>(psa->pvData);
+    CHECK(VariantClear(first) == S_OK);
+    first->vt = VT_BYREF | VT_VARIANT;
+    first->pvarVal = &back;
   }
 
   VARIANT& Slot() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -164,7 +165,46 @@ struct Run {
       }
       CHECK(hr == S_OK);
     }
-    return array;
+    const VARTYPE other = kKinds[in.ConsumeIntegralInRange<size_t>(0, std::size(kKinds) - 1)];
+    return AtTheEdge(std::move(array), other);
+  }
+
+  // At times an array near or past what a store file keeps, which the store
+  // refuses: said to be of another kind, nested about 16 deep, or with about
+  // 64 dimensions.
+  Variant AtTheEdge(Variant array, VARTYPE other_kind) {
+    switch (in.ConsumeIntegralInRange<int>(0, 15)) {
+      case 0: {
+        VARIANT raw = array.Detach();
+        raw.vt = static_cast<VARTYPE>(VT_ARRAY | other_kind);
+        return Variant::Adopt(raw);
+      }
+      case 1: {
+        VARIANT inner = array.Detach();
+        for (int levels = in.ConsumeIntegralInRange<int>(14, 17); levels > 0; --levels) {
+          SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+          CHECK(psa != nullptr);
+          std::memcpy(psa->pvData, &inner, sizeof inner);
+          inner.vt = VT_ARRAY | VT_VARIANT;
+          inner.parray = psa;
+        }
+        return Variant::Adopt(inner);
+      }
+      case 2: {
+        std::vector<SAFEARRAYBOUND> bounds(in.ConsumeIntegralInRange<size_t>(63, 65),
+                                           SAFEARRAYBOUND{1, 0});
+        bounds[in.ConsumeIntegralInRange<size_t>(0, bounds.size() - 1)].cElements =
+            in.ConsumeBool() ? 0 : 2;
+        VARIANT raw;
+        VariantInit(&raw);
+        raw.parray = SafeArrayCreate(VT_I4, static_cast<UINT>(bounds.size()), bounds.data());
+        CHECK(raw.parray != nullptr);
+        raw.vt = VT_ARRAY | VT_I4;
+        return Variant::Adopt(raw);
+      }
+      default:
+        return array;
+    }
   }
 
   Variant Value(int depth = 0) {

@@ -8,6 +8,7 @@
 #include "content_access.h"
 #include "footing.h"
 #include "search_index.h"
+#include "value_limits.h"
 
 namespace tavelind::internal {
 
@@ -37,12 +38,10 @@ struct CycleAccess {
 
 namespace {
 
-// How deep arrays of variants are looked into; a reference deeper down is
-// not counted, which only keeps its object alive.
-constexpr int kMaxArrayDepth = 16;
-
 // Calls visit(IUnknown*) for each object reference a value holds a count
 // of: the value itself, or the elements of an array of objects or variants.
+// An array the store could not keep (too deep, or not laid out as its kind
+// says) is not looked into: its references only keep their objects alive.
 template <class Visit>
 void ForEachReference(const VARIANT& value, const Visit& visit, int depth = 0) {
   if (value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) {
@@ -52,12 +51,12 @@ void ForEachReference(const VARIANT& value, const Visit& visit, int depth = 0) {
   if ((value.vt & (VT_ARRAY | VT_BYREF)) != VT_ARRAY || value.parray == nullptr) return;
   const VARTYPE kind = value.vt & VT_TYPEMASK;
   if (kind != VT_DISPATCH && kind != VT_UNKNOWN && kind != VT_VARIANT) return;
+  if (ArrayFault(value, depth + 1) != nullptr) return;
   const SAFEARRAY& array = *value.parray;
   if (array.pvData == nullptr) return;
   size_t count = array.cDims > 0 ? 1 : 0;
   for (USHORT d = 0; d < array.cDims; ++d) count *= array.rgsabound[d].cElements;
   if (kind == VT_VARIANT) {
-    if (depth >= kMaxArrayDepth) return;
     const auto* elements = static_cast<const VARIANT*>(array.pvData);
     for (size_t i = 0; i < count; ++i) ForEachReference(elements[i], visit, depth + 1);
     return;

@@ -10,6 +10,7 @@
 #include "footing.h"
 #include "property_hash.h"
 #include "search_index.h"
+#include "value_limits.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
 
@@ -289,6 +290,7 @@ Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
 
 void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
   CheckThread();
+  CheckStorable(PropertyValue.raw(), false);  // before anything shows or changes
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
   NoteEdit();

@@ -1,6 +1,8 @@
 #include "tavelind/variant.h"
 
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "automation/values.h"
 #include "tavelind/errors.h"
@@ -114,35 +116,53 @@ AUTOMATION_CALLS_FOREIGN Variant Variant::Object(IDispatch* object) noexcept {
 // A copied array of variants still holds its by-reference elements as the
 // caller's pointers: each becomes its own copy of what it points at, nested
 // arrays included, so nothing held points into the caller's memory. Works on
-// an array this side owns; a failure leaves it safe to clear.
-static HRESULT ResolveReferencesIn(SAFEARRAY* array) noexcept {
-  if (array == nullptr) return S_OK;
-  VARTYPE kind = VT_EMPTY;
-  if (FAILED(SafeArrayGetVartype(array, &kind)) || kind != VT_VARIANT) return S_OK;
-  size_t count = 1;
-  for (USHORT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
-  void* data = nullptr;
-  HRESULT hr = SafeArrayAccessData(array, &data);
-  if (FAILED(hr)) return hr;
-  auto* elements = static_cast<VARIANT*>(data);
-  for (size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
-    VARIANT& element = elements[i];
-    if (element.vt & VT_BYREF) {
-      VARIANT borrowed;
-      hr = ::automation::ReadThroughReference(element, &borrowed);
-      if (SUCCEEDED(hr) && (borrowed.vt & VT_BYREF)) hr = DISP_E_BADVARTYPE;
-      VARIANT owned;
-      VariantInit(&owned);
-      if (SUCCEEDED(hr)) hr = VariantCopy(&owned, &borrowed);
-      if (FAILED(hr)) {
-        VariantInit(&element);  // a reference owns nothing: forgetting it is safe
-        break;
+// an array this side owns, with a list instead of recursion; a failure leaves
+// it safe to clear. An array of the caller's reached through references
+// twice (a reference back into the value) is DISP_E_BADVARTYPE: resolving it
+// would never end.
+static HRESULT ResolveReferencesIn(SAFEARRAY* root, const SAFEARRAY* source) {
+  std::vector<SAFEARRAY*> pending{root};
+  std::unordered_set<const SAFEARRAY*> read_through{source};
+  HRESULT hr = S_OK;
+  while (!pending.empty() && SUCCEEDED(hr)) {
+    SAFEARRAY* array = pending.back();
+    pending.pop_back();
+    VARTYPE kind = VT_EMPTY;
+    if (array == nullptr || FAILED(SafeArrayGetVartype(array, &kind)) || kind != VT_VARIANT)
+      continue;
+    size_t count = 1;
+    for (USHORT d = 0; d < array->cDims; ++d) count *= array->rgsabound[d].cElements;
+    void* data = nullptr;
+    hr = SafeArrayAccessData(array, &data);
+    if (FAILED(hr)) break;
+    auto* elements = static_cast<VARIANT*>(data);
+    try {  // the array is unlocked whatever happens
+      for (size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
+        VARIANT& element = elements[i];
+        if (element.vt & VT_BYREF) {
+          VARIANT borrowed;
+          hr = ::automation::ReadThroughReference(element, &borrowed);
+          if (SUCCEEDED(hr) && (borrowed.vt & VT_BYREF)) hr = DISP_E_BADVARTYPE;
+          if (SUCCEEDED(hr) && (borrowed.vt & VT_ARRAY) && borrowed.parray != nullptr &&
+              !read_through.insert(borrowed.parray).second)
+            hr = DISP_E_BADVARTYPE;
+          VARIANT owned;
+          VariantInit(&owned);
+          if (SUCCEEDED(hr)) hr = VariantCopy(&owned, &borrowed);
+          if (FAILED(hr)) {
+            VariantInit(&element);  // a reference owns nothing: forgetting it is safe
+            break;
+          }
+          element = owned;
+        }
+        if (element.vt == (VT_ARRAY | VT_VARIANT) && element.parray != nullptr)
+          pending.push_back(element.parray);
       }
-      element = owned;
+    } catch (const std::bad_alloc&) {
+      hr = E_OUTOFMEMORY;
     }
-    if (element.vt == (VT_ARRAY | VT_VARIANT)) hr = ResolveReferencesIn(element.parray);
+    SafeArrayUnaccessData(array);
   }
-  SafeArrayUnaccessData(array);
   return hr;
 }
 
@@ -155,7 +175,7 @@ Variant Variant::FromRaw(const VARIANT& raw) {
   HRESULT hr = port::CopyVariant(&v.v_, borrowed);
   if (FAILED(hr)) ThrowFor(hr);
   if (v.v_.vt == (VT_ARRAY | VT_VARIANT)) {
-    hr = ResolveReferencesIn(v.v_.parray);
+    hr = ResolveReferencesIn(v.v_.parray, borrowed.parray);
     if (FAILED(hr)) ThrowFor(hr == E_OUTOFMEMORY ? hr : DISP_E_BADVARTYPE);
   }
   return v;

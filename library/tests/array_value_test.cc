@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "array_limit_cases.h"
 #include "array_values.h"
 #include "counting_unknown.h"
 #include "box_recorder.h"
@@ -146,6 +147,69 @@ TEST(ArrayValues, ChooseTakesAnArrayForAnyOtherPointToNothing) {
     EXPECT_TRUE(IsDetached(*store));
     EXPECT_EQ(Dump(*store), before);
   }
+}
+
+// The store takes only arrays a store file keeps: past a limit, or of a kind
+// that is not the array's own, SetPropertyValue throws and nothing changes,
+// whether the value is moved in or copied in first.
+TEST(ArrayLimits, TheStoreRefusesWhatAFileCannotKeepAndKeepsWhatItHad) {
+  std::vector<testing::ArrayLimitCase> cases = testing::PastTheLimits();
+  static LONG number = 5;
+  cases.push_back({"a reference", [] {
+                     VARIANT v;
+                     VariantInit(&v);
+                     v.vt = VT_BYREF | VT_I4;
+                     v.plVal = &number;
+                     return v;
+                   }});
+  cases.push_back({"a reference inside an array of variants", [] {
+                     VARIANT v = MakeVector<Variant>(VT_VARIANT, {Variant(int16_t{1})});
+                     auto* element = static_cast<VARIANT*>(v.parray->pvData);
+                     element->vt = VT_BYREF | VT_I4;
+                     element->plVal = &number;
+                     return v;
+                   }});
+  cases.push_back({"an element of a kind no file keeps", [] {
+                     VARIANT v = MakeVector<Variant>(VT_VARIANT, {Variant(int16_t{1})});
+                     static_cast<VARIANT*>(v.parray->pvData)->vt = 15;
+                     return v;
+                   }});
+  BoxRecorder boxes;
+  for (const testing::ArrayLimitCase& c : cases) {
+    for (const bool moved : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (moved ? ", moved in" : ", copied in"));
+      Ref<StoredObject> object = StoredObject::Create();
+      object->CurrentObjectPropertyCount(1);
+      object->SetPropertyValue(Variant(u"before"), 1);
+      Variant value = Adopted(c.make());
+      try {
+        if (moved) object->SetPropertyValue(std::move(value), 1);
+        else object->SetPropertyValue(value, 1);
+        ADD_FAILURE() << "stored";
+      } catch (const AutomationError& e) {
+        // A kind no variant has already fails the copy made for the call.
+        if (moved) EXPECT_NE(dynamic_cast<const UnstorableValueError*>(&e), nullptr);
+        EXPECT_EQ(e.code(), kBadVariableTypeStatus);
+        EXPECT_STRNE(e.what(), "");
+      }
+      EXPECT_EQ(object->PropertyValueAt(1).string(), u"before");
+      EXPECT_EQ(object->CurrentObjectPropertyCount(), 1);
+    }
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST(ArrayLimits, TheStoreKeepsEachArrayAtALimit) {
+  BoxRecorder boxes;
+  for (const testing::ArrayLimitCase& c : testing::AtTheLimits()) {
+    SCOPED_TRACE(c.label);
+    const Variant value = Adopted(c.make());
+    Ref<StoredObject> object = StoredObject::Create();
+    object->CurrentObjectPropertyCount(1);
+    object->SetPropertyValue(value, 1);
+    EXPECT_EQ(DescribeValue(object->GetPropertyValue(1).raw()), DescribeValue(value.raw()));
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "array_limit_cases.h"
 #include "array_values.h"
 #include "counting_unknown.h"
 #include "tavelind/errors.h"
@@ -420,6 +421,54 @@ TEST(VariantRaw, FromRawReadsReferencesInsideArraysThrough) {
   VariantClear(&outer);
   VariantClear(&inner);
   SysFreeString(text);
+}
+
+// References that lead back into the value would be read through without
+// end: an array reached through them twice is refused, however it is reached.
+TEST(VariantRaw, FromRawRefusesReferencesBackIntoTheValue) {
+  struct Case {
+    const char* label;
+    bool through_reference;  // the value itself given as a reference to it
+    bool array_reference;    // the element a VT_BYREF | VT_ARRAY one
+  };
+  const Case cases[] = {{"a variant reference", false, false},
+                        {"an array reference", false, true},
+                        {"a variant reference, the value by reference", true, false},
+                        {"an array reference, the value by reference", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VARIANT holder;
+    testing::ReferringBack(&holder);
+    if (c.array_reference) {
+      auto* element = static_cast<VARIANT*>(holder.parray->pvData);
+      element->vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+      element->pparray = &holder.parray;
+    }
+    VARIANT given = holder;
+    if (c.through_reference) {
+      VariantInit(&given);
+      given.vt = VT_BYREF | VT_VARIANT;
+      given.pvarVal = &holder;
+    }
+    try {
+      (void)Variant::FromRaw(given);
+      ADD_FAILURE() << "accepted";
+    } catch (const AutomationError& e) {
+      EXPECT_EQ(e.code(), DISP_E_BADVARTYPE);
+    }
+    VariantClear(&holder);
+  }
+  // Two references to one array of the caller's are refused too: each would
+  // become a copy of its own, and a wide value nested so would never end.
+  VARIANT shared = testing::MakeVector<VARIANT>(VT_VARIANT, {});
+  VARIANT ref;
+  VariantInit(&ref);
+  ref.vt = VT_BYREF | VT_VARIANT;
+  ref.pvarVal = &shared;
+  VARIANT twice = testing::MakeVector<VARIANT>(VT_VARIANT, {ref, ref});
+  EXPECT_THROW((void)Variant::FromRaw(twice), AutomationError);
+  VariantClear(&twice);
+  VariantClear(&shared);
 }
 
 TEST(VariantRaw, AdoptAndDetachHandOwnershipOver) {

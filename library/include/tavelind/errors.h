@@ -60,6 +60,18 @@ class TAVELIND_API WrongThreadError : public AutomationError {
   WrongThreadError() : AutomationError(kWrongThreadStatus, "Wrong thread") {}
 };
 
+// A value the store cannot keep, because a store file could not keep it:
+// an array nested more than 16 deep, with more than 64 dimensions, more
+// than 2^31 elements (an empty array's non-zero counts multiplied) or an
+// upper bound past 2147483647; an array whose variant kind is not the
+// element kind the array itself records; a reference to the caller's memory;
+// or an array met twice in one value (a reference back into it). Nothing is
+// stored. At the automation boundary the call fails with DISP_E_BADVARTYPE.
+class TAVELIND_API UnstorableValueError : public AutomationError {
+ public:
+  explicit UnstorableValueError(const char* why) : AutomationError(kBadVariableTypeStatus, why) {}
+};
+
 // The largest count of any list: counts and positions are signed 16-bit.
 inline constexpr int kMaxCount = 32767;
 

@@ -16,8 +16,9 @@
 //
 // The object's own faults (5 to 9 in faults.h) show the warning box and record
 // no code anywhere; nothing here throws but std::bad_alloc (and what copying
-// a value throws, see variant.h). The object owns its names and values:
-// setters copy or move the value in, getters return copies.
+// a value throws, see variant.h, and a value SetPropertyValue refuses). The
+// object owns its names and values: setters copy or move the value in,
+// getters return copies.
 //
 // clsObject is the handle a store's cursor holds. The objects the library
 // makes are StoredObject (stored_object.h), the only kind a type holds; a
@@ -55,7 +56,10 @@ class TAVELIND_API clsObject : public RefCounted {
   // while the count is 0 or less: setters store nothing, GetPropertyValue
   // returns Null and GetPropertyName the empty string.
   // The value is taken by value: a caller that hands over a temporary is not
-  // copied from twice.
+  // copied from twice. The library's objects keep only values a store file
+  // keeps: any other (an array nested more than 16 deep, with more than 64
+  // dimensions or 2^31 elements, whose kind disagrees with its elements', a
+  // reference) throws UnstorableValueError (errors.h) and nothing changes.
   virtual void SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex = 0) = 0;
   virtual Variant GetPropertyValue(int16_t PropertyIndex = 0) const = 0;
   // A string value from its code units: what SetPropertyValue(Variant(text))

@@ -57,8 +57,10 @@ class TAVELIND_API Variant {
 
   // A deep copy of a raw VARIANT. A VT_BYREF value is read through its
   // reference, so the copy never points into the caller's memory; an array
-  // is copied with its elements. Kinds that cannot be held (records, unknown
-  // type codes) fail with AutomationError(DISP_E_BADVARTYPE).
+  // is copied with its elements, and its elements' references are read
+  // through too. Kinds that cannot be held (records, unknown type codes) and
+  // references that lead back into the value (an array reached through
+  // them twice) fail with AutomationError(DISP_E_BADVARTYPE).
   static Variant FromRaw(const VARIANT& raw);
   // Takes ownership of a raw VARIANT and leaves the source Empty.
   static Variant Adopt(VARIANT& raw) noexcept;

@@ -6,6 +6,7 @@
 #include "foreign_call.h"
 #include "foreign_object.h"
 #include "../reference_cycles.h"
+#include "../value_limits.h"
 
 namespace tavelind::automation {
 namespace {
@@ -41,10 +42,14 @@ HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex)
   return Guard([&] {
     // A string goes over as its units: the object keeps them in place. One
     // of an odd number of bytes keeps its last byte only as a string of its own.
-    if (::automation::IsStringOfWholeUnits(PropertyValue))
+    if (::automation::IsStringOfWholeUnits(PropertyValue)) {
       object_.SetPropertyText(View(PropertyValue.bstrVal), PropertyIndex);
-    else
-      object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);
+      return S_OK;
+    }
+    // What the library's object would refuse is refused before it is copied:
+    // a copy of a deep nesting or of a cycle costs, or never ends.
+    if (object_.AsStored() != nullptr) CheckStorable(PropertyValue, true);
+    object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);
     return S_OK;
   });
 }

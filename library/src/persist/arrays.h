@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format.h"
+#include "limits.h"
 #include "tavelind/port.h"
 
 namespace tavelind::persist {
@@ -17,13 +18,6 @@ namespace tavelind::persist {
 // references), and this one for arrays of variants.
 inline constexpr uint8_t kVariantElement = kKindCount;
 inline constexpr const char* kVariantElementName = "variant";
-// Arrays of variants may hold arrays, to this depth.
-inline constexpr int kMaxArrayDepth = 16;
-inline constexpr int kMaxDimensions = 64;
-// The product of an array's non-zero element counts, at most: an empty
-// array's other dimensions are bounded too, so that no order of multiplying
-// the counts overflows where the array is made.
-inline constexpr uint64_t kMaxSpan = uint64_t{1} << 31;
 
 // The element kind of an array of `vt`, or false for one that is not kept.
 inline bool ElementKindOf(VARTYPE vt, uint8_t* code) {

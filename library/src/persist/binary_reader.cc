@@ -249,20 +249,18 @@ class BinaryParser {
                                       std::to_string(kMaxDimensions));
     }
     std::vector<SAFEARRAYBOUND> bounds(dims);
-    uint64_t count = 1, span = 1;
+    BoundsCheck check;
     for (SAFEARRAYBOUND& bound : bounds) {
       const size_t at = in_.offset();
       bound.lLbound = static_cast<int32_t>(in_.Get<uint32_t>("an array's bounds"));
       bound.cElements = in_.Get<uint32_t>("an array's bounds");
-      if (static_cast<int64_t>(bound.lLbound) + bound.cElements - 1 > INT32_MAX) {
-        ByteReader::FailAt(at, "an array's upper bound is past 2147483647");
-      }
-      if (bound.cElements != 0) span *= bound.cElements;
-      if (span > kMaxSpan) ByteReader::FailAt(at, "an array's dimensions are too large");
-      count *= bound.cElements;
+      const BoundsFault fault = check.Add(bound.lLbound, bound.cElements);
+      if (fault != BoundsFault::kNone) ByteReader::FailAt(at, Describe(fault));
       // Each element takes at least its kind's byte.
-      if (count > in_.remaining()) ByteReader::FailAt(at, "an array's elements run past the end");
+      if (check.count() > in_.remaining())
+        ByteReader::FailAt(at, "an array's elements run past the end");
     }
+    const uint64_t count = check.count();
     SAFEARRAY* array = nullptr;
     if (builder_.building()) {
       array = SafeArrayCreate(vt, dims, bounds.data());

@@ -23,13 +23,8 @@ void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved, cons
 
 void PutArray(ByteWriter& out, const VARIANT& raw, const Where& where, int depth) {
   const VARTYPE vt = raw.vt & VT_TYPEMASK;
-  uint8_t element_kind;
-  if (!ElementKindOf(vt, &element_kind) || depth > kMaxArrayDepth) {
-    throw UnsavableValueError(where.type_index, where.object_index, where.property_index,
-                              depth > kMaxArrayDepth
-                                  ? "arrays are nested deeper than " + std::to_string(kMaxArrayDepth)
-                                  : "arrays of kind " + std::to_string(vt) + " cannot be saved");
-  }
+  const uint8_t element_kind = CheckedArrayKind(raw, depth, where.type_index, where.object_index,
+                                                where.property_index);
   out.Put(element_kind);
   SAFEARRAY* array = raw.parray;
   if (array == nullptr) {

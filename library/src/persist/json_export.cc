@@ -123,13 +123,7 @@ class JsonSink {
 
   void Array(const VARIANT& raw, int t, int o, int p, int depth) {
     const VARTYPE vt = raw.vt & VT_TYPEMASK;
-    uint8_t element_kind;
-    if (!ElementKindOf(vt, &element_kind) || depth > kMaxArrayDepth) {
-      throw UnsavableValueError(t, o, p,
-                                depth > kMaxArrayDepth
-                                    ? "arrays are nested deeper than " + std::to_string(kMaxArrayDepth)
-                                    : "arrays of kind " + std::to_string(vt) + " cannot be saved");
-    }
+    const uint8_t element_kind = CheckedArrayKind(raw, depth, t, o, p);
     out_.Key("element");
     out_.String(vt == VT_VARIANT ? kVariantElementName : kKindNames[element_kind]);
     out_.Key("bounds");

@@ -2,6 +2,8 @@
 
 
 #include "../automation/object_face.h"
+#include "../value_limits.h"
+#include "arrays.h"
 #include "tavelind/persistence.h"
 
 namespace tavelind::persist {
@@ -71,6 +73,19 @@ SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type
   }
   throw UnsavableValueError(type_index, object_index, property_index,
                             "the value's kind " + std::to_string(value.vt) + " cannot be saved");
+}
+
+uint8_t CheckedArrayKind(const VARIANT& value, int depth, int type_index, int object_index,
+                         int property_index) {
+  const VARTYPE vt = value.vt & VT_TYPEMASK;
+  uint8_t element_kind;
+  if (!ElementKindOf(vt, &element_kind)) {
+    throw UnsavableValueError(type_index, object_index, property_index,
+                              "arrays of kind " + std::to_string(vt) + " cannot be saved");
+  }
+  if (const char* why = ArrayFault(value, depth))
+    throw UnsavableValueError(type_index, object_index, property_index, why);
+  return element_kind;
 }
 
 SavedCurrent ClassifyCurrent(const clsKestrum& store) {

@@ -43,6 +43,13 @@ struct SavedValue {
 SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type_index,
                          int object_index, int property_index);
 
+// The element kind of an array value (VT_ARRAY | kind) at `depth` arrays
+// down, after the checks the readers make of an array (persist/limits.h) and
+// of the array's own element kind; throws UnsavableValueError naming the
+// given positions.
+uint8_t CheckedArrayKind(const VARIANT& value, int depth, int type_index, int object_index,
+                         int property_index);
+
 struct SavedCurrent {
   CurrentKind kind = CurrentKind::kNone;
   Position position;                   // kInType

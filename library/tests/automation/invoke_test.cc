@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "../array_limit_cases.h"
 #include "../array_values.h"
 #include "../box_recorder.h"
 #include "foreign_object.h"
@@ -692,4 +693,56 @@ TEST_F(InvokeTest, TypeInformationCount) {
 }
 
 }  // namespace
+// Values a store file cannot keep fail SetPropertyValue by slot with
+// DISP_E_BADVARTYPE, and by Invoke with that code in the exception; the
+// property keeps its value and nothing shows. A reference back into the
+// value would be read through without end.
+TEST_F(InvokeTest, ValuesAFileCannotKeepAreRefusedBySlotAndByInvoke) {
+  struct Case {
+    std::string label;
+    std::function<void(VARIANT* into)> make;  // *into stays where it is while used
+  };
+  std::vector<Case> cases;
+  for (const tavelind::testing::ArrayLimitCase& c : tavelind::testing::PastTheLimits())
+    cases.push_back({c.label, [make = c.make](VARIANT* into) { *into = make(); }});
+  cases.push_back({"an element referring back to its array", tavelind::testing::ReferringBack});
+  Fill(store_.get());
+  Ptr object = Current(store_.get());
+  const Var one = Var::I2(1);
+  Outcome before;
+  Invoke(object.get(), kIdGetPropertyValue, kMethod, {&one}, &before);
+  ASSERT_EQ(before.hr, S_OK);
+  const std::string kept = tavelind::testing::DescribeValue(*before.result);
+  const State state = StateOf(store_.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VARIANT value;
+    c.make(&value);
+    // Also as a reference to the value, the form scripts pass variables in.
+    VARIANT by_ref;
+    VariantInit(&by_ref);
+    by_ref.vt = VT_BYREF | VT_VARIANT;
+    by_ref.pvarVal = &value;
+    for (const VARIANT* arg : {&value, &by_ref}) {
+      SCOPED_TRACE(arg->vt);
+      if (arg == &value) {
+        EXPECT_EQ(Call(object.get(), kSetPropertyValue, value, SHORT{1}), DISP_E_BADVARTYPE);
+      }
+      std::vector<VARIANT> args = {*one, *arg};  // in the contract's reverse order
+      DISPPARAMS params{args.data(), nullptr, 2, 0};
+      Outcome put;
+      put.hr = Call(object.get(), kInvoke, kIdSetPropertyValue, &IID_NULL, LCID{0}, kMethod,
+                    &params, put.result.get(), &put.excep, &put.arg_err);
+      EXPECT_EQ(put.hr, DISP_E_EXCEPTION);
+      EXPECT_EQ(put.excep.scode, DISP_E_BADVARTYPE);
+      Outcome after;
+      Invoke(object.get(), kIdGetPropertyValue, kMethod, {&one}, &after);
+      EXPECT_EQ(tavelind::testing::DescribeValue(*after.result), kept);
+    }
+    VariantClear(&value);
+  }
+  EXPECT_EQ(StateOf(store_.get()), state);
+  EXPECT_TRUE(boxes_.boxes().empty());
+}
+
 }  // namespace client

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,10 +46,28 @@ HRESULT Deliver(HRESULT hr, VARIANT* fresh, VARIANT* out) {
   return hr;
 }
 
+// `levels` one-element arrays of variants around Subject(), each level moved in.
+VARIANT NestedSubject(int levels) {
+  VARIANT v = Subject();
+  for (int d = 0; d < levels; ++d) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    if (array == nullptr) break;
+    std::memcpy(array->pvData, &v, sizeof v);
+    VariantInit(&v);
+    v.vt = VT_ARRAY | VT_VARIANT;
+    v.parray = array;
+  }
+  return v;
+}
+
+// Deeper than the copy's frames that need no memory.
+VARIANT DeepSubject() { return NestedSubject(40); }
+
 struct ArrayCall {
   const char* name;
   // Acts on `subject` (a fresh array each run) and may write `out`.
   std::function<HRESULT(VARIANT& subject, VARIANT& out)> run;
+  VARIANT (*make)() = Subject;
 };
 
 const std::vector<ArrayCall>& Calls() {
@@ -76,6 +95,8 @@ const std::vector<ArrayCall>& Calls() {
          return Deliver(hr, &fresh, &out);
        }},
       {"VariantCopy", [](VARIANT& subject, VARIANT& out) { return VariantCopy(&out, &subject); }},
+      {"VariantCopy of arrays nested 40 deep",
+       [](VARIANT& subject, VARIANT& out) { return VariantCopy(&out, &subject); }, DeepSubject},
       {"VariantChangeType",
        [](VARIANT& subject, VARIANT& out) { return VariantChangeType(&out, &subject, 0, subject.vt); }},
       {"VariantChangeType through a reference",
@@ -143,7 +164,7 @@ struct Result {
 };
 
 Result RunOnce(const ArrayCall& call, long fail_at, bool persistent, bool* injected) {
-  VARIANT subject = Subject();
+  VARIANT subject = call.make();
   const Variant previous(u"previous");
   VARIANT out;
   VariantInit(&out);
@@ -165,7 +186,7 @@ TEST_P(ArrayOutOfMemory, FailsCleanlyAtEveryAllocation) {
   bool injected = false;
   const Result reference = RunOnce(call, 0, false, &injected);
   ASSERT_EQ(reference.hr, S_OK);
-  VARIANT untouched = Subject();
+  VARIANT untouched = call.make();
   const std::string before = DescribeValue(untouched);
   VariantClear(&untouched);
   const std::string previous = "\"previous\"";
@@ -188,6 +209,25 @@ TEST_P(ArrayOutOfMemory, FailsCleanlyAtEveryAllocation) {
     }
     std::printf("%s, %s: N = 1 to %ld\n", call.name, persistent ? "persistent" : "single", n);
     EXPECT_GT(n, 1) << "the operation allocated nothing";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "memory leaked (see the report above)";
+#endif
+}
+
+// Destruction cannot fail: arrays nested as deep as a store keeps them, and
+// up to 32 deep (the subject is two deep itself), are destroyed with every
+// allocation failing, and nothing leaks.
+TEST(ArrayOutOfMemory, DestroyingNestedArraysNeedsNoMemory) {
+  for (const int levels : {14, 30}) {
+    SCOPED_TRACE(levels);
+    VARIANT subject = NestedSubject(levels);
+    Arm(1, true);
+    const HRESULT hr = VariantClear(&subject);
+    Disarm();
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_FALSE(Injected()) << "an allocation was asked for";
+    EXPECT_EQ(subject.vt, VT_EMPTY);
   }
 #if defined(__SANITIZE_ADDRESS__)
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "memory leaked (see the report above)";

@@ -30,7 +30,11 @@ AUTOMATION_API UINT SysStringByteLen(BSTR text);
 AUTOMATION_API BOOL AutomationKeepStringBlocks(BOOL keep);
 
 // Variants. Clearing an array destroys it (DISP_E_ARRAYISLOCKED while it is
-// locked, the variant unchanged); copying one copies it deeply.
+// locked, the variant unchanged); copying one copies it deeply. Arrays nest
+// in arrays of variants as deeply as memory allows: copies and destructions
+// use no stack per level. A copy of an array that holds itself (a cycle of
+// arrays) fails with E_INVALIDARG. References (VT_BYREF) are copied as the
+// pointer and never followed.
 AUTOMATION_API void VariantInit(VARIANT* v);
 AUTOMATION_API HRESULT VariantClear(VARIANT* v);
 AUTOMATION_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
@@ -40,7 +44,9 @@ AUTOMATION_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // dimension numbers (nDim) count from 1, the first dimension. Element kinds:
 // every scalar kind but VT_EMPTY and VT_NULL, and VT_VARIANT. Elements start
 // zeroed (Empty, null strings and references); strings, objects and variants
-// are copied deeply, and a locked array cannot be destroyed.
+// are copied deeply, and a locked array cannot be destroyed. A caller's
+// descriptor whose cbElements is not the size its element flags give is
+// refused (E_INVALIDARG) by every call that reads its elements.
 AUTOMATION_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound);
 AUTOMATION_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
 AUTOMATION_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
