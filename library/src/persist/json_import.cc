@@ -170,7 +170,8 @@ struct Frame {
   std::vector<SAFEARRAYBOUND> bounds;
   SAFEARRAYBOUND bound{};
   size_t bound_at = 0;
-  uint64_t elements = 1, span = 1, next = 0;
+  BoundsCheck shape;  // the bounds read so far, against the file's limits
+  uint64_t next = 0;
   SAFEARRAY* array = nullptr;
   size_t element_at = 0;
 
@@ -831,20 +832,15 @@ class DocumentReader
   void AddBound(Frame& f, size_t offset) {
     const SAFEARRAYBOUND& bound = f.bound;
     const size_t at = f.bound_at;
-    if (static_cast<int64_t>(bound.lLbound) + bound.cElements - 1 > INT32_MAX)
-      Fail(at, "an array's upper bound is past 2147483647");
-    if (f.bounds.size() == static_cast<size_t>(kMaxDimensions))
-      Fail(at, "more than " + std::to_string(kMaxDimensions) + " dimensions");
+    const BoundsFault fault = f.shape.Add(bound.lLbound, bound.cElements);
+    if (fault != BoundsFault::kNone) Fail(at, Describe(fault));
     f.bounds.push_back(bound);
-    if (bound.cElements != 0) f.span *= bound.cElements;
-    if (f.span > kMaxSpan) Fail(at, "an array's dimensions are too large");
-    f.elements *= bound.cElements;
-    if (f.elements > (stream_.size() - offset) / kMinElementText)
+    if (f.shape.count() > (stream_.size() - offset) / kMinElementText)
       Fail(at, "more elements than the text holds");
   }
 
   void ElementsStep(Frame& f, const Event& e) {
-    if (f.next == f.elements) {
+    if (f.next == f.shape.count()) {
       if (e.type != Event::kEndArray) Fail(f.list, "more elements than the bounds give");
       f.out->vt = static_cast<VARTYPE>(VT_ARRAY | f.vt);
       f.out->parray = f.array;
