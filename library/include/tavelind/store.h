@@ -227,6 +227,13 @@ class TAVELIND_API clsKestrum : public RefCounted {
   void UseSearchIndex(bool on);
   bool UsesSearchIndex() const noexcept { return search_index_ != nullptr; }
 
+  // How the store's faults and its objects' (faults.h) are reported: the box
+  // (a new store's), FaultError, or nothing. ErrorCode gets the store's
+  // fault in each. The mode holds for every object the store holds or makes,
+  // its cursor's included; an object that leaves the store keeps it.
+  void SetFaultMode(FaultMode mode) noexcept;
+  FaultMode GetFaultMode() const noexcept { return fault_mode_; }
+
   // CopyOption/MoveOption "" or "OnlyTypeIndex" works on whole types,
   // "OnlyObjectIndex" on one object; anything else is fault 14 (after fault
   // 2 when the store has no type). Copies are deep: the copied objects are
@@ -262,8 +269,13 @@ class TAVELIND_API clsKestrum : public RefCounted {
   void ResetCursor();
   void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,
                  int16_t objects_count);
-  // The warning box; the code is kept when it was closed with OK.
+  // The fault as the mode says; in kBox the code is kept when the box was
+  // closed with OK.
   void ReportError(Fault fault);
+  // A new object of the library's own, in the store's fault mode.
+  Ref<StoredObject> NewObject() const;
+  // Gives every object the store holds, and its cursor, the store's mode.
+  void SpreadFaultMode() noexcept;
   friend struct internal::ContentAccess;
 
   // The start Copy and Move share: false (after the fault) when the store has
@@ -286,6 +298,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
 
   int16_t CurrentTypeObjectsCount_ = 0;
   uint8_t ErrorCode_ = 0;
+  FaultMode fault_mode_ = FaultMode::kBox;
   int16_t CurrentTypeIndex_ = 0;
   int16_t CurrentObjectIndex_ = 0;
   internal::Collection<Ref<ObjectType>> ObjectsTypeCollection_;
