@@ -130,7 +130,7 @@ inline constexpr auto kKestrum2Members = Extend(kKestrumMembers, kPersistenceMem
 
 // _clsKestrum3: _clsKestrum2's members, unchanged, then its own.
 inline constexpr AutomationParamDesc kGetTypes[] = {
-    {u"types", VT_USERDEFINED, 2, kCollectionInterface, kRetval}};
+    {u"collection", VT_USERDEFINED, 2, kCollectionInterface, kRetval}};
 inline constexpr AutomationParamDesc kIndexOf[] = {
     {u"Object", VT_USERDEFINED, 1, kObjectInterface, kIn}, Retval(u"index", VT_I2)};
 inline constexpr AutomationParamDesc kGetFaultMode[] = {Retval(u"mode", VT_I2)};
@@ -194,7 +194,7 @@ inline constexpr AutomationMemberDesc kObjectMembers[] = {
 
 // _clsObject2: _clsObject's members, unchanged, then its own.
 inline constexpr AutomationParamDesc kGetProperties[] = {
-    {u"properties", VT_USERDEFINED, 2, kCollectionInterface, kRetval}};
+    {u"collection", VT_USERDEFINED, 2, kCollectionInterface, kRetval}};
 inline constexpr AutomationParamDesc kSetPropertyByName[] = {In(u"PropertyName", VT_BSTR),
                                                              In(u"PropertyValue", VT_VARIANT)};
 inline constexpr AutomationParamDesc kGetPropertyByName[] = {In(u"PropertyName", VT_BSTR),
