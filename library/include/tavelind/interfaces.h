@@ -20,7 +20,7 @@ struct _clsObject : IDispatch {
 // or an object's property values. Reading it moves no cursor and shows no box.
 struct _clsCollection : IDispatch {
   virtual HRESULT get_Count(SHORT* count) = 0;                                  // 7
-  virtual HRESULT get_Item(SHORT Index, VARIANT* item) = 0;                     // 8
+  virtual HRESULT get_Item(SHORT ItemIndex, VARIANT* element) = 0;                     // 8
   virtual HRESULT get__NewEnum(IUnknown** enumerator) = 0;                      // 9
 };
 
@@ -67,8 +67,8 @@ struct _clsKestrum2 : _clsKestrum {
 // the fault mode, the search index, and whole types in one call.
 struct _clsKestrum3 : _clsKestrum2 {
   virtual HRESULT get_Types(_clsCollection** types) = 0;                        // 24
-  virtual HRESULT TypeIndexOf(_clsObject* Object, SHORT* index) = 0;            // 25
-  virtual HRESULT ObjectIndexOf(_clsObject* Object, SHORT* index) = 0;          // 26
+  virtual HRESULT TypeIndexOf(_clsObject* Target, SHORT* index) = 0;            // 25
+  virtual HRESULT ObjectIndexOf(_clsObject* Target, SHORT* index) = 0;          // 26
   virtual HRESULT get_FaultMode(SHORT* mode) = 0;                               // 27
   virtual HRESULT put_FaultMode(SHORT mode) = 0;                                // 28
   virtual HRESULT get_SearchIndex(VARIANT_BOOL* on) = 0;                        // 29

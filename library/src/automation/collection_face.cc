@@ -186,13 +186,13 @@ HRESULT CollectionFace::get_Count(SHORT* count) {
   });
 }
 
-HRESULT CollectionFace::get_Item(SHORT Index, VARIANT* item) {
-  if (item == nullptr) return E_POINTER;
-  ::automation::InitVariant(item);
+HRESULT CollectionFace::get_Item(SHORT ItemIndex, VARIANT* element) {
+  if (element == nullptr) return E_POINTER;
+  ::automation::InitVariant(element);
   const auto hold = Hold();
   return Guard([&] {
-    if (Index < 1 || Index > object_.Count()) return DISP_E_BADINDEX;
-    *item = object_.Item(Index).Detach();
+    if (ItemIndex < 1 || ItemIndex > object_.Count()) return DISP_E_BADINDEX;
+    *element = object_.Item(ItemIndex).Detach();
     return S_OK;
   });
 }

@@ -49,7 +49,7 @@ class CollectionFace final : public Face<CollectionFace, _clsCollection, Collect
   using Face::Face;
 
   HRESULT get_Count(SHORT* count) override;
-  HRESULT get_Item(SHORT Index, VARIANT* item) override;
+  HRESULT get_Item(SHORT ItemIndex, VARIANT* element) override;
   HRESULT get__NewEnum(IUnknown** enumerator) override;
 };
 

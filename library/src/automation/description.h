@@ -132,15 +132,15 @@ inline constexpr auto kKestrum2Members = Extend(kKestrumMembers, kPersistenceMem
 inline constexpr AutomationParamDesc kGetTypes[] = {
     {u"collection", VT_USERDEFINED, 2, kCollectionInterface, kRetval}};
 inline constexpr AutomationParamDesc kIndexOf[] = {
-    {u"Object", VT_USERDEFINED, 1, kObjectInterface, kIn}, Retval(u"index", VT_I2)};
+    {u"Target", VT_USERDEFINED, 1, kObjectInterface, kIn}, Retval(u"index", VT_I2)};
 inline constexpr AutomationParamDesc kGetFaultMode[] = {Retval(u"mode", VT_I2)};
 inline constexpr AutomationParamDesc kPutFaultMode[] = {In(u"mode", VT_I2)};
 inline constexpr AutomationParamDesc kGetSearchIndex[] = {Retval(u"on", VT_BOOL)};
 inline constexpr AutomationParamDesc kPutSearchIndex[] = {In(u"on", VT_BOOL)};
 inline constexpr AutomationParamDesc kGetValues[] = {In(u"TypeIndex", VT_I2),
-                                                     Retval(u"values", VT_VARIANT)};
+                                                     Retval(u"table", VT_VARIANT)};
 inline constexpr AutomationParamDesc kGetNames[] = {In(u"TypeIndex", VT_I2),
-                                                    Retval(u"names", VT_VARIANT)};
+                                                    Retval(u"table", VT_VARIANT)};
 inline constexpr AutomationParamDesc kSetValues[] = {In(u"TypeIndex", VT_I2),
                                                      In(u"Values", VT_VARIANT)};
 
@@ -159,9 +159,11 @@ inline constexpr AutomationMemberDesc kScriptMembers[] = {
 inline constexpr auto kKestrum3Members = Extend(kKestrum2Members, kScriptMembers);
 
 // _clsCollection
-inline constexpr AutomationParamDesc kCollectionCount[] = {Retval(u"count", VT_I2)};
-inline constexpr AutomationParamDesc kCollectionItem[] = {In(u"Index", VT_I2),
-                                                          Retval(u"item", VT_VARIANT)};
+// A type library's names are one case-blind table: no parameter may share a
+// member's name in another case ("Count" and "count").
+inline constexpr AutomationParamDesc kCollectionCount[] = {Retval(u"total", VT_I2)};
+inline constexpr AutomationParamDesc kCollectionItem[] = {In(u"ItemIndex", VT_I2),
+                                                          Retval(u"element", VT_VARIANT)};
 // VT_UNKNOWN is itself a pointer: indirection 1 is "IUnknown**".
 inline constexpr AutomationParamDesc kNewEnum[] = {Retval(u"enumerator", VT_UNKNOWN)};
 

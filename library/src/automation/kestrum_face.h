@@ -126,8 +126,8 @@ class KestrumFace final : public Face<KestrumFace, _clsKestrum3, clsKestrum> {
 
   // In kestrum_script_face.cc.
   HRESULT get_Types(_clsCollection** types) override;
-  HRESULT TypeIndexOf(_clsObject* Object, SHORT* index) override;
-  HRESULT ObjectIndexOf(_clsObject* Object, SHORT* index) override;
+  HRESULT TypeIndexOf(_clsObject* Target, SHORT* index) override;
+  HRESULT ObjectIndexOf(_clsObject* Target, SHORT* index) override;
   HRESULT get_FaultMode(SHORT* mode) override;
   HRESULT put_FaultMode(SHORT mode) override;
   HRESULT get_SearchIndex(VARIANT_BOOL* on) override;

@@ -65,15 +65,15 @@ HRESULT KestrumFace::get_Types(_clsCollection** types) {
   });
 }
 
-HRESULT KestrumFace::TypeIndexOf(_clsObject* Object, SHORT* index) {
+HRESULT KestrumFace::TypeIndexOf(_clsObject* Target, SHORT* index) {
   if (index == nullptr) return E_POINTER;
-  *index = PositionOf(object_, OwnObject(Object)).type;
+  *index = PositionOf(object_, OwnObject(Target)).type;
   return S_OK;
 }
 
-HRESULT KestrumFace::ObjectIndexOf(_clsObject* Object, SHORT* index) {
+HRESULT KestrumFace::ObjectIndexOf(_clsObject* Target, SHORT* index) {
   if (index == nullptr) return E_POINTER;
-  *index = PositionOf(object_, OwnObject(Object)).object;
+  *index = PositionOf(object_, OwnObject(Target)).object;
   return S_OK;
 }
 

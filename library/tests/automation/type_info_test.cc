@@ -161,8 +161,8 @@ const std::vector<Member> kObject2Members = [] {
 const std::vector<Member> kKestrum3Members = [] {
   std::vector<Member> all = kKestrum2Members;
   all.push_back({u"Types", 0x68040000, INVOKE_PROPERTYGET, 24, {}, {}, 0, VT_PTR});
-  all.push_back({u"TypeIndexOf", 0x60040001, INVOKE_FUNC, 25, {u"Object"}, {VT_PTR}, 0, VT_I2});
-  all.push_back({u"ObjectIndexOf", 0x60040002, INVOKE_FUNC, 26, {u"Object"}, {VT_PTR}, 0, VT_I2});
+  all.push_back({u"TypeIndexOf", 0x60040001, INVOKE_FUNC, 25, {u"Target"}, {VT_PTR}, 0, VT_I2});
+  all.push_back({u"ObjectIndexOf", 0x60040002, INVOKE_FUNC, 26, {u"Target"}, {VT_PTR}, 0, VT_I2});
   all.push_back({u"FaultMode", 0x68040003, INVOKE_PROPERTYGET, 27, {}, {}, 0, VT_I2});
   all.push_back({u"FaultMode", 0x68040003, INVOKE_PROPERTYPUT, 28, {nullptr}, {VT_I2}, 0, VT_VOID});
   all.push_back({u"SearchIndex", 0x68040004, INVOKE_PROPERTYGET, 29, {}, {}, 0, VT_BOOL});
