@@ -1,6 +1,10 @@
 // The teardown queue of RefCounted (the rule is written out in the header).
 #include "tavelind/ref.h"
 
+#include <atomic>
+
+#include "tavelind/errors.h"
+
 namespace tavelind {
 namespace {
 
@@ -17,7 +21,26 @@ struct Teardown {
 };
 thread_local Teardown t_teardown{};
 
+// Handed out in order of first use; 0 means "not yet".
+std::atomic<uint32_t> g_last_thread_tag{0};
+#if defined(__ELF__)
+// Read on every checked call: the initial-exec model makes that one load.
+[[gnu::tls_model("initial-exec")]]
+#endif
+constinit thread_local uint32_t t_thread_tag = 0;
+
 }  // namespace
+
+uint32_t RefCounted::CurrentThreadTag() noexcept {
+  uint32_t tag = t_thread_tag;
+  if (tag == 0) [[unlikely]] {
+    tag = g_last_thread_tag.fetch_add(1, std::memory_order_relaxed) + 1;
+    t_thread_tag = tag;
+  }
+  return tag;
+}
+
+void RefCounted::ThrowWrongThread() { throw WrongThreadError(); }
 
 void RefCounted::Destroy(const RefCounted* object) noexcept {
   Teardown& teardown = t_teardown;

@@ -16,6 +16,7 @@
 namespace tavelind {
 
 void clsKestrum::UseSearchIndex(bool on) {
+  CheckThread();
   if (!on) {
     search_index_.reset();
   } else if (search_index_ == nullptr) {

@@ -2,7 +2,9 @@
 #include "tavelind/store.h"
 
 #include <utility>
+#include <vector>
 
+#include "reference_cycles.h"
 #include "search_index.h"
 #include "tavelind/port.h"
 
@@ -13,6 +15,13 @@ Ref<clsKestrum> clsKestrum::Create() { return Ref<clsKestrum>(new clsKestrum());
 clsKestrum::clsKestrum() : current_(NewObject()) {}
 
 clsKestrum::~clsKestrum() {
+  // Objects that refer to one another would outlive the store: what only
+  // the store and their values hold lets go of those values first.
+  internal::FreeCycles(
+      [this](std::vector<internal::HeldObject>& held) {
+        internal::GatherTypes(ObjectsTypeCollection_, current_.get(), held);
+      },
+      internal::kUnlimitedReach);
   current_ = nullptr;  // the current object goes first, then the types
 }
 
@@ -46,7 +55,8 @@ Ref<StoredObject> clsKestrum::NewObject() const {
   return object;
 }
 
-void clsKestrum::SetFaultMode(FaultMode mode) noexcept {
+void clsKestrum::SetFaultMode(FaultMode mode) {
+  CheckThread();  // it writes every object
   fault_mode_ = mode;
   SpreadFaultMode();
 }
@@ -165,6 +175,15 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
     removed = true;
   }
   SetCursor(std::move(detached), 0, 0, 0);  // after the box, as Delete always does
+  if (removed) {
+    // What was removed may hold itself, or its fellows, through values.
+    internal::FreeCycles(
+        [&](std::vector<internal::HeldObject>& held) {
+          if (removed_object) held.push_back({removed_object.get(), 1});
+          if (removed_type) internal::GatherType(*removed_type, held);
+        },
+        internal::kDeleteReach);
+  }
   return removed;
 }
 

@@ -138,6 +138,7 @@ size_t StoredObject::TextRoomFor(int16_t count) noexcept {
 }
 
 void StoredObject::AddPropertyToCollection(int16_t PropertyCount) {
+  CheckThread();
   AddPropertyToCollection(PropertyCount, TextRoomFor(PropertyCount));
 }
 
@@ -282,6 +283,7 @@ int16_t StoredObject::PositionOf(std::u16string_view name) const noexcept {
 }
 
 void StoredObject::AppendProperty(std::u16string_view name, Variant value) {
+  CheckThread();
   const int16_t kept = count_ > 0 ? count_ : 0;
   if (kept >= kMaxCount) throw OverflowError();
   const auto count = static_cast<int16_t>(kept + 1);
@@ -327,6 +329,7 @@ Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
 // The accessors.
 
 void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex) {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
   NoteEdit();
@@ -334,6 +337,7 @@ void StoredObject::SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex
 }
 
 void StoredObject::SetPropertyText(std::u16string_view text, int16_t PropertyIndex) {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetValueUncounted);
   if (p == 0) return;
   NoteEdit();
@@ -341,12 +345,14 @@ void StoredObject::SetPropertyText(std::u16string_view text, int16_t PropertyInd
 }
 
 Variant StoredObject::GetPropertyValue(int16_t PropertyIndex) const {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetValueUncounted);
   if (p == 0) return Variant::Null();
   return PropertyValueAt(p);
 }
 
 void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_t PropertyIndex) {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kSetNameUncounted);
   if (p == 0) return;
   NoteEdit();
@@ -354,6 +360,7 @@ void StoredObject::SetPropertyName(std::u16string_view PropertyNameValue, int16_
 }
 
 std::u16string StoredObject::GetPropertyName(int16_t PropertyIndex) const {
+  CheckThread();
   const int16_t p = ResolveIndex(PropertyIndex, Fault::kGetNameUncounted);
   if (p == 0) return {};
   return std::u16string(PropertyNameAt(p));

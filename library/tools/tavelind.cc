@@ -1,40 +1,27 @@
-// tavelind: store files from the command line.
-//
-//   tavelind dump FILE            the store in FILE as JSON, on standard output
-//   tavelind load JSON -o FILE    a JSON document (- for standard input) saved as a store file
-//   tavelind check FILE           verifies FILE and prints what it holds
-//
-// Exit codes: see kUsage.
-#include <cerrno>
+// tavelind: store files from the command line. `tavelind --help` lists the
+// commands; each is one function below, over the parsing (arguments.h),
+// the files (files.h), the listing (listing.h) and the plain form
+// (plain_form.h).
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "arguments.h"
+#include "exact_form.h"
+#include "files.h"
+#include "listing.h"
+#include "plain_form.h"
+#include "pretty_json.h"
 #include "tavelind/persistence.h"
 #include "tavelind/store.h"
+#include "text.h"
 
+namespace tavelind_tool {
 namespace {
-
-constexpr std::string_view kUsage =
-    "usage: tavelind dump FILE\n"
-    "       tavelind load JSON -o FILE\n"
-    "       tavelind check FILE\n"
-    "\n"
-    "  dump FILE            print the store in FILE as JSON\n"
-    "  load JSON -o FILE    save the store that the JSON document describes as FILE\n"
-    "                       (JSON - reads standard input); FILE is replaced as one step\n"
-    "  check FILE           verify FILE (every check a load makes) and print its counts\n"
-    "  --help               print this text\n"
-    "\n"
-    "exit codes: 0 done; 1 a file could not be read or written; 2 wrong arguments;\n"
-    "            3 the input is damaged or not a store; 4 anything else (out of memory)\n";
 
 enum Exit { kDone = 0, kFileFault = 1, kUsageFault = 2, kDamaged = 3, kOther = 4 };
 
@@ -44,107 +31,227 @@ struct Failure {
   std::string message;
 };
 
-std::string SystemText(int error) { return std::strerror(error); }
+constexpr std::string_view kStoreMagic = "\x89TVS\r\n\x1A\n";
 
-std::vector<uint8_t> ReadAll(const std::string& name) {
-  std::vector<uint8_t> bytes;
-  if (name == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) throw Failure{kFileFault, "standard input: cannot read"};
-    return bytes;
+// The first character past any spacing; 0 for none.
+char FirstToken(const std::string& start) {
+  const size_t at = start.find_first_not_of(" \t\r\n");
+  return at == std::string::npos ? '\0' : start[at];
+}
+
+// What the input looks like when it is not what the command reads.
+std::string HintForStoreInput(const std::string& name) {
+  const char token = FirstToken(PeekFile(name, 64));
+  if (token == '{') return "; it looks like JSON: make a store of it with 'tavelind load'";
+  if (token == '[') {
+    return "; it looks like plain JSON: make a store of it with 'tavelind import --plain'";
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    throw Failure{kFileFault, name + ": cannot read: " + SystemText(EISDIR)};
+  return {};
+}
+
+std::string HintForJsonInput(const std::string& name, bool plain) {
+  const std::string start = PeekFile(name, 64);
+  if (start.starts_with(kStoreMagic)) {
+    return "; it looks like a store file: read it with 'tavelind dump', 'ls' or 'check'";
   }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw Failure{kFileFault, name + ": cannot open: " + SystemText(errno)};
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Failure{kFileFault, name + ": cannot read: " + SystemText(errno)};
-  return bytes;
+  if (!plain && FirstToken(start) == '[') {
+    return "; it looks like plain JSON: read it with 'tavelind import --plain'";
+  }
+  return {};
 }
 
 // Runs `body`, wording the library's errors with the file they concern.
 template <class F>
-void About(const std::string& name, F&& body) {
+void AboutStore(const std::string& name, F&& body) {
   try {
     body();
   } catch (const tavelind::StoreFileError& e) {
-    throw Failure{kFileFault, name + ": cannot " + e.step() + ": " + e.system_error()};
+    throw Failure{kFileFault, InputName(name) + ": cannot " + e.step() + ": " + e.system_error()};
   } catch (const tavelind::StoreFormatError& e) {
-    throw Failure{kDamaged, name + ": not a sound store: at byte " + std::to_string(e.offset()) +
-                                ": " + e.problem()};
+    throw Failure{kDamaged, InputName(name) + ": not a sound store: at byte " +
+                                std::to_string(e.offset()) + ": " + e.problem() +
+                                HintForStoreInput(name)};
   } catch (const tavelind::StoreError& e) {
-    throw Failure{kDamaged, name + ": " + e.what()};
+    throw Failure{kDamaged, InputName(name) + ": " + e.what()};
   }
 }
 
-void WriteOut(std::string_view text) {
-  std::cout << text;
-  std::cout.flush();
-  if (!std::cout) throw Failure{kFileFault, "standard output: cannot write"};
+// A JSON input's errors with their line and column in `text`.
+[[noreturn]] void FailJson(const std::string& name, const std::string& text, uint64_t offset,
+                           const std::string& problem, bool plain) {
+  std::string what = problem;
+  if (what.ends_with('.')) what.pop_back();  // RapidJSON's sentences; a hint may follow
+  std::string at = "at byte " + std::to_string(offset);
+  if (offset <= text.size()) {
+    const TextPlace place = PlaceOf(text, offset);
+    at += " (line " + std::to_string(place.line) + ", column " + std::to_string(place.column) + ")";
+  }
+  throw Failure{kDamaged, InputName(name) + ": not a sound " +
+                              (plain ? "plain JSON document" : "store") + ": " + at + ": " +
+                              what + HintForJsonInput(name, plain)};
 }
 
-int Dump(const std::string& file) {
+void SaveTo(const tavelind::clsKestrum& store, const std::string& output) {
+  try {
+    SaveStoreTo(store, output);
+  } catch (const tavelind::StoreFileError& e) {
+    throw Failure{kFileFault, OutputName(output) + ": cannot " + e.step() + ": " + e.system_error()};
+  } catch (const tavelind::StoreError& e) {
+    throw Failure{kDamaged, OutputName(output) + ": " + e.what()};
+  }
+}
+
+void RefuseOutputThatIsInput(const Invocation& run) {
+  if (IsSameFile(run.operands[0], *run.output)) {
+    throw Failure{kUsageFault, run.command + ": the output " + *run.output + " is the input " +
+                                   run.operands[0] + "; write the store to another file"};
+  }
+}
+
+tavelind::Ref<tavelind::clsKestrum> Loaded(const std::string& name) {
   auto store = tavelind::clsKestrum::Create();
-  About(file, [&] {
-    const std::vector<uint8_t> bytes = ReadAll(file);
-    tavelind::LoadStoreFromBytes(*store, bytes);
-  });
-  std::string json;
-  About(file, [&] { json = tavelind::ExportStoreJson(*store); });
-  json += '\n';
-  WriteOut(json);
+  AboutStore(name, [&] { LoadStoreFrom(*store, name); });
+  return store;
+}
+
+void Print(std::string_view text) {
+  try {
+    WriteStandardOutput(text);
+  } catch (const tavelind::StoreFileError& e) {
+    throw Failure{kFileFault, "standard output: cannot write: " + e.system_error()};
+  }
+}
+
+int Dump(const Invocation& run) {
+  const auto store = Loaded(run.operands[0]);
+  const std::string json = tavelind::ExportStoreJson(*store);
+  Print((run.pretty ? Indented(json) : json) + "\n");
   return kDone;
 }
 
-int Load(const std::string& json_file, const std::string& out) {
-  const std::vector<uint8_t> bytes = ReadAll(json_file);
-  auto store = tavelind::clsKestrum::Create();
-  const std::string shown = json_file == "-" ? "standard input" : json_file;
-  About(shown, [&] {
-    tavelind::ImportStoreJson(
-        *store, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  });
-  About(out, [&] { tavelind::SaveStore(*store, out); });
+int Export(const Invocation& run) {
+  if (!run.plain) return Dump(run);
+  const auto store = Loaded(run.operands[0]);
+  Print(ExportPlain(ExactForm(*store), run.pretty));
   return kDone;
 }
 
-int Check(const std::string& file) {
+int Import(const Invocation& run) {
+  RefuseOutputThatIsInput(run);
+  const std::string& name = run.operands[0];
+  tavelind::Ref<tavelind::clsKestrum> store;
+  if (run.plain) {
+    std::string text;
+    AboutStore(name, [&] { text = ReadTextFrom(name); });
+    try {
+      store = ImportPlain(text);
+    } catch (const PlainFormError& e) {
+      if (e.offset) FailJson(name, text, *e.offset, e.problem, true);
+      throw Failure{kDamaged, InputName(name) + ": " + e.problem};
+    }
+  } else {
+    store = tavelind::clsKestrum::Create();
+    AboutStore(name, [&] {
+      try {
+        ImportExactFrom(*store, name);
+      } catch (const tavelind::StoreFormatError& e) {
+        // The place needs the text, which the library read for itself.
+        std::string text;
+        try {
+          text = ReadTextFrom(name);
+        } catch (const tavelind::StoreError&) {
+        }
+        FailJson(name, text, e.offset(), e.problem(), false);
+      }
+    });
+  }
+  SaveTo(*store, *run.output);
+  return kDone;
+}
+
+// Each file is checked; the exit code is the worst of theirs.
+int Check(const Invocation& run) {
+  int worst = kDone;
+  for (const std::string& name : run.operands) {
+    try {
+      uint64_t bytes = 0;
+      tavelind::StoreFileSummary summary;
+      AboutStore(name, [&] { summary = CheckStoreFrom(name, &bytes); });
+      Print(InputName(name) + ": sound, format version " + std::to_string(summary.format_version) +
+            "\ntypes: " + std::to_string(summary.types) +
+            "\nobjects: " + std::to_string(summary.objects) +
+            "\nproperties: " + std::to_string(summary.properties) + "\n");
+    } catch (const Failure& f) {
+      if (f.code == kFileFault && f.message.starts_with("standard output:")) throw;
+      std::cerr << "tavelind: " << f.message << "\n";
+      worst = std::max(worst, static_cast<int>(f.code));
+    }
+  }
+  return worst;
+}
+
+int Stat(const Invocation& run) {
+  const std::string& name = run.operands[0];
+  uint64_t bytes = 0;
   tavelind::StoreFileSummary summary;
-  About(file, [&] { summary = tavelind::CheckStoreBytes(ReadAll(file)); });
-  WriteOut(file + ": sound, format version " + std::to_string(summary.format_version) +
-           "\ntypes: " + std::to_string(summary.types) +
-           "\nobjects: " + std::to_string(summary.objects) +
-           "\nproperties: " + std::to_string(summary.properties) + "\n");
+  AboutStore(name, [&] { summary = CheckStoreFrom(name, &bytes); });
+  Print(DescribeFile(InputName(name), bytes, summary));
+  return kDone;
+}
+
+int List(const Invocation& run) {
+  const auto store = Loaded(run.operands[0]);
+  std::string missing;
+  const std::string listing =
+      ListStore(ExactForm(*store), ListingScope{run.type, run.object}, &missing);
+  if (!missing.empty()) throw Failure{kUsageFault, "ls: " + missing};
+  Print(listing);
+  return kDone;
+}
+
+int Help(const Invocation& run) {
+  if (run.operands.empty()) {
+    Print(MainHelp());
+    return kDone;
+  }
+  std::string text;
+  if (!CommandHelp(run.operands[0], &text)) {
+    throw UsageError{"help: unknown command '" + run.operands[0] + "'", ""};
+  }
+  Print(text);
   return kDone;
 }
 
 int Run(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    WriteOut(kUsage);
+  const Invocation run = ParseArguments(args);
+  if (run.command == "version") {
+    Print("tavelind " TAVELIND_VERSION "\n");
     return kDone;
   }
-  if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
-  if (args.size() == 2 && args[0] == "check") return Check(args[1]);
-  if (args.size() == 4 && args[0] == "load") {
-    if (args[2] == "-o") return Load(args[1], args[3]);
-    if (args[1] == "-o") return Load(args[3], args[2]);
-  }
-  std::string given;
-  for (const std::string& a : args) given += (given.empty() ? "" : " ") + a;
-  throw Failure{kUsageFault, given.empty() ? "no command given\n" + std::string(kUsage)
-                                           : "cannot understand '" + given + "'\n" +
-                                                 std::string(kUsage)};
+  if (run.command == "help") return Help(run);
+  if (run.command == "dump") return Dump(run);
+  if (run.command == "export") return Export(run);
+  if (run.command == "load" || run.command == "import") return Import(run);
+  if (run.command == "check") return Check(run);
+  if (run.command == "stat") return Stat(run);
+  return List(run);
 }
 
 }  // namespace
+}  // namespace tavelind_tool
 
 int main(int argc, char** argv) {
+  using namespace tavelind_tool;
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::cerr << "tavelind: " << e.message << "\n";
+    if (!e.command.empty()) std::cerr << CommandUsage(e.command) << "\n";
+    std::cerr << "Try 'tavelind " << (e.command.empty() ? "--help" : "help " + e.command)
+              << "' for more.\n";
+    return kUsageFault;
   } catch (const Failure& f) {
-    std::cerr << "tavelind: " << f.message << (f.message.ends_with('\n') ? "" : "\n");
+    std::cerr << "tavelind: " << f.message << "\n";
     return f.code;
   } catch (const std::bad_alloc&) {
     std::cerr << "tavelind: out of memory\n";

@@ -63,6 +63,13 @@ n = Err.Number : d = Err.Description : Err.Clear
 Check n = &H80030003, "Save into a missing folder: " & Hex(n)
 Check InStr(d, "store.tvs") > 0, "the description names the file: " & d
 
+' A NUL would cut the name short: the save is refused and writes nothing.
+s.Save folder & "\cut.tvs" & Chr(0) & ".png"
+n = Err.Number : Err.Clear
+Check n <> 0, "Save under a name holding a NUL: " & Hex(n)
+Check Not CreateObject("Scripting.FileSystemObject").FileExists(folder & "\cut.tvs"), _
+  "nothing written under the name before the NUL"
+
 ' The store itself cannot be saved as a value: a type mismatch (0x800A000D,
 ' which the script host reports as its own error 13), nothing written.
 o.SetPropertyValue s, 6

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -516,6 +517,9 @@ void StoreBrowserTest::UnloadableFileShowsTheLoadersError_data() {
   QTest::newRow("not a store") << write("notes.txt", "colour: blue\n") << "no store magic number";
   QTest::newRow("damaged") << write("flipped.tvs", flipped) << "the checksum does not match";
   QTest::newRow("cut short") << write("short.tvs", saved.left(saved.size() / 2)) << "the data ends after";
+  // Refused at once: a viewer that waited on it for a writer would never end.
+  if (mkfifo(qPrintable(Fixture("pipe.tvs")), 0600) != 0) qFatal("cannot make a FIFO");
+  QTest::newRow("a FIFO") << Fixture("pipe.tvs") << "not a regular file but a FIFO";
 }
 
 void StoreBrowserTest::UnloadableFileShowsTheLoadersError() {

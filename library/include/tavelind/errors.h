@@ -25,6 +25,9 @@ inline constexpr int32_t kOverflowStatus = static_cast<int32_t>(0x800A0006);
 inline constexpr int32_t kTypeMismatchStatus = static_cast<int32_t>(0x800A000D);
 inline constexpr int32_t kOutOfMemoryStatus = static_cast<int32_t>(0x8007000E);
 inline constexpr int32_t kBadVariableTypeStatus = static_cast<int32_t>(0x80020008);
+// A call from a thread other than the one that made the object, as the
+// apartment model answers it.
+inline constexpr int32_t kWrongThreadStatus = static_cast<int32_t>(0x8001010E);
 
 // The description a late-bound caller receives with a failed status.
 constexpr const char16_t* FailureDescription(int32_t status) noexcept {
@@ -33,6 +36,7 @@ constexpr const char16_t* FailureDescription(int32_t status) noexcept {
     case kTypeMismatchStatus: return u"Type mismatch";
     case kOutOfMemoryStatus: return u"Out of memory";
     case kBadVariableTypeStatus: return u"Bad variable type";
+    case kWrongThreadStatus: return u"The object is used from another thread than its own";
     default: return u"Automation error";
   }
 }
@@ -47,6 +51,13 @@ class TAVELIND_API OverflowError : public AutomationError {
 class TAVELIND_API TypeMismatchError : public AutomationError {
  public:
   TypeMismatchError() : AutomationError(kTypeMismatchStatus, "Type mismatch") {}
+};
+
+// A store or object used from another thread than the one that made it;
+// nothing was read or changed.
+class TAVELIND_API WrongThreadError : public AutomationError {
+ public:
+  WrongThreadError() : AutomationError(kWrongThreadStatus, "Wrong thread") {}
 };
 
 // The largest count of any list: counts and positions are signed 16-bit.

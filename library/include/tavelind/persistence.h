@@ -47,6 +47,34 @@
 //   complete new one; a failure removes the new file and leaves the old one
 //   untouched.
 //
+//   The new file has the old one's mode (and, where the caller may give
+//   them, its owner and group) before its first byte is written. On Linux
+//   it has no name until it is complete; a save killed after that leaves a
+//   short-named temporary (".tavelind-PID-N.tmp") that the next save into
+//   the folder removes once process PID is gone. Where the file system has
+//   no unnamed files the new file has that name from the start; on Windows
+//   too, where a killed save's temporary is left. Any name the folder
+//   accepts can be saved.
+//
+// Which files
+//
+//   A target that is a symbolic link is followed to the file it names (a
+//   chain of links too; a loop is refused): that file is replaced and the
+//   link kept. SaveStore and ExportStoreJsonFile refuse an existing target
+//   that is not a regular file (a folder, FIFO, socket or device) or that
+//   the caller could not open for writing (a read-only file), before
+//   anything is written; on Windows a reparse point is refused too.
+//   Loading opens only regular files and never waits on one (a FIFO is
+//   refused at once), and reads no more than the file's header says the
+//   store holds: a file longer or shorter than that is refused with the
+//   offset, after reading the header alone.
+//
+//   A name holding a NUL character is refused with StoreFileError
+//   (system_code() EINVAL, on Windows ERROR_INVALID_NAME): the system would
+//   cut the name there. A file of another kind is refused with
+//   StoreFileError (system_code() EISDIR for a folder, otherwise EPERM, on
+//   Windows ERROR_ACCESS_DENIED), system_error() saying what the file is.
+//
 // The binary format is described in docs/store-format.md. The JSON form
 // (ExportStoreJson) is UTF-8, holds the same information, and names each
 // value's kind, so that a single stays a single and a currency a currency.
@@ -139,13 +167,15 @@ class TAVELIND_API UnsavableValueError : public StoreError {
   int property_index_;
 };
 
-// Writes the store to `file` durably (see above), replacing any file there.
-// Throws UnsavableValueError (nothing written), StoreFileError (the old file
-// intact, no new file left), std::bad_alloc.
+// Writes the store to `file` durably (see above), replacing the regular file
+// there or the one a link there names. Throws UnsavableValueError (nothing
+// written), StoreFileError (the old file intact, no new file left),
+// std::bad_alloc.
 TAVELIND_API void SaveStore(const clsKestrum& store, const std::filesystem::path& file);
 
-// Replaces the store's content with the file's. Throws StoreFileError,
-// StoreFormatError, std::bad_alloc; the store is then unchanged.
+// Replaces the store's content with the file's (a regular file, see above).
+// Throws StoreFileError, StoreFormatError, std::bad_alloc; the store is then
+// unchanged.
 TAVELIND_API void LoadStore(clsKestrum& store, const std::filesystem::path& file);
 
 // The bytes SaveStore writes.
@@ -163,6 +193,20 @@ TAVELIND_API std::string ExportStoreJson(const clsKestrum& store);
 // unchanged.
 TAVELIND_API void ImportStoreJson(clsKestrum& store, std::string_view json);
 
+// Writes ExportStoreJson's document to `file`, durably and by the same rules
+// as SaveStore. Throws as SaveStore does.
+TAVELIND_API void ExportStoreJsonFile(const clsKestrum& store, const std::filesystem::path& file);
+
+// The most bytes ImportStoreJsonFile reads: a longer file is refused
+// (StoreFileError, system_code() EFBIG, on Windows ERROR_FILE_TOO_LARGE)
+// before it is read.
+inline constexpr uint64_t kMaxStoreJsonFileSize = uint64_t{4} << 30;
+
+// ImportStoreJson of a regular file's whole content (read as LoadStore
+// reads). Throws StoreFileError, StoreFormatError, std::bad_alloc; the store
+// is then unchanged.
+TAVELIND_API void ImportStoreJsonFile(clsKestrum& store, const std::filesystem::path& file);
+
 // What a store file holds, read and checked without loading it.
 struct StoreFileSummary {
   uint32_t format_version = 0;
@@ -174,6 +218,10 @@ struct StoreFileSummary {
 // Checks the bytes as LoadStoreFromBytes does (every check), builds nothing.
 // Throws StoreFormatError.
 TAVELIND_API StoreFileSummary CheckStoreBytes(std::span<const uint8_t> bytes);
+
+// Checks a store file as CheckStoreBytes does, reading it as LoadStore
+// does. Throws StoreFileError, StoreFormatError, std::bad_alloc.
+TAVELIND_API StoreFileSummary CheckStoreFile(const std::filesystem::path& file);
 
 // The highest format version this library reads and the one it writes.
 inline constexpr uint32_t kStoreFormatVersion = 1;

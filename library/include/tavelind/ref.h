@@ -3,6 +3,7 @@
 #ifndef TAVELIND_REF_H_
 #define TAVELIND_REF_H_
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -22,8 +23,11 @@ class TAVELIND_API Companion {
   virtual ~Companion() = default;
 };
 
-// Objects are used on the thread of the apartment that created them, so the
-// count needs no atomics.
+// An object belongs to the thread that made it (its apartment): the store's
+// operations and the automation slots answer there only (OnOwnerThread). The
+// count alone is atomic, so that references may be taken and let go from any
+// thread; the last one should still go on the owner's thread, since the
+// teardown releases values that may call their owners back.
 //
 // Teardowns nest (an object's destructor releases what it holds) only to a
 // small fixed depth per thread: an object whose last reference goes deeper
@@ -36,24 +40,42 @@ class TAVELIND_API RefCounted {
   RefCounted(const RefCounted&) = delete;
   RefCounted& operator=(const RefCounted&) = delete;
 
-  uint32_t AddRef() const noexcept { return ++count_; }
+  uint32_t AddRef() const noexcept {
+    return std::atomic_ref<uint32_t>(live_.count).fetch_add(1, std::memory_order_relaxed) + 1;
+  }
   uint32_t Release() const noexcept {
-    const uint32_t left = --count_;
+    const uint32_t left =
+        std::atomic_ref<uint32_t>(live_.count).fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) Destroy(this);
     return left;
   }
-  uint32_t ref_count() const noexcept { return count_; }
+  uint32_t ref_count() const noexcept {
+    return std::atomic_ref<uint32_t>(live_.count).load(std::memory_order_relaxed);
+  }
+  // Whether the calling thread is the one that made this object.
+  bool OnOwnerThread() const noexcept { return live_.owner == CurrentThreadTag(); }
+  // Throws WrongThreadError (errors.h) off the owner's thread.
+  void CheckThread() const {
+    if (!OnOwnerThread()) [[unlikely]] ThrowWrongThread();
+  }
 
  protected:
-  RefCounted() = default;
+  RefCounted() noexcept : live_{0, CurrentThreadTag()} {}
   virtual ~RefCounted() = default;
 
  private:
+  // A number for the calling thread, never 0 and never another thread's.
+  static uint32_t CurrentThreadTag() noexcept;
+  [[noreturn]] static void ThrowWrongThread();
   // Deletes the object, or queues it when teardowns are nested too deep.
   static void Destroy(const RefCounted* object) noexcept;
 
+  struct Live {
+    uint32_t count;
+    uint32_t owner;  // CurrentThreadTag() of the maker
+  };
   union {
-    mutable uint32_t count_ = 0;
+    mutable Live live_;
     mutable const RefCounted* next_dead_;  // once the count is 0: the queue's link
   };
   // Only the automation layer reaches it (its faces live here).

@@ -38,6 +38,26 @@
 //  - AddNew, Choose, Delete, Move and the object's setters run such code only
 //    when they let go of what they replaced, last, and answer as they would
 //    have; the box of a fault comes after the cursor reset, as always.
+//
+// Threads. A store and its objects belong to the thread that made them.
+// From any other thread, the operations (AddNew, Choose, Delete, Search,
+// Copy, Move, UseSearchIndex, SetFaultMode) and the objects' accessors throw
+// WrongThreadError (errors.h) having done nothing; the noexcept reads
+// (ErrorCode, the counts and indexes, clsObject, types) and the cursor's
+// setter are not checked and are the caller's to keep on that thread.
+// References (Ref, AddRef, Release) may be taken and let go anywhere; the
+// last one should go on the owner's thread.
+//
+// Lifetime. Objects that refer to one another (a value that is the
+// automation face of another stored object, as a load rebuilds them) form
+// cycles that counting alone never frees. When the store's last reference
+// goes, the objects held only by the store and by one another's values have
+// those values let go, so they are all freed; an object a caller still
+// holds, and every object reachable from it, keeps all its values. Delete
+// does the same for what it removes (and the objects those reach that
+// nothing else holds, up to a bound). Not freed: an object cycle that
+// passes through another store's objects or through a caller's own object,
+// and a store that one of its own objects' values refers to.
 #ifndef TAVELIND_STORE_H_
 #define TAVELIND_STORE_H_
 
@@ -231,7 +251,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // (a new store's), FaultError, or nothing. ErrorCode gets the store's
   // fault in each. The mode holds for every object the store holds or makes,
   // its cursor's included; an object that leaves the store keeps it.
-  void SetFaultMode(FaultMode mode) noexcept;
+  void SetFaultMode(FaultMode mode);
   FaultMode GetFaultMode() const noexcept { return fault_mode_; }
 
   // CopyOption/MoveOption "" or "OnlyTypeIndex" works on whole types,
@@ -291,8 +311,13 @@ class TAVELIND_API clsKestrum : public RefCounted {
   int16_t CountTypes() const noexcept {
     return static_cast<int16_t>(ObjectsTypeCollection_.Count());
   }
-  // Keeps the store alive through callers' code run by an operation.
-  Ref<const clsKestrum> Hold() const noexcept { return Ref<const clsKestrum>(this); }
+  // Where each operation starts: on the store's own thread only (else
+  // WrongThreadError, nothing done), and the store kept alive through
+  // callers' code the operation runs.
+  Ref<const clsKestrum> Hold() const {
+    CheckThread();
+    return Ref<const clsKestrum>(this);
+  }
   // Copy's answer when callers' code changed its source under it.
   bool FailChangedSource();
 

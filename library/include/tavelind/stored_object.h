@@ -35,6 +35,7 @@ class clsKestrum;
 namespace internal {
 class Footing;
 class SearchIndex;
+struct CycleAccess;
 }  // namespace internal
 namespace persist {
 struct StoreAccess;
@@ -44,7 +45,12 @@ class TAVELIND_API StoredObject final : public clsObject {
  public:
   static Ref<StoredObject> Create();
 
-  int16_t CurrentObjectPropertyCount() const override { return count_; }
+  // The accessors throw WrongThreadError off the object's own thread
+  // (store.h); the borrowing reads below are not checked.
+  int16_t CurrentObjectPropertyCount() const override {
+    CheckThread();
+    return count_;
+  }
   void CurrentObjectPropertyCount(int16_t count) override { AddPropertyToCollection(count); }
   void SetPropertyValue(Variant PropertyValue, int16_t PropertyIndex = 0) override;
   void SetPropertyText(std::u16string_view text, int16_t PropertyIndex = 0) override;
@@ -60,7 +66,8 @@ class TAVELIND_API StoredObject final : public clsObject {
   int16_t PositionOf(std::u16string_view name) const noexcept;
   // A property after the last, keeping the others (none while the count is
   // 0 or less): a count of k + 1 with the k rewritten, in one pass and
-  // without a box. OverflowError past 32 767, nothing changed.
+  // without a box. OverflowError past 32 767, nothing changed; an accessor
+  // as to its thread.
   void AppendProperty(std::u16string_view name, Variant value);
 
   // Borrowing reads: position is 1..CurrentObjectPropertyCount() and the
@@ -104,6 +111,7 @@ class TAVELIND_API StoredObject final : public clsObject {
   friend class clsKestrum;             // copies fill a new object in one pass
   friend struct persist::StoreAccess;  // loading fills an object without the boxes
   friend class internal::SearchIndex;  // watches the objects it indexes
+  friend struct internal::CycleAccess;  // frees objects that hold only one another
 
   // One property. A string value may lie in the object's text.
   struct Record {

@@ -37,8 +37,9 @@
 // store holds its types and objects, and a Ref taken to one keeps it alive
 // after it leaves the store. Views and borrowed reads (ListView,
 // PropertyNameAt, PropertyValueAt) own nothing and stand until the store or
-// the object is next changed. Reference counts are not atomic: a store and
-// its objects are used from the thread that created them (ref.h).
+// the object is next changed. A store and its objects are used from the
+// thread that created them: elsewhere their operations throw
+// WrongThreadError (store.h); reference counts alone are atomic (ref.h).
 // Headers under tavelind/internal/ are the library's own and not for callers.
 #ifndef TAVELIND_TAVELIND_H_
 #define TAVELIND_TAVELIND_H_

@@ -32,7 +32,9 @@ struct Snapshot final : RefCounted {
 };
 
 // A walk over a snapshot of a collection's items: whatever later changes the
-// store, the objects it holds go on standing in it.
+// store, the objects it holds go on standing in it. Its snapshot is made on
+// the store's thread, and the walk answers there only, as the store does;
+// IUnknown's three answer anywhere.
 class Enumerator final : public IEnumVARIANT {
  public:
   using Items = Ref<const Snapshot>;
@@ -61,7 +63,7 @@ class Enumerator final : public IEnumVARIANT {
     if (out == nullptr || (fetched == nullptr && celt != 1)) return E_POINTER;
     for (ULONG i = 0; i < celt; ++i) ::automation::InitVariant(&out[i]);
     const Items items = items_;  // a copy's AddRef may run callers' code
-    return Guard([&] {
+    return GuardOn(*items, [&] {
       ULONG given = 0;
       while (given < celt && next_ < items->items.size()) {
         out[given] = Variant(items->items[next_]).Detach();
@@ -73,22 +75,26 @@ class Enumerator final : public IEnumVARIANT {
     });
   }
   HRESULT Skip(ULONG celt) override {
-    const size_t left = items_->items.size() - next_;
-    if (celt > left) {
-      next_ = items_->items.size();
-      return S_FALSE;
-    }
-    next_ += celt;
-    return S_OK;
+    return GuardOn(*items_, [&] {
+      const size_t left = items_->items.size() - next_;
+      if (celt > left) {
+        next_ = items_->items.size();
+        return S_FALSE;
+      }
+      next_ += celt;
+      return S_OK;
+    });
   }
   HRESULT Reset() override {
-    next_ = 0;
-    return S_OK;
+    return GuardOn(*items_, [&] {
+      next_ = 0;
+      return S_OK;
+    });
   }
   HRESULT Clone(IEnumVARIANT** out) override {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    return Guard([&] {
+    return GuardOn(*items_, [&] {
       *out = new Enumerator(items_, next_);
       return S_OK;
     });

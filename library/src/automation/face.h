@@ -2,12 +2,19 @@
 // companion slot. It has no count of its own (AddRef and Release are the
 // object's), answers QueryInterface with one pointer for IUnknown, IDispatch
 // and its own interface, and lives exactly as long as the object.
+//
+// Threads: IUnknown's three slots answer on any thread; every other slot
+// answers on the object's own thread only and elsewhere returns
+// kWrongThreadStatus having done nothing: every one runs through GuardOn
+// (guard.h), the IDispatch slots here and a face's own through the Guard
+// member below.
 #ifndef TAVELIND_SRC_AUTOMATION_FACE_H_
 #define TAVELIND_SRC_AUTOMATION_FACE_H_
 
 #include <atomic>
 #include <cassert>
 #include <memory>
+#include <utility>
 
 #include "companion_slot.h"
 #include "guard.h"
@@ -82,24 +89,40 @@ class Face : public Itf, public Base {
   ULONG Release() override { return object_.Release(); }  // may end this face
 
   HRESULT GetTypeInfoCount(UINT* count) override {
-    if (count == nullptr) return E_POINTER;
-    *count = 1;
-    return S_OK;
+    return Guard([&] {
+      if (count == nullptr) return E_POINTER;
+      *count = 1;
+      return S_OK;
+    });
   }
   HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** out) override {
-    return DispatchGetTypeInfo(FaceTraits<Itf>::kType, index, out);
+    return Guard([&] { return DispatchGetTypeInfo(FaceTraits<Itf>::kType, index, out); });
   }
   HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    return DispatchGetIDsOfNames(FaceTraits<Itf>::kType, iid, names, count, ids);
+    return Guard(
+        [&] { return DispatchGetIDsOfNames(FaceTraits<Itf>::kType, iid, names, count, ids); });
   }
   HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excep, UINT* arg_err) override {
     static const DispatchTable table{FaceTraits<Itf>::kType, FaceTraits<Itf>::Thunks()};
-    return DispatchInvoke(static_cast<Itf*>(this), table, id, iid, flags, params, result, excep,
-                          arg_err);
+    // Checked before the arguments are read: a caller on another thread
+    // gets the status itself, not an exception.
+    return Guard([&] {
+      return DispatchInvoke(static_cast<Itf*>(this), table, id, iid, flags, params, result, excep,
+                            arg_err);
+    });
   }
 
  protected:
+  // The body of a slot, run on the object's own thread only (elsewhere:
+  // kWrongThreadStatus, nothing run), with no exception crossing the
+  // boundary. Slots of derived faces calling Guard(...) get this one, not
+  // the unchecked namespace one.
+  template <class F>
+  HRESULT Guard(F&& body) const noexcept {
+    return GuardOn(object_, std::forward<F>(body));
+  }
+
   Object& object_;
 
  private:

@@ -4,12 +4,14 @@
 #define TAVELIND_SRC_AUTOMATION_GUARD_H_
 
 #include <new>
+#include <utility>
 
 #include "automation/values.h"
 #include "exception_text.h"
 #include "tavelind/errors.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
+#include "tavelind/ref.h"
 
 namespace tavelind::automation {
 
@@ -27,6 +29,15 @@ HRESULT Guard(F&& body) noexcept {
   } catch (...) {
     return E_UNEXPECTED;
   }
+}
+
+// The boundary of every slot of a store's or an object's interface: the body
+// runs on the owner's thread only; from another thread the caller gets
+// kWrongThreadStatus and nothing is read or changed.
+template <class F>
+HRESULT GuardOn(const RefCounted& owner, F&& body) noexcept {
+  if (!owner.OnOwnerThread()) [[unlikely]] return kWrongThreadStatus;
+  return Guard(std::forward<F>(body));
 }
 
 inline VARIANT_BOOL ToVariantBool(bool value) noexcept {

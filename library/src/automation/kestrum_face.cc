@@ -17,19 +17,23 @@ constexpr auto kSlots = std::tuple_cat(
                     &_clsKestrum3::put_SearchIndex, &_clsKestrum3::GetValues,
                     &_clsKestrum3::GetNames, &_clsKestrum3::SetValues));
 
-template <class T>
-HRESULT Read(T* out, T value) {
-  if (out == nullptr) return E_POINTER;
-  *out = value;
-  return S_OK;
+// The store's own thread only (GuardOn): a read from another one would race
+// with the store's writes.
+template <class T, class F>
+HRESULT Read(const clsKestrum& store, T* out, F&& read) {
+  return GuardOn(store, [&] {
+    if (out == nullptr) return E_POINTER;
+    *out = read();
+    return S_OK;
+  });
 }
 
 // Runs a Boolean operation of the store; *ok is False unless it succeeded.
 template <class F>
-HRESULT Operation(VARIANT_BOOL* ok, F&& operation) {
+HRESULT Operation(const clsKestrum& store, VARIANT_BOOL* ok, F&& operation) {
   if (ok == nullptr) return E_POINTER;
   *ok = VARIANT_FALSE;
-  return Guard([&] {
+  return GuardOn(store, [&] {
     *ok = ToVariantBool(operation());
     return S_OK;
   });
@@ -54,16 +58,20 @@ const Thunk* FaceTraits<_clsKestrum3>::Thunks() {
   return kThunks<kKestrum3Interface, kSlots>.data();
 }
 
-HRESULT KestrumFace::get_ErrorCode(BYTE* code) { return Read(code, object_.ErrorCode()); }
-HRESULT KestrumFace::get_TypeCount(SHORT* count) { return Read(count, object_.TypeCount()); }
+HRESULT KestrumFace::get_ErrorCode(BYTE* code) {
+  return Read(object_, code, [&] { return object_.ErrorCode(); });
+}
+HRESULT KestrumFace::get_TypeCount(SHORT* count) {
+  return Read(object_, count, [&] { return object_.TypeCount(); });
+}
 HRESULT KestrumFace::get_CurrentTypeObjectsCount(SHORT* count) {
-  return Read(count, object_.CurrentTypeObjectsCount());
+  return Read(object_, count, [&] { return object_.CurrentTypeObjectsCount(); });
 }
 HRESULT KestrumFace::get_CurrentTypeIndex(SHORT* index) {
-  return Read(index, object_.CurrentTypeIndex());
+  return Read(object_, index, [&] { return object_.CurrentTypeIndex(); });
 }
 HRESULT KestrumFace::get_CurrentObjectIndex(SHORT* index) {
-  return Read(index, object_.CurrentObjectIndex());
+  return Read(object_, index, [&] { return object_.CurrentObjectIndex(); });
 }
 
 HRESULT KestrumFace::get_clsObject(_clsObject** object) {
@@ -85,18 +93,18 @@ HRESULT KestrumFace::putref_clsObject(_clsObject** object) {
 }
 
 HRESULT KestrumFace::AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
-  return Operation(ok, [&] { return object_.AddNew(TypeIndex, ObjectIndex); });
+  return Operation(object_, ok, [&] { return object_.AddNew(TypeIndex, ObjectIndex); });
 }
 
 HRESULT KestrumFace::Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
                             VARIANT_BOOL* ok) {
   const auto hold = Hold();
   return Operation(
-      ok, [&] { return object_.Choose(TypeIndex, ObjectIndex, Variant::FromRaw(PointToNothing)); });
+      object_, ok, [&] { return object_.Choose(TypeIndex, ObjectIndex, Variant::FromRaw(PointToNothing)); });
 }
 
 HRESULT KestrumFace::Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
-  return Operation(ok, [&] { return object_.Delete(TypeIndex, ObjectIndex); });
+  return Operation(object_, ok, [&] { return object_.Delete(TypeIndex, ObjectIndex); });
 }
 
 HRESULT KestrumFace::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
@@ -119,7 +127,7 @@ HRESULT KestrumFace::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT St
 
 HRESULT KestrumFace::Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
                           SHORT TargetObjectIndex, BSTR CopyOption, VARIANT_BOOL* ok) {
-  return Operation(ok, [&] {
+  return Operation(object_, ok, [&] {
     return object_.Copy(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
                         View(CopyOption));
   });
@@ -127,7 +135,7 @@ HRESULT KestrumFace::Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT 
 
 HRESULT KestrumFace::Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
                           SHORT TargetObjectIndex, BSTR MoveOption, VARIANT_BOOL* ok) {
-  return Operation(ok, [&] {
+  return Operation(object_, ok, [&] {
     return object_.Move(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
                         View(MoveOption));
   });

@@ -24,8 +24,8 @@ std::string FileErrorText(const StoreFileError& e) {
 // Runs a saving or loading step; its errors become statuses and leave their
 // text for Invoke's description.
 template <class F>
-HRESULT Persist(Access access, F&& body) noexcept {
-  return Guard([&]() -> HRESULT {
+HRESULT Persist(const clsKestrum& store, Access access, F&& body) noexcept {
+  return GuardOn(store, [&]() -> HRESULT {
     try {
       body();
       return S_OK;
@@ -66,17 +66,17 @@ std::filesystem::path PathOf(BSTR name) {
 }  // namespace
 
 HRESULT KestrumFace::Save(BSTR FileName) {
-  return Persist(Access::kWrite, [&] { SaveStore(object_, PathOf(FileName)); });
+  return Persist(object_, Access::kWrite, [&] { SaveStore(object_, PathOf(FileName)); });
 }
 
 HRESULT KestrumFace::Load(BSTR FileName) {
-  return Persist(Access::kRead, [&] { LoadStore(object_, PathOf(FileName)); });
+  return Persist(object_, Access::kRead, [&] { LoadStore(object_, PathOf(FileName)); });
 }
 
 HRESULT KestrumFace::ExportJson(BSTR* json) {
   if (json == nullptr) return E_POINTER;
   *json = nullptr;
-  return Persist(Access::kWrite, [&] {
+  return Persist(object_, Access::kWrite, [&] {
     const std::u16string text = ::automation::Utf8ToUtf16(ExportStoreJson(object_));
     BSTR out = SysAllocStringLen(port::ToOle(text.c_str()), static_cast<UINT>(text.size()));
     if (out == nullptr) throw std::bad_alloc();
@@ -85,7 +85,7 @@ HRESULT KestrumFace::ExportJson(BSTR* json) {
 }
 
 HRESULT KestrumFace::ImportJson(BSTR Json) {
-  return Persist(Access::kRead, [&] {
+  return Persist(object_, Access::kRead, [&] {
     size_t bad_at = 0;
     std::optional<std::string> utf8 = ::automation::Utf16ToUtf8Strict(View(Json), &bad_at);
     if (!utf8) {

@@ -67,32 +67,46 @@ HRESULT KestrumFace::get_Types(_clsCollection** types) {
 
 HRESULT KestrumFace::TypeIndexOf(_clsObject* Target, SHORT* index) {
   if (index == nullptr) return E_POINTER;
-  *index = PositionOf(object_, OwnObject(Target)).type;
-  return S_OK;
+  *index = 0;
+  return Guard([&] {
+    *index = PositionOf(object_, OwnObject(Target)).type;
+    return S_OK;
+  });
 }
 
 HRESULT KestrumFace::ObjectIndexOf(_clsObject* Target, SHORT* index) {
   if (index == nullptr) return E_POINTER;
-  *index = PositionOf(object_, OwnObject(Target)).object;
-  return S_OK;
+  *index = 0;
+  return Guard([&] {
+    *index = PositionOf(object_, OwnObject(Target)).object;
+    return S_OK;
+  });
 }
 
 HRESULT KestrumFace::get_FaultMode(SHORT* mode) {
   if (mode == nullptr) return E_POINTER;
-  *mode = static_cast<SHORT>(object_.GetFaultMode());
-  return S_OK;
+  *mode = 0;
+  return Guard([&] {
+    *mode = static_cast<SHORT>(object_.GetFaultMode());
+    return S_OK;
+  });
 }
 
 HRESULT KestrumFace::put_FaultMode(SHORT mode) {
-  if (mode < 0 || mode > 2) return E_INVALIDARG;
-  object_.SetFaultMode(static_cast<FaultMode>(mode));
-  return S_OK;
+  return Guard([&] {
+    if (mode < 0 || mode > 2) return E_INVALIDARG;
+    object_.SetFaultMode(static_cast<FaultMode>(mode));
+    return S_OK;
+  });
 }
 
 HRESULT KestrumFace::get_SearchIndex(VARIANT_BOOL* on) {
   if (on == nullptr) return E_POINTER;
-  *on = ToVariantBool(object_.UsesSearchIndex());
-  return S_OK;
+  *on = VARIANT_FALSE;
+  return Guard([&] {
+    *on = ToVariantBool(object_.UsesSearchIndex());
+    return S_OK;
+  });
 }
 
 HRESULT KestrumFace::put_SearchIndex(VARIANT_BOOL on) {

@@ -8,6 +8,7 @@
 #include "collection_face.h"
 #include "foreign_call.h"
 #include "foreign_object.h"
+#include "../reference_cycles.h"
 
 namespace tavelind::automation {
 namespace {
@@ -214,3 +215,15 @@ TAVELIND_CALLS_FOREIGN Ref<clsObject> TakeIn(_clsObject* object) {
 }
 
 }  // namespace tavelind::automation
+
+namespace tavelind::internal {
+
+StoredObject* StoredObjectBehind(IUnknown* pointer) noexcept {
+  // The face serves as IUnknown, IDispatch, _clsObject and _clsObject2 at
+  // one address, and _clsObject's own view at another: told apart by their
+  // slot tables alone.
+  clsObject* own = automation::OwnObject(reinterpret_cast<_clsObject*>(pointer));
+  return own != nullptr ? own->AsStored() : nullptr;
+}
+
+}  // namespace tavelind::internal

@@ -16,6 +16,8 @@ HRESULT FileErrorStatus(const StoreFileError& error, Access access) noexcept {
     case 19:  // ERROR_WRITE_PROTECT
     case 32:  // ERROR_SHARING_VIOLATION
       return kStatusAccessDenied;
+    case 123:  // ERROR_INVALID_NAME: a name holding a NUL, or one Windows refuses
+      return E_INVALIDARG;
     case 39:   // ERROR_HANDLE_DISK_FULL
     case 112:  // ERROR_DISK_FULL
       return kStatusMediumFull;
@@ -38,6 +40,7 @@ HRESULT FileErrorStatus(const StoreFileError& error, Access access) noexcept {
     case ETXTBSY:
       return kStatusAccessDenied;
     case EILSEQ:  // a name the file system cannot stand for
+    case EINVAL:  // a name holding a NUL
       return E_INVALIDARG;
     case ENOSPC:
     case EDQUOT:

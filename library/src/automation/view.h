@@ -31,16 +31,22 @@ class OlderView : public Itf {
   ULONG Release() override { return face_.Release(); }  // may end this view with its face
 
   HRESULT GetTypeInfoCount(UINT* count) override { return face_.GetTypeInfoCount(count); }
+  // On the face's object's thread only, as the face's own IDispatch slots.
   HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** out) override {
-    return DispatchGetTypeInfo(FaceTraits<Itf>::kType, index, out);
+    return GuardOn(face_.object(),
+                   [&] { return DispatchGetTypeInfo(FaceTraits<Itf>::kType, index, out); });
   }
   HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    return DispatchGetIDsOfNames(FaceTraits<Itf>::kType, iid, names, count, ids);
+    return GuardOn(face_.object(), [&] {
+      return DispatchGetIDsOfNames(FaceTraits<Itf>::kType, iid, names, count, ids);
+    });
   }
   HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excep, UINT* arg_err) override {
     static const DispatchTable table{FaceTraits<Itf>::kType, FaceTraits<Itf>::Thunks()};
-    return DispatchInvoke(this, table, id, iid, flags, params, result, excep, arg_err);
+    return GuardOn(face_.object(), [&] {
+      return DispatchInvoke(this, table, id, iid, flags, params, result, excep, arg_err);
+    });
   }
 
  protected:

@@ -10,23 +10,20 @@
 #include "checksum.h"
 #include "format.h"
 #include "image_builder.h"
+#include "store_header.h"
 #include "tavelind/persistence.h"
 
 namespace tavelind {
 namespace persist {
-namespace {
 
-constexpr size_t kMinPropertySize = 4 + 1;  // an empty name, a kind without data
-
-// Checks magic, version, flags, length and checksum; returns the version.
-uint32_t CheckFrame(std::span<const uint8_t> bytes) {
-  const size_t size = bytes.size();
-  const size_t magic = std::min(size, sizeof kMagic);
-  if (size == 0 || std::memcmp(bytes.data(), kMagic, magic) != 0) {
+uint64_t CheckStoreHeader(std::span<const uint8_t> start, uint64_t size) {
+  const size_t have = start.size();
+  const size_t magic = std::min(have, sizeof kMagic);
+  if (size == 0 || std::memcmp(start.data(), kMagic, magic) != 0) {
     ByteReader::FailAt(0, "no store magic number: this is not a store file");
   }
   if (size < sizeof kMagic) ByteReader::FailAt(size, "the data ends inside the magic number");
-  ByteReader header(bytes, sizeof kMagic);
+  ByteReader header(start, sizeof kMagic);
   const char* kInHeader = "the header";
   const uint32_t version = header.Get<uint32_t>(kInHeader);
   if (version == 0 || version > kStoreFormatVersion) {
@@ -50,12 +47,25 @@ uint32_t CheckFrame(std::span<const uint8_t> bytes) {
     ByteReader::FailAt(length, std::to_string(size - length) +
                                    " bytes follow the end the header gives");
   }
+  return length;
+}
+
+namespace {
+
+constexpr size_t kMinPropertySize = 4 + 1;  // an empty name, a kind without data
+
+// Checks the header and the checksum; returns the version.
+uint32_t CheckFrame(std::span<const uint8_t> bytes) {
+  const size_t size = bytes.size();
+  CheckStoreHeader(bytes, size);
+  uint32_t version;
+  std::memcpy(&version, bytes.data() + sizeof kMagic, sizeof version);
   uint64_t stored;
   std::memcpy(&stored, bytes.data() + size - kTrailerSize, sizeof stored);
   if (ToLittle(stored) != Checksum(bytes.data(), size - kTrailerSize)) {
     ByteReader::FailAt(size - kTrailerSize, "the checksum does not match: the file is damaged");
   }
-  return version;
+  return ToLittle(version);
 }
 
 class BinaryParser {

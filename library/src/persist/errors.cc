@@ -10,7 +10,16 @@ namespace {
 std::string FileMessage(const std::filesystem::path& path, const std::string& step,
                         const std::string& system_error) {
   const std::u8string name = path.u8string();
-  return "cannot " + step + " \"" + std::string(name.begin(), name.end()) + "\": " + system_error;
+  std::string shown;
+  // A NUL would end what() there.
+  for (const char8_t c : name) {
+    if (c == u8'\0') {
+      shown += "\\0";
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return "cannot " + step + " \"" + shown + "\": " + system_error;
 }
 
 std::string FormatMessage(uint64_t offset, const std::string& problem) {

@@ -4,52 +4,110 @@
 #ifndef TAVELIND_SRC_PERSIST_FILE_STEPS_H_
 #define TAVELIND_SRC_PERSIST_FILE_STEPS_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
-
 
 namespace tavelind::persist {
 
 // Each step throws StoreFileError naming `shown` (the file the caller asked
-// for, not the temporary one) with the system's error.
+// for, not the temporary one or the one a link names) with the system's error.
 class FileSteps {
  public:
   using Handle = intptr_t;
   using Path = std::filesystem::path;
 
+  // The file a save replaces.
+  struct Target {
+    Path shown;          // as the caller named it
+    Path path;           // where the file is: links followed
+    bool exists = false;
+    // Of the existing file, so that the new one is no more open than it.
+    uint32_t mode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+  };
+
   virtual ~FileSteps() = default;
 
-  // A new file beside `target`, that no one else has opened, for writing.
-  virtual Handle CreateBeside(const Path& target, Path* created) = 0;
+  // Saving, in this order.
+
+  // Follows links to the file they name (a loop is refused) and refuses an
+  // existing file that is not a regular one or that the caller could not
+  // open for writing. Touches nothing.
+  virtual Target Examine(const Path& requested) = 0;
+  // A new file beside the target, with the mode, owner and group it ends
+  // with, for writing. `*created` is its name, or empty while it has none.
+  virtual Handle CreateBeside(const Target& target, Path* created) = 0;
   // Writes all of it.
   virtual void Write(Handle file, const uint8_t* data, size_t size, const Path& shown) = 0;
   // To the disk, not only to the system's cache.
   virtual void Flush(Handle file, const Path& shown) = 0;
+  // Gives a file that has no name yet a short temporary one beside the target.
+  virtual void Name(Handle file, const Target& target, Path* created) = 0;
   // Releases the handle also when it fails.
   virtual void Close(Handle file, const Path& shown) = 0;
   // Replaces `to` with `from` in one step.
-  virtual void Rename(const Path& from, const Path& to) = 0;
+  virtual void Rename(const Path& from, const Path& to, const Path& shown) = 0;
   // Makes the folder's latest renames durable.
   virtual void FlushFolder(const Path& folder, const Path& shown) = 0;
   virtual void Remove(const Path& file) noexcept = 0;
-  virtual std::vector<uint8_t> ReadAll(const Path& file) = 0;
+
+  // Reading.
+
+  // Opens a regular file for reading without waiting on anything else (a
+  // FIFO, a device): those are refused. `*size` is its size as opened.
+  virtual Handle OpenToRead(const Path& file, uint64_t* size) = 0;
+  // Reads up to `size` bytes; fewer only at the end of the file.
+  virtual size_t Read(Handle file, uint8_t* data, size_t size, const Path& shown) = 0;
+  virtual void Release(Handle file) noexcept = 0;
 };
 
+// The system's code for a file too large to take.
+#ifdef _WIN32
+inline constexpr int kFileTooLargeCode = 223;  // ERROR_FILE_TOO_LARGE
+#else
+inline constexpr int kFileTooLargeCode = EFBIG;
+#endif
+
 FileSteps& PlatformFileSteps();
+#ifndef _WIN32
+// The platform's steps as on a file system that has no unnamed files: each
+// new file is created under its short temporary name.
+FileSteps& NamedFileSteps();
+#endif
 
 // The steps SaveStore and LoadStore use: the platform's, unless a test put
 // others in place. Returns the ones before; null puts the platform's back.
 FileSteps* UseFileSteps(FileSteps* steps) noexcept;
 FileSteps& CurrentFileSteps() noexcept;
 
-// Writes `bytes` to a new file beside `target`, flushes it, renames it over
-// `target` and flushes the folder. A failure before the rename removes the
-// new file and leaves `target` as it was.
+// Throws StoreFileError when `name` holds a NUL character, which would cut
+// it short at the system's interface.
+void RefuseNulInName(const std::filesystem::path& name);
+
+// The short name of a new file before it replaces the old one, made by
+// process `process`: ".tavelind-PROCESS-NUMBER.tmp".
+std::string TemporaryName(uint64_t process, uint64_t number);
+// The process that made the temporary file named `name`, or 0 when `name`
+// is no such name.
+uint64_t TemporaryOwner(std::string_view name) noexcept;
+
+// Writes `bytes` to a new file beside the file `target` names, flushes it,
+// renames it over that file and flushes the folder. A failure before the
+// rename removes the new file and leaves the old one as it was.
 void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& target,
                         std::span<const uint8_t> bytes);
+
+// The whole of a regular file, read once; at most `limit` bytes (a longer
+// file is refused before it is read).
+std::vector<uint8_t> ReadWholeFile(FileSteps& steps, const std::filesystem::path& file,
+                                   uint64_t limit);
 
 }  // namespace tavelind::persist
 

@@ -44,18 +44,62 @@ std::string SystemText(DWORD error) {
 
 HANDLE AsHandle(FileSteps::Handle file) noexcept { return reinterpret_cast<HANDLE>(file); }
 
+// Refuses what is not a plain file on a disk: a folder, a link or other
+// reparse point, a device, a pipe.
+[[noreturn]] void RefuseKind(const std::filesystem::path& shown, const char* step,
+                             const char* kind) {
+  throw StoreFileError(shown, step, ERROR_ACCESS_DENIED,
+                       std::string("not a regular file but ") + kind);
+}
+
+// What stands at `file` when it is not a plain file on a disk; null for one.
+const char* OtherKind(HANDLE file) noexcept {
+  if (GetFileType(file) != FILE_TYPE_DISK) return "a device or a pipe";
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return nullptr;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a link or other reparse point";
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder";
+  return nullptr;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  return folder.empty() ? std::filesystem::path(L".") : folder;
+}
+
 class WindowsFileSteps final : public FileSteps {
  public:
-  Handle CreateBeside(const Path& target, Path* created) override {
+  Target Examine(const Path& requested) override {
+    Target target;
+    target.shown = requested;
+    target.path = requested;
+    // The entry itself, not what a link names; opening it reads nothing.
+    HANDLE file = CreateFileW(Wide(requested), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      // A new file, there or in a folder that is missing (creating says so).
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return target;
+      Fail(requested, "look up", error);
+    }
+    const char* other = OtherKind(file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (other != nullptr) RefuseKind(requested, "replace", other);
+    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+      throw StoreFileError(requested, "replace", ERROR_ACCESS_DENIED, "the file is read-only");
+    target.exists = true;
+    return target;
+  }
+
+  Handle CreateBeside(const Target& target, Path* created) override {
     static std::atomic<unsigned long long> counter{0};
-    const unsigned long long start = GetTickCount64();
+    const Path folder = FolderOf(target.path);
     for (int attempt = 0;; ++attempt) {
-      // Put together as text: path::replace_filename corrupts the path when
-      // an allocation inside it fails.
-      const std::wstring& whole = target.native();
-      const std::wstring base = target.filename().native();
-      Path name(whole.substr(0, whole.size() - base.size()) + L"." + base + L".tmp-" +
-                std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(start + counter++));
+      Path name = folder / Path(TemporaryName(GetCurrentProcessId(), counter++));
       HANDLE file = CreateFileW(Wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
@@ -64,7 +108,7 @@ class WindowsFileSteps final : public FileSteps {
       }
       const DWORD error = GetLastError();
       if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100)
-        Fail(target, "create a new file beside", error);
+        Fail(target.shown, "create a new file beside", error);
     }
   }
 
@@ -83,13 +127,16 @@ class WindowsFileSteps final : public FileSteps {
     if (!FlushFileBuffers(AsHandle(file))) Fail(shown, "flush a new version of", GetLastError());
   }
 
+  // Every new file here has its name from the start.
+  void Name(Handle, const Target&, Path*) override {}
+
   void Close(Handle file, const Path& shown) override {
     if (!CloseHandle(AsHandle(file))) Fail(shown, "close a new version of", GetLastError());
   }
 
-  void Rename(const Path& from, const Path& to) override {
+  void Rename(const Path& from, const Path& to, const Path& shown) override {
     if (!MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      Fail(to, "replace", GetLastError());
+      Fail(shown, "replace", GetLastError());
   }
 
   // MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk.
@@ -97,34 +144,39 @@ class WindowsFileSteps final : public FileSteps {
 
   void Remove(const Path& file) noexcept override { DeleteFileW(Wide(file)); }
 
-  std::vector<uint8_t> ReadAll(const Path& file) override {
+  Handle OpenToRead(const Path& file, uint64_t* size) override {
     HANDLE handle = CreateFileW(Wide(file), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) Fail(file, "open", GetLastError());
-    std::vector<uint8_t> bytes;
-    try {
-      LARGE_INTEGER size;
-      const bool known = GetFileSizeEx(handle, &size) && size.QuadPart > 0;
-      bytes.resize(known ? static_cast<size_t>(size.QuadPart) + 1 : 65536);
-      size_t used = 0;
-      for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-        const size_t room = bytes.size() - used;
-        DWORD got = 0;
-        if (!ReadFile(handle, bytes.data() + used,
-                      room > 0x40000000u ? 0x40000000u : static_cast<DWORD>(room), &got, nullptr))
-          Fail(file, "read", GetLastError());
-        if (got == 0) break;
-        used += got;
-      }
-      bytes.resize(used);
-    } catch (...) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
       CloseHandle(handle);
-      throw;
+      RefuseKind(file, "read", "a device or a pipe");
     }
-    CloseHandle(handle);
-    return bytes;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(handle, &length)) {
+      const DWORD error = GetLastError();
+      CloseHandle(handle);
+      Fail(file, "read", error);
+    }
+    *size = static_cast<uint64_t>(length.QuadPart);
+    return reinterpret_cast<Handle>(handle);
   }
+
+  size_t Read(Handle file, uint8_t* data, size_t size, const Path& shown) override {
+    size_t used = 0;
+    while (used < size) {
+      const size_t room = size - used;
+      DWORD got = 0;
+      if (!ReadFile(AsHandle(file), data + used,
+                    room > 0x40000000u ? 0x40000000u : static_cast<DWORD>(room), &got, nullptr))
+        Fail(shown, "read", GetLastError());
+      if (got == 0) break;
+      used += got;
+    }
+    return used;
+  }
+
+  void Release(Handle file) noexcept override { CloseHandle(AsHandle(file)); }
 };
 
 }  // namespace
@@ -132,6 +184,14 @@ class WindowsFileSteps final : public FileSteps {
 FileSteps& PlatformFileSteps() {
   static WindowsFileSteps steps;
   return steps;
+}
+
+void RefuseNulInName(const std::filesystem::path& name) {
+  const std::wstring& text = name.native();
+  const size_t at = text.find(L'\0');
+  if (at == std::wstring::npos) return;
+  throw StoreFileError(name, "use the name", ERROR_INVALID_NAME,
+                       "the name holds a NUL character at position " + std::to_string(at + 1));
 }
 
 }  // namespace tavelind::persist

@@ -15,6 +15,11 @@ bool ToUtf8(std::u16string_view text, std::string* out);
 // `text` is valid UTF-8 (the parser checked it).
 void FromUtf8(std::string_view text, std::u16string* out);
 
+// The code units of a JSON string as written between its quotes, whose
+// syntax and UTF-8 the parser checked: each \u escape is its own unit,
+// paired or not, so no unit a store may hold is lost.
+void FromJsonString(std::string_view written, std::u16string* out);
+
 }  // namespace tavelind::persist
 
 #endif  // TAVELIND_SRC_PERSIST_JSON_TEXT_H_

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../reference_cycles.h"
 #include "tavelind/stored_object.h"
 #include "tavelind/store.h"
 
@@ -22,6 +23,23 @@ struct Cursor {
 
 // A store's content built aside; Install swaps it in.
 struct StoreImage {
+  StoreImage() = default;
+  // The source is left empty: a moved-from list may still show its count.
+  StoreImage(StoreImage&& other) noexcept
+      : types(std::exchange(other.types, {})),
+        current(std::move(other.current)),
+        cursor(other.cursor) {}
+  StoreImage& operator=(StoreImage&&) = delete;
+  // What it holds goes with it: the content a load replaced may be objects
+  // that refer to one another.
+  ~StoreImage() {
+    internal::FreeCycles(
+        [this](std::vector<internal::HeldObject>& held) {
+          internal::GatherTypes(types, current.get(), held);
+        },
+        internal::kUnlimitedReach);
+  }
+
   internal::Collection<Ref<ObjectType>> types;
   Ref<clsObject> current;
   Cursor cursor;

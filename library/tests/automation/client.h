@@ -67,6 +67,22 @@ enum ObjectSlot {
   kGetPropertyName
 };
 enum DispatchSlot { kGetTypeInfoCount = 3, kGetTypeInfo, kGetIDsOfNames, kInvoke };
+// _clsKestrum3's own slots, a collection's, _clsObject2's own and IEnumVARIANT's.
+enum Kestrum3Slot {
+  kTypes = 24,
+  kTypeIndexOf,
+  kObjectIndexOf,
+  kGetFaultMode,
+  kPutFaultMode,
+  kGetSearchIndex,
+  kPutSearchIndex,
+  kGetValues,
+  kGetNames,
+  kSetValues
+};
+enum CollectionSlot { kCount = 7, kItem, kNewEnum };
+enum Object2Slot { kProperties = 13, kSetByName, kGetByName, kIndexOf };
+enum EnumSlot { kNext = 3, kSkip, kReset, kClone };
 
 // Calls slot `slot` of `itf` with the interface pointer as the first argument.
 template <class R = HRESULT, class... A>

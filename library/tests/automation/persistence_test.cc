@@ -3,6 +3,7 @@
 // documented statuses early bound, and as DISP_E_EXCEPTION with that status
 // in EXCEPINFO.scode and the error's own text late bound.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -207,6 +208,10 @@ TEST_F(PersistenceTest, FailuresGiveTheirStatusAndLeaveTheStore) {
     fs::resize_file(cut, size / 2);
   }
   fs::create_directory(PathIn("folder"));
+  ASSERT_EQ(mkfifo(PathIn("fifo").c_str(), 0600), 0);
+  // A load that waited on the FIFO would end the test here rather than hang.
+  alarm(60);
+  const std::u16string nul_name = Utf16(PathIn("a.tvs")) + std::u16string(u"\0.png", 5);
 
   struct Case {
     const char* what;
@@ -231,6 +236,10 @@ TEST_F(PersistenceTest, FailuresGiveTheirStatusAndLeaveTheStore) {
       {"import a lone surrogate", kImportJson, kImportJsonId, u"\"\xD800\"", kDamaged, u""},
       {"save under a name no file can have", kSave, kSaveId, Utf16(PathIn("a")) + u"\xD800",
        E_INVALIDARG, u"surrogate"},
+      {"save under a name holding a NUL", kSave, kSaveId, nul_name, E_INVALIDARG, u"NUL"},
+      {"load under a name holding a NUL", kLoad, kLoadId, nul_name, E_INVALIDARG, u"NUL"},
+      {"save over a FIFO", kSave, kSaveId, Utf16(PathIn("fifo")), kAccessDenied, u"FIFO"},
+      {"load a FIFO", kLoad, kLoadId, Utf16(PathIn("fifo")), kAccessDenied, u"FIFO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,7 +262,10 @@ TEST_F(PersistenceTest, FailuresGiveTheirStatusAndLeaveTheStore) {
     VARIANT_BOOL ok = 0;
     ASSERT_EQ(Call(store.get(), kChoose, SHORT{1}, SHORT{2}, *Var::Missing(), &ok), S_OK);
   }
+  alarm(0);
   EXPECT_FALSE(fs::exists(PathIn("no")));
+  EXPECT_FALSE(fs::exists(PathIn("a.tvs")));
+  EXPECT_TRUE(fs::is_fifo(PathIn("fifo")));
 }
 
 // A value that names the store itself cannot be saved: nothing is written,

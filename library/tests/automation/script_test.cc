@@ -12,22 +12,6 @@
 namespace client {
 namespace {
 
-enum Kestrum3Slot {
-  kTypes = 24,
-  kTypeIndexOf,
-  kObjectIndexOf,
-  kGetFaultMode,
-  kPutFaultMode,
-  kGetSearchIndex,
-  kPutSearchIndex,
-  kGetValues,
-  kGetNames,
-  kSetValues
-};
-enum CollectionSlot { kCount = 7, kItem, kNewEnum };
-enum Object2Slot { kProperties = 13, kSetByName, kGetByName, kIndexOf };
-enum EnumSlot { kNext = 3, kSkip, kReset, kClone };
-
 Ptr NewStore3() {
   Ptr p;
   EXPECT_EQ(Create(kClsidKestrum, kIidKestrum3, p.put_void()), S_OK);

@@ -19,8 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "persist/file_steps.h"
-#include "persist_support.h"
+#include "file_support.h"
 
 namespace persist_test {
 namespace {
@@ -30,61 +29,23 @@ using tavelind::StoreFileError;
 using tavelind::persist::FileSteps;
 using tavelind::persist::PlatformFileSteps;
 
-// A folder of its own for each test, removed afterwards.
-class Folder {
- public:
-  explicit Folder(const std::string& name)
-      : path_(fs::temp_directory_path() / ("persist-" + name + "-" + std::to_string(getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
-
-// The old and the new content of a file being replaced.
-struct Versions {
-  Ref<clsKestrum> old_store = StoreOf({Variant(u"old"), Variant(int32_t{1})});
-  Ref<clsKestrum> new_store = StoreOf({Variant(u"new"), Variant(2.5), Variant(std::u16string(20000, u'n'))});
-  std::string old_text = Observe(*old_store);
-  std::string new_text = Observe(*new_store);
-
-  // "old", "new", or what else the file holds.
-  std::string Read(const fs::path& file) const {
-    Ref<clsKestrum> loaded = clsKestrum::Create();
-    try {
-      tavelind::LoadStore(*loaded, file);
-    } catch (const tavelind::StoreError& e) {
-      return std::string("unreadable: ") + e.what();
-    }
-    const std::string text = Observe(*loaded);
-    return text == old_text ? "old" : text == new_text ? "new" : "something else";
-  }
-};
-
-// The platform's steps, one of which fails (or kills the process) when its
-// turn comes. A write that fails has written half its data first.
+// The platform's steps (or others), one of which fails (or kills the
+// process) when its turn comes. A write that fails has written half its
+// data first.
 class StepsFailingAt final : public FileSteps {
  public:
   enum class How { kThrow, kKill };
-  StepsFailingAt(int turn, How how) : turn_(turn), how_(how) {}
+  StepsFailingAt(int turn, How how, FileSteps& real = PlatformFileSteps())
+      : real_(real), turn_(turn), how_(how) {}
 
   int calls() const { return calls_; }
 
-  Handle CreateBeside(const Path& target, Path* created) override {
-    Fail(target);
+  Target Examine(const Path& requested) override {
+    Fail(requested);
+    return real_.Examine(requested);
+  }
+  Handle CreateBeside(const Target& target, Path* created) override {
+    Fail(target.shown);
     return real_.CreateBeside(target, created);
   }
   void Write(Handle file, const uint8_t* data, size_t size, const Path& shown) override {
@@ -98,6 +59,10 @@ class StepsFailingAt final : public FileSteps {
     Fail(shown);
     real_.Flush(file, shown);
   }
+  void Name(Handle file, const Target& target, Path* created) override {
+    Fail(target.shown);
+    real_.Name(file, target, created);
+  }
   void Close(Handle file, const Path& shown) override {
     if (Due()) {
       real_.Close(file, shown);  // a failing close still releases the handle
@@ -105,16 +70,22 @@ class StepsFailingAt final : public FileSteps {
     }
     real_.Close(file, shown);
   }
-  void Rename(const Path& from, const Path& to) override {
-    Fail(to);
-    real_.Rename(from, to);
+  void Rename(const Path& from, const Path& to, const Path& shown) override {
+    Fail(shown);
+    real_.Rename(from, to, shown);
   }
   void FlushFolder(const Path& folder, const Path& shown) override {
     Fail(shown);
     real_.FlushFolder(folder, shown);
   }
   void Remove(const Path& file) noexcept override { real_.Remove(file); }
-  std::vector<uint8_t> ReadAll(const Path& file) override { return real_.ReadAll(file); }
+  Handle OpenToRead(const Path& file, uint64_t* size) override {
+    return real_.OpenToRead(file, size);
+  }
+  size_t Read(Handle file, uint8_t* data, size_t size, const Path& shown) override {
+    return real_.Read(file, data, size, shown);
+  }
+  void Release(Handle file) noexcept override { real_.Release(file); }
 
  private:
   bool Due() { return ++calls_ == turn_; }
@@ -124,92 +95,81 @@ class StepsFailingAt final : public FileSteps {
     throw StoreFileError(shown, "do the step under test", EIO, "Input/output error");
   }
 
-  FileSteps& real_ = PlatformFileSteps();
+  FileSteps& real_;
   int turn_;
   How how_;
   int calls_ = 0;
 };
 
-// Puts steps in place for SaveStore, and the platform's back afterwards.
-class UsingSteps {
- public:
-  explicit UsingSteps(FileSteps* steps) : before_(tavelind::persist::UseFileSteps(steps)) {}
-  ~UsingSteps() { tavelind::persist::UseFileSteps(before_); }
-
- private:
-  FileSteps* before_;
-};
+// Steps: examine, create, write, flush, name, close, rename, flush the folder.
+constexpr int kSteps = 8;
 
 TEST(Durability, EachStepFailingInTurnLeavesTheOldFileOrTheNewOne) {
   Versions versions;
-  Folder folder("fail");
-  const fs::path file = folder.path() / "store.tvs";
-  int turns = 0;
-  for (int turn = 1;; ++turn) {
-    tavelind::SaveStore(*versions.old_store, file);
-    StepsFailingAt steps(turn, StepsFailingAt::How::kThrow);
-    bool failed = false;
-    {
-      UsingSteps using_them(&steps);
-      try {
-        tavelind::SaveStore(*versions.new_store, file);
-      } catch (const StoreFileError& e) {
-        failed = true;
-        EXPECT_EQ(e.path(), file) << turn;
-        EXPECT_EQ(e.system_error(), "Input/output error") << turn;
+  for (const StepsKind& kind : StepsKinds()) {
+    SCOPED_TRACE(kind.name);
+    Folder folder("fail");
+    const fs::path file = folder.path() / "store.tvs";
+    int turns = 0;
+    for (int turn = 1;; ++turn) {
+      tavelind::SaveStore(*versions.old_store, file);
+      StepsFailingAt steps(turn, StepsFailingAt::How::kThrow, kind.steps);
+      bool failed = false;
+      {
+        UsingSteps using_them(&steps);
+        try {
+          tavelind::SaveStore(*versions.new_store, file);
+        } catch (const StoreFileError& e) {
+          failed = true;
+          EXPECT_EQ(e.path(), file) << turn;
+          EXPECT_EQ(e.system_error(), "Input/output error") << turn;
+        }
       }
+      const std::string holds = versions.Read(file);
+      // Up to the rename the old file stands; a failure of the last step
+      // leaves the new file in place.
+      EXPECT_EQ(holds, turn < kSteps ? "old" : "new") << "turn " << turn;
+      EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"}) << "turn " << turn;
+      if (!failed) {
+        EXPECT_EQ(holds, "new");
+        break;
+      }
+      ++turns;
     }
-    const std::string holds = versions.Read(file);
-    // Steps: create, write, flush, close, rename, flush the folder. Up to
-    // the rename the old file stands; a failure of the last step leaves the
-    // new file in place.
-    EXPECT_EQ(holds, turn <= 5 ? "old" : "new") << "turn " << turn;
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"}) << "turn " << turn;
-    if (!failed) {
-      EXPECT_EQ(holds, "new");
-      break;
-    }
-    ++turns;
+    EXPECT_EQ(turns, kSteps);
   }
-  EXPECT_EQ(turns, 6);
 }
 
-// Runs `child` in a forked process; returns its wait status.
-template <class Child>
-int InChild(Child child) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    child();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
-
+// A save killed at any step leaves one whole version, and at most one
+// short-named temporary, which the next save into the folder removes.
 TEST(Durability, AProcessKilledAtEachStepLeavesTheOldFileOrTheNewOne) {
   Versions versions;
-  Folder folder("kill");
-  const fs::path file = folder.path() / "store.tvs";
-  for (int turn = 1;; ++turn) {
-    tavelind::SaveStore(*versions.old_store, file);
-    const int status = InChild([&] {
-      StepsFailingAt steps(turn, StepsFailingAt::How::kKill);
-      UsingSteps using_them(&steps);
-      tavelind::SaveStore(*versions.new_store, file);
-    });
-    const std::string holds = versions.Read(file);
-    EXPECT_TRUE(holds == "old" || holds == "new") << "turn " << turn << ": " << holds;
-    if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-      EXPECT_EQ(holds, "new");
-      EXPECT_GT(turn, 6);
-      break;
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << turn;
-    // A process that dies leaves its new file behind until someone removes it.
-    for (const std::string& name : folder.Names()) {
-      if (name != "store.tvs") fs::remove(folder.path() / name);
+  for (const StepsKind& kind : StepsKinds()) {
+    SCOPED_TRACE(kind.name);
+    Folder folder("kill");
+    const fs::path file = folder.path() / "store.tvs";
+    for (int turn = 1;; ++turn) {
+      tavelind::SaveStore(*versions.old_store, file);
+      EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"}) << "turn " << turn;
+      const int status = InChild([&] {
+        StepsFailingAt steps(turn, StepsFailingAt::How::kKill, kind.steps);
+        UsingSteps using_them(&steps);
+        tavelind::SaveStore(*versions.new_store, file);
+      });
+      const std::string holds = versions.Read(file);
+      EXPECT_TRUE(holds == "old" || holds == "new") << "turn " << turn << ": " << holds;
+      if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(holds, "new");
+        EXPECT_EQ(turn, kSteps + 1);
+        break;
+      }
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << turn;
+      for (const std::string& name : folder.Names()) {
+        if (name == "store.tvs") continue;
+        EXPECT_NE(tavelind::persist::TemporaryOwner(name), 0u) << "turn " << turn << ": " << name;
+        EXPECT_LE(name.size(), 40u) << name;
+      }
     }
   }
 }
@@ -235,6 +195,9 @@ TEST(Durability, AProcessKilledAtRandomMomentsLeavesOneCompleteVersion) {
     EXPECT_TRUE(holds == "old" || holds == "new") << "round " << round << ": " << holds;
   }
   EXPECT_EQ(kills, 40);
+  // What the killed saves left, the next one removes.
+  tavelind::SaveStore(*versions.old_store, file);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"store.tvs"});
 }
 
 // Saves the new version where no more than a few KiB can be written; the

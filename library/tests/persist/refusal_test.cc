@@ -339,7 +339,60 @@ std::vector<BadJson> BadJsons() {
   for (int t = 0; t <= 32767; ++t) many_types += t ? ",[]" : "[]";
   many_types += "]";
   const std::string good = Document("[]");
+  // Far deeper than any nesting the document has: refused where it starts.
+  const std::string deep(1'000'000, '[');
+  const std::string deep_objects = [] {
+    std::string text;
+    for (int i = 0; i < 200'000; ++i) text += "{\"a\":";
+    return text;
+  }();
+  const std::string types_prefix = R"({"format":"tavelind-store","version":1,"types":[[)";
+  const std::string extra_prefix = R"({"format":"tavelind-store","extra":)";
+  const std::string elements = OneValue(
+      R"({"kind":"array","element":"variant","bounds":[[0,1]],"elements":)" + deep);
+  const std::string name = Document(R"([[{"count":1,"properties":[{"name":)" + deep);
+  // A text's faults, each at the byte where it starts.
+  const auto text = [](const std::string& written) {
+    return OneValue(R"({"kind":"string","text":")" + written + "\"}");
+  };
+  const auto at = [](const std::string& json, const std::string& fault) {
+    return json.find(fault);
+  };
+  const std::string bad_escape = text("ab\\x");
+  const std::string bad_hex = text("\\u12G4");
+  const std::string bad_surrogate_hex = text("\\uD8G0");
+  const std::string bad_hex_after_high = text("\\uD800\\u12G4");
+  const std::string cut_escape = text("\\uD8");
+  const std::string raw_surrogate = text("a\xED\xA0\x80");
+  const std::string raw_continuation = text("a\x80");
+  const std::string raw_cut = text("\xE4\xB8");
+  const std::string raw_past_unicode = text("\xF4\x90\x80\x80");
+  const std::string control = text("a\x01");
   return {
+      {"nesting where an object goes", types_prefix + deep, types_prefix.size(),
+       "an object is not a JSON object"},
+      {"nesting at the root", deep, 0, "the document is not a JSON object"},
+      {"nested objects as an unexpected member", extra_prefix + deep_objects, extra_prefix.size(),
+       "unexpected member \"extra\""},
+      {"nesting where an element goes", elements, at(elements, "[[[[") + 1,  // past "elements"' own
+       "a value is not a JSON object"},
+      {"nesting where a name goes", name, at(name, "[[[["), "a property name is not a text"},
+      {"text after the document", good + "x", good.size(), "must not be followed"},
+      {"a second document", good + " {}", good.size() + 1, "must not be followed"},
+      {"a closing bracket after the document", good + "]", good.size(), "must not be followed"},
+      {"an unknown escape", bad_escape, at(bad_escape, "\\x"), "Invalid escape"},
+      {"a bad hex digit", bad_hex, at(bad_hex, "\\u"), "hex digit"},
+      {"a bad hex digit in a surrogate", bad_surrogate_hex, at(bad_surrogate_hex, "\\u"),
+       "hex digit"},
+      {"a bad hex digit after a high surrogate", bad_hex_after_high,
+       at(bad_hex_after_high, "\\u12"), "hex digit"},
+      {"a cut escape", cut_escape, at(cut_escape, "\\u"), "hex digit"},
+      {"a surrogate as raw UTF-8", raw_surrogate, at(raw_surrogate, "\xED"), "Invalid encoding"},
+      {"a lone continuation byte", raw_continuation, at(raw_continuation, "\x80"),
+       "Invalid encoding"},
+      {"a cut UTF-8 sequence", raw_cut, at(raw_cut, "\xE4"), "Invalid encoding"},
+      {"UTF-8 past U+10FFFF", raw_past_unicode, at(raw_past_unicode, "\xF4"), "Invalid encoding"},
+      {"a raw control character", control, at(control, "\x01"), "Invalid escape"},
       {"not JSON", "{\"format\":", 10, "not JSON"},
       {"a NUL inside", good + std::string(1, '\0') + "x", good.size(), "NUL"},
       {"invalid UTF-8", OneValue("{\"kind\":\"string\",\"text\":\"\xC0\x80\"}"), 0, "not JSON"},
@@ -390,17 +443,50 @@ TEST(Refusal, BadJsonIsRefusedWithItsOffset) {
   EXPECT_EQ(Observe(*target.store), target.before);
 }
 
+// Documents whose every prefix must be refused.
+Ref<clsKestrum> WithAReference() {
+  Ref<clsKestrum> store = TwoTypes();
+  SetValue(*store, 2, 1, 1, ReferenceTo(*store, 1, 2));
+  return store;
+}
+
+// Arrays (nested, of references), texts of odd units and a detached current
+// object: every part of the document has its cut.
+Ref<clsKestrum> OfEveryPart() {
+  using tavelind::testing::MakeArray;
+  Ref<clsKestrum> store = WithAReference();
+  const char16_t odd[] = {0, u'"', u'\\', u'\xE9', u'\xD83D', u'\xDE00', u'\xDC00'};
+  SetValue(*store, 1, 1, 2, Variant(std::u16string_view(odd, 7)));
+  SetValue(*store, 1, 2, 2, Variant(0.1));
+  VARIANT inner = MakeArray<Variant>(VT_I4, {{1, 0}}, {Variant(int32_t{7})});
+  VARIANT outer = MakeArray<Variant>(
+      VT_VARIANT, {{3, 1}},
+      {Variant(u"a\xD800"), Variant::Adopt(inner), ReferenceTo(*store, 1, 1)});
+  SetValue(*store, 2, 1, 2, Variant::Adopt(outer));
+  store->Choose(1, 1, Variant::Null());
+  store->clsObject()->CurrentObjectPropertyCount(1);
+  store->clsObject()->SetPropertyName(u"\xDFFF", 1);
+  store->clsObject()->SetPropertyValue(Variant(int64_t{-5}), 1);
+  return store;
+}
+
 TEST(Refusal, EveryPrefixOfAJsonDocumentIsRefused) {
-  Ref<clsKestrum> source = TwoTypes();
-  SetValue(*source, 2, 1, 1, ReferenceTo(*source, 1, 2));
-  const std::string json = tavelind::ExportStoreJson(*source);
-  DropReferences(*source);
-  Target target;
-  for (size_t size = 0; size < json.size(); ++size) {
-    EXPECT_THROW(tavelind::ImportStoreJson(*target.store, json.substr(0, size)), StoreFormatError)
-        << size;
+  for (Ref<clsKestrum> (*make)() : {WithAReference, OfEveryPart}) {
+    Ref<clsKestrum> source = make();
+    const std::string json = tavelind::ExportStoreJson(*source);
+    DropReferences(*source);
+    Target target;
+    for (size_t size = 0; size < json.size(); ++size) {
+      EXPECT_THROW(tavelind::ImportStoreJson(*target.store, json.substr(0, size)), StoreFormatError)
+          << size << " of " << json;
+    }
+    EXPECT_EQ(Observe(*target.store), target.before);
+    // The whole document imports.
+    Ref<clsKestrum> whole = clsKestrum::Create();
+    tavelind::ImportStoreJson(*whole, json);
+    EXPECT_EQ(tavelind::ExportStoreJson(*whole), json);
+    DropReferences(*whole);
   }
-  EXPECT_EQ(Observe(*target.store), target.before);
 }
 
 // --- loading as one step ----------------------------------------------------

@@ -203,6 +203,52 @@ TEST(RoundTrip, FullObjectOfLongTexts) {
   }
 }
 
+// A JSON string's escapes are the text's UTF-16 code units, paired or not,
+// and the text then exports and imports again unchanged.
+struct EscapedText {
+  const char* label;
+  const char* json;  // between the quotes
+  std::u16string units;
+};
+
+const EscapedText kEscapedTexts[] = {
+    {"lone high surrogate", R"(a\uD800z)", u"a\xD800z"},
+    {"lone low surrogate", R"(\uDC00)", u"\xDC00"},
+    {"reversed pair", R"(\uDC00\uD800)", u"\xDC00\xD800"},
+    {"high surrogate before a plain character", R"(\udbff\u0041)", u"\xDBFF\x41"},
+    {"escaped pair", R"(\uD83D\uDE00)", u"\xD83D\xDE00"},
+    {"astral character as UTF-8", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+    {"NUL", R"(\u0000x\u0000)", std::u16string(u"\0x\0", 3)},
+    {"BMP escapes, either case", R"(\u00e9\u4E2D\uFFFF)", u"\xE9\x4E2D\xFFFF"},
+    {"BMP as UTF-8", "\xC3\xA9\xE4\xB8\xAD", u"\xE9\x4E2D"},
+    {"short escapes", R"(\"\\\/\b\f\n\r\t)", u"\"\\/\b\f\n\r\t"},
+    {"escapes between UTF-8", "\xC3\xA9\\uDFFF\xC3\xA9", u"\xE9\xDFFF\xE9"},
+    {"empty", "", u""},
+};
+
+std::string DocumentWithText(const std::string& name, const std::string& text) {
+  return R"({"format":"tavelind-store","version":1,"types":[[{"count":1,"properties":[)"
+         R"({"name":")" + name + R"(","value":{"kind":"string","text":")" + text +
+         R"("}}]}]],"cursor":{"typeCount":1,"currentTypeObjectsCount":1,"currentTypeIndex":1,)"
+         R"("currentObjectIndex":1,"errorCode":0,"current":{"in":"none"}}})";
+}
+
+TEST(RoundTrip, JsonStringEscapesAreTheTextsCodeUnits) {
+  for (const EscapedText& c : kEscapedTexts) {
+    Ref<clsKestrum> store = clsKestrum::Create();
+    tavelind::ImportStoreJson(*store, DocumentWithText(c.json, c.json));
+    const StoredObject& object = *tavelind::internal::ContentAccess::Object(*store, 1, 1);
+    EXPECT_EQ(Units(object.PropertyNameAt(1)), Units(c.units)) << c.label;
+    ASSERT_TRUE(object.PropertyValueAt(1).is_string()) << c.label;
+    EXPECT_EQ(Units(object.PropertyValueAt(1).string()), Units(c.units)) << c.label;
+    const std::string exported = tavelind::ExportStoreJson(*store);
+    Ref<clsKestrum> again = clsKestrum::Create();
+    tavelind::ImportStoreJson(*again, exported);
+    EXPECT_EQ(Observe(*again), Observe(*store)) << c.label;
+    EXPECT_EQ(tavelind::ExportStoreJson(*again), exported) << c.label;
+  }
+}
+
 // Builds a store whose values refer to its own objects.
 Ref<clsKestrum> StoreWithReferences() {
   Ref<clsKestrum> store = clsKestrum::Create();
