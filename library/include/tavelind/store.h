@@ -221,8 +221,10 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // their item is not Missing (a Missing item with a name is never met).
   // Direction is "" or "Down", or "Up"; anything else is fault 13. Returns
   // the position of the property that met the last criterion given, with
-  // the cursor on its object, or 0 with the cursor reset. A comparison that
-  // cannot be made throws TypeMismatchError, the cursor reset.
+  // the cursor on its object, or 0 with the cursor reset. A criterion with
+  // a name compares only the values of properties of that name: whatever a
+  // property of another name holds, it neither meets nor fails it. A
+  // comparison that cannot be made throws TypeMismatchError, the cursor reset.
   int16_t Search(const Variant& ObjectMatchedItem, std::u16string_view ObjectItem = {},
                  int16_t StartTypeIndex = 0, int16_t StartObjectIndex = 0,
                  int16_t StartPropertyIndex = 0, std::u16string_view Direction = {},
@@ -240,9 +242,10 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // from its start position in walking order, with the same results,
   // cursor, ErrorCode and exceptions as the walk. It is built at the first
   // search and again at the first search after any change to the store or
-  // to any of its objects' properties; it stands aside (every search walks)
-  // while the store holds a value whose comparison can throw or call back
-  // (objects, arrays, error values). It takes about 14 bytes per property;
+  // to any of its objects' properties; while the store holds a value whose
+  // comparison can throw or call back (objects, arrays, error values) it
+  // answers only searches whose every criterion has a name that no such
+  // value's property has, and the others walk. It takes about 14 bytes per property;
   // switching it off frees it. Worth it for runs of searches between edits.
   void UseSearchIndex(bool on);
   bool UsesSearchIndex() const noexcept { return search_index_ != nullptr; }

@@ -79,6 +79,7 @@ inline std::string Show(const Value& v) {
     case Value::kDouble: out << "double " << v.number; break;
     case Value::kBool: return v.number ? "True" : "False";
     case Value::kString: return Utf8(v.text);
+    case Value::kError: out << "error " << int32_t(v.number); break;
     case Value::kArray:
       out << "Array from " << v.number << " (";
       for (size_t i = 0; i < v.elements.size(); ++i) out << (i ? ", " : "") << Show(v.elements[i]);
@@ -144,6 +145,7 @@ inline Variant ToVariant(const Value& v) {
     case Value::kDouble: return Variant(double(v.number));
     case Value::kBool: return Variant::Boolean(v.number != 0);
     case Value::kString: return Variant(std::u16string_view(v.text));
+    case Value::kError: return Variant::Error(int32_t(v.number));
     case Value::kArray: {
       std::vector<Variant> elements;
       for (const Value& e : v.elements) elements.push_back(ToVariant(e));
@@ -191,6 +193,9 @@ inline std::optional<Value> FromVariant(const Variant& v) {
       }
       return Value::Array(int(lower), std::move(elements));
     }
+    case VT_ERROR:
+      if (v.is_missing()) return Value::Missing();
+      return Value::Error(raw.scode);
     default:
       if (v.is_missing()) return Value::Missing();
       return std::nullopt;
@@ -349,6 +354,7 @@ class Generator {
       case 6: return OtherNumber(Pick<double>({0.0, 1.0, 2.0, 2.5, -1.0}, 60));
       case 7:
         if (Chance(60)) return ArrayValue();
+        if (Chance(30)) return Value::Error(Pick<int32_t>({int32_t(E_FAIL), int32_t(0x800A0009u), 0}, 90));
         [[fallthrough]];
       default:
         return Value::String(Pick<std::u16string>({u"x", u"y", u"", u"1", u"X", u"值", u"x "}, 70));

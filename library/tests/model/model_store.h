@@ -17,6 +17,7 @@ struct Value {
     kEmpty, kNull, kMissing, kInt16, kInt32, kDouble, kBool, kString,
     kInt8, kByte, kUInt16, kUInt32, kSingle, kCurrency,  // numbers of the other kinds
     kArray,  // a vector of variants: its lower bound in `number`, its elements
+    kError,  // an error value: its code in `number`
   };
   Kind kind = kEmpty;
   double number = 0;  // integers, doubles, and Booleans as -1 / 0
@@ -36,9 +37,11 @@ struct Value {
   static Value Array(int lower, std::vector<Value> elements) {
     return {kArray, double(lower), {}, std::move(elements)};
   }
+  static Value Error(int32_t code) { return {kError, double(code), {}, {}}; }
 
   bool is_number() const {
-    return kind != kEmpty && kind != kNull && kind != kMissing && kind != kString && kind != kArray;
+    return kind != kEmpty && kind != kNull && kind != kMissing && kind != kString &&
+           kind != kArray && kind != kError;
   }
   // Whether a number kind holds v exactly (Booleans hold -1 and 0).
   static bool Holds(Kind kind, double v) {
@@ -59,11 +62,12 @@ struct Value {
   }
 };
 
-// Whether comparing the two fails with the type mismatch: an array against
-// anything but Null (Null is never equal, and never a fault).
+// Whether comparing the two fails with the type mismatch: an array or an
+// error value against anything but Null (Null is never equal, and never a
+// fault).
 inline bool Uncomparable(const Value& a, const Value& b) {
-  return (a.kind == Value::kArray || b.kind == Value::kArray) && a.kind != Value::kNull &&
-         b.kind != Value::kNull;
+  auto fails = [](const Value& v) { return v.kind == Value::kArray || v.kind == Value::kError; };
+  return (fails(a) || fails(b)) && a.kind != Value::kNull && b.kind != Value::kNull;
 }
 
 // Equality as the search sees it.
@@ -271,9 +275,10 @@ class Store {
         bool met = false;
         for (int p = first; step > 0 ? p <= last : p >= last; p += step) {
           const Property& prop = obj.props[size_t(p - 1)];
-          // Compared whatever the name, as the store compares what may fail.
+          // A named criterion looks at properties of its name only.
+          if (!c[k].name.empty() && prop.name != c[k].name) continue;
           if (Uncomparable(prop.value, c[k].item)) throw Mismatch{};
-          if ((c[k].name.empty() || prop.name == c[k].name) && Equal(prop.value, c[k].item)) {
+          if (Equal(prop.value, c[k].item)) {
             pos = p;
             met = true;
             break;
