@@ -49,6 +49,15 @@ void clsKestrum::ReportError(Fault fault) {
   }
 }
 
+void clsKestrum::ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached) {
+  try {
+    ReportError(fault);
+  } catch (const FaultError&) {
+    SetCursor(std::move(detached), 0, 0, 0);  // raised, the cursor is reset as after the box
+    throw;
+  }
+}
+
 Ref<StoredObject> clsKestrum::NewObject() const {
   Ref<StoredObject> object = StoredObject::Create();
   object->fault_mode_ = fault_mode_;
@@ -150,13 +159,13 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   bool removed = false;
   if (ObjectIndex != 0) {
     if (n == 0) {
-      ReportError(Fault::kNoObjectToDelete);
+      ReportBeforeReset(Fault::kNoObjectToDelete, detached);
     } else {
       if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
       auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
-        ReportError(Fault::kNoObjectToDelete);
+        ReportBeforeReset(Fault::kNoObjectToDelete, detached);
       } else {
         if (ObjectIndex < 0 || ObjectIndex > m) ObjectIndex = m;
         ++changes_;
@@ -166,7 +175,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
       }
     }
   } else if (n == 0) {
-    ReportError(Fault::kNoTypeToDelete);
+    ReportBeforeReset(Fault::kNoTypeToDelete, detached);
   } else {
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
     ++changes_;

@@ -2,6 +2,7 @@
 // that the store's objects follow it whenever they were made.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "box_recorder.h"
@@ -37,6 +38,69 @@ TEST(FaultModeTest, EachModeReportsAStoreFault) {
     EXPECT_EQ(boxes.Take().size(), c.boxes);
     EXPECT_EQ(store->ErrorCode(), 3);
     EXPECT_EQ(store->CurrentTypeIndex(), 0);  // reset as after the box
+  }
+}
+
+// Raised, every store fault leaves the cursor reset as after its box: a new
+// detached object at 0, 0, 0, whether the box comes before the reset or after.
+TEST(FaultModeTest, ARaisedStoreFaultResetsTheCursor) {
+  struct Case {
+    const char* label;
+    bool filled;  // one type of one object and an empty type, else no type
+    std::function<void(clsKestrum&)> call;
+    Fault fault;
+  };
+  const Case cases[] = {
+      {"AddNew of an object", false, [](clsKestrum& s) { s.AddNew(1, 1); }, Fault::kAddTypeFirst},
+      {"Choose", false, [](clsKestrum& s) { s.Choose(1, 1); }, Fault::kNoTypes},
+      {"Delete of an object", false, [](clsKestrum& s) { s.Delete(1, 1); },
+       Fault::kNoObjectToDelete},
+      {"Delete of a type", false, [](clsKestrum& s) { s.Delete(1, 0); }, Fault::kNoTypeToDelete},
+      {"Copy", false, [](clsKestrum& s) { s.Copy(1, 1, 1, 1); }, Fault::kNoTypes},
+      {"Delete in an empty type", true, [](clsKestrum& s) { s.Delete(2, 1); },
+       Fault::kNoObjectToDelete},
+      {"Choose with a bad PointToNothing", true,
+       [](clsKestrum& s) { s.Choose(1, 1, Variant(u"x")); }, Fault::kBadPointToNothing},
+      {"Choose in an empty type", true, [](clsKestrum& s) { s.Choose(2, 1); },
+       Fault::kTypeIsEmpty},
+      {"Search with a bad direction", true,
+       [](clsKestrum& s) { s.Search(Variant(u"x"), u"", 0, 0, 0, u"sideways"); },
+       Fault::kBadDirection},
+      {"Copy with a bad option", true, [](clsKestrum& s) { s.Copy(1, 1, 1, 1, u"bad"); },
+       Fault::kBadOption},
+      {"Copy in an empty type", true, [](clsKestrum& s) { s.Copy(Scope::kOneObject, 2); },
+       Fault::kTypeIsEmpty},
+      {"Move in an empty type", true, [](clsKestrum& s) { s.Move(Scope::kOneObject, 2); },
+       Fault::kTypeIsEmpty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::BoxRecorder boxes;
+    auto store = clsKestrum::Create();
+    if (c.filled) {
+      store->AddNew();
+      store->AddNew(1, 1);
+      store->AddNew(2, 0);
+      ASSERT_TRUE(store->Choose(1, 1));
+    } else {
+      store->clsObject(clsObject::Create());
+    }
+    store->SetFaultMode(FaultMode::kRaise);
+    const Ref<clsObject> before = store->clsObject();
+    const int16_t types = store->TypeCount();
+    try {
+      c.call(*store);
+      ADD_FAILURE() << "nothing raised";
+    } catch (const FaultError& e) {
+      EXPECT_EQ(e.fault(), c.fault);
+    }
+    EXPECT_EQ(store->ErrorCode(), static_cast<uint8_t>(c.fault));
+    EXPECT_NE(store->clsObject().get(), before.get());
+    EXPECT_EQ(store->CurrentTypeIndex(), 0);
+    EXPECT_EQ(store->CurrentObjectIndex(), 0);
+    EXPECT_EQ(store->CurrentTypeObjectsCount(), 0);
+    EXPECT_EQ(store->TypeCount(), types);
+    EXPECT_TRUE(boxes.Take().empty());
   }
 }
 

@@ -295,6 +295,9 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // The fault as the mode says; in kBox the code is kept when the box was
   // closed with OK.
   void ReportError(Fault fault);
+  // The same for a fault whose box comes before the cursor reset: raised,
+  // the cursor is reset to `detached` before the error leaves.
+  void ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached);
   // A new object of the library's own, in the store's fault mode.
   Ref<StoredObject> NewObject() const;
   // Gives every object the store holds, and its cursor, the store's mode.
