@@ -41,8 +41,9 @@
 //
 // Threads. A store and its objects belong to the thread that made them.
 // From any other thread, the operations (AddNew, Choose, Delete, Search,
-// Copy, Move, UseSearchIndex, SetFaultMode) and the objects' accessors throw
-// WrongThreadError (errors.h) having done nothing; the noexcept reads
+// Copy, Move, UseSearchIndex, SetFaultMode, the whole-type calls) and the
+// objects' accessors throw WrongThreadError (errors.h) having done nothing;
+// the noexcept reads
 // (ErrorCode, the counts and indexes, clsObject, types) and the cursor's
 // setter are not checked and are the caller's to keep on that thread.
 // References (Ref, AddRef, Release) may be taken and let go anywhere; the
@@ -65,6 +66,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <vector>
@@ -122,6 +124,23 @@ struct SearchQuery {
   int16_t start_object = 0;
   int16_t start_property = 0;
   Direction direction = Direction::kDown;
+};
+
+// A whole type's property values or names at once: cell (o, p) is object
+// o's property p, both from 1, over `objects` rows and `positions` columns
+// (the longest object's count); a cell past an object's count holds T().
+// The objects vary fastest, as in an automation array's first dimension.
+template <class T>
+struct TypeTable {
+  int16_t objects = 0;
+  int16_t positions = 0;
+  std::vector<T> cells;  // objects * positions of them
+
+  T& at(int16_t o, int16_t p) { return cells[Index(o, p)]; }
+  const T& at(int16_t o, int16_t p) const { return cells[Index(o, p)]; }
+  size_t Index(int16_t o, int16_t p) const noexcept {
+    return static_cast<size_t>(o - 1) + static_cast<size_t>(p - 1) * static_cast<size_t>(objects);
+  }
 };
 
 // A read-only list: Count() and Item(1..Count()). It shows the list as it is
@@ -272,6 +291,18 @@ class TAVELIND_API clsKestrum : public RefCounted {
             int16_t to_type = 0, int16_t to_object = 0);
   bool Move(Scope scope, int16_t from_type = 0, int16_t from_object = 0,
             int16_t to_type = 0, int16_t to_object = 0);
+
+  // Whole types in one call, without the cursor, ErrorCode or a box:
+  // TypeIndex is 1..TypeCount() (else std::out_of_range, nothing done).
+  // The reads copy every value (an object value's AddRef is the only
+  // callers' code they run, after its cell is read). SetTypeValues takes a
+  // table with one row per object of the type (else std::invalid_argument,
+  // nothing written) and writes each object's properties up to its count,
+  // as that count stands at each write (letting go of an old value may run
+  // callers' code); the cells past it are dropped.
+  TypeTable<Variant> TypeValues(int16_t TypeIndex) const;
+  TypeTable<std::u16string> TypeNames(int16_t TypeIndex) const;
+  void SetTypeValues(int16_t TypeIndex, TypeTable<Variant> values);
 
   // The content, read-only, for callers that walk it without the cursor:
   //   for (int t = 1; t <= store->types().Count(); ++t)

@@ -1,6 +1,9 @@
 // _clsKestrum3's own slots: the content as collections, the fault mode, the
 // search index, and whole types in one call.
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "collection_face.h"
 #include "kestrum_face.h"
@@ -9,38 +12,23 @@
 namespace tavelind::automation {
 namespace {
 
-// The type at a position the caller gave: no default position, no box.
-const ObjectType* TypeAt(const clsKestrum& store, SHORT position) noexcept {
-  if (position < 1 || position > store.TypeCount()) return nullptr;
-  return &store.types().Item(position);
-}
-
-// An objects-by-properties array (the first dimension the objects, both
-// from 1) with one cell per object and position up to the longest object.
-template <class Cell>
-HRESULT TypeArray(const ObjectType& type, VARIANT* out, Cell&& cell) {
-  const auto objects = type.objects();
-  const int m = objects.Count();
-  int k = 0;
-  for (int o = 1; o <= m; ++o)
-    if (objects.Item(o).CurrentObjectPropertyCount() > k)
-      k = objects.Item(o).CurrentObjectPropertyCount();
-  SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(m), 1}, {static_cast<ULONG>(k), 1}};
+// A table as an objects-by-positions array (both dimensions from 1; the
+// first, the objects, varies fastest, as the table's cells do).
+template <class T, class Cell>
+HRESULT HandOutTable(TypeTable<T>&& table, VARIANT* out, Cell&& cell) {
+  SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(table.objects), 1},
+                              {static_cast<ULONG>(table.positions), 1}};
   SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
   if (array == nullptr) return E_OUTOFMEMORY;
-  void* data = nullptr;
-  if (m > 0 && k > 0) {
+  if (!table.cells.empty()) {
+    void* data = nullptr;
     if (FAILED(SafeArrayAccessData(array, &data))) {
       SafeArrayDestroy(array);
       return E_UNEXPECTED;
     }
-    auto* cells = static_cast<VARIANT*>(data);  // the first dimension varies fastest
+    auto* cells = static_cast<VARIANT*>(data);
     try {
-      for (int o = 1; o <= m; ++o) {
-        const StoredObject& object = objects.Item(o);
-        for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
-          cells[(o - 1) + static_cast<size_t>(p - 1) * m] = cell(object, p).Detach();
-      }
+      for (size_t i = 0; i < table.cells.size(); ++i) cells[i] = cell(std::move(table.cells[i]));
     } catch (...) {
       SafeArrayUnaccessData(array);
       SafeArrayDestroy(array);
@@ -52,6 +40,19 @@ HRESULT TypeArray(const ObjectType& type, VARIANT* out, Cell&& cell) {
   out->vt = VT_ARRAY | VT_VARIANT;
   out->parray = array;
   return S_OK;
+}
+
+// Runs a whole-type call; a type position out of range is DISP_E_BADINDEX,
+// a table that does not fit the type E_INVALIDARG.
+template <class F>
+HRESULT WholeType(F&& body) {
+  try {
+    return body();
+  } catch (const std::out_of_range&) {
+    return DISP_E_BADINDEX;
+  } catch (const std::invalid_argument&) {
+    return E_INVALIDARG;
+  }
 }
 
 }  // namespace
@@ -121,13 +122,10 @@ HRESULT KestrumFace::GetValues(SHORT TypeIndex, VARIANT* values) {
   ::automation::InitVariant(values);
   const auto hold = Hold();
   return Guard([&] {
-    const ObjectType* type = TypeAt(object_, TypeIndex);
-    if (type == nullptr) return DISP_E_BADINDEX;
-    const Ref<const ObjectType> held(type);
-    // Copies of this library's values; an object value's AddRef is the one
-    // call that runs callers' code, after its cell is read.
-    return TypeArray(*type, values,
-                     [](const StoredObject& o, int16_t p) { return o.PropertyValueAt(p); });
+    return WholeType([&] {
+      return HandOutTable(object_.TypeValues(TypeIndex), values,
+                          [](Variant&& v) { return v.Detach(); });
+    });
   });
 }
 
@@ -135,10 +133,9 @@ HRESULT KestrumFace::GetNames(SHORT TypeIndex, VARIANT* names) {
   if (names == nullptr) return E_POINTER;
   ::automation::InitVariant(names);
   return Guard([&] {
-    const ObjectType* type = TypeAt(object_, TypeIndex);
-    if (type == nullptr) return DISP_E_BADINDEX;
-    return TypeArray(*type, names, [](const StoredObject& o, int16_t p) {
-      return Variant(o.PropertyNameAt(p));
+    return WholeType([&] {
+      return HandOutTable(object_.TypeNames(TypeIndex), names,
+                          [](std::u16string&& name) { return Variant(name).Detach(); });
     });
   });
 }
@@ -146,46 +143,41 @@ HRESULT KestrumFace::GetNames(SHORT TypeIndex, VARIANT* names) {
 HRESULT KestrumFace::SetValues(SHORT TypeIndex, VARIANT Values) {
   const auto hold = Hold();
   return Guard([&] {
-    const ObjectType* type = TypeAt(object_, TypeIndex);
-    if (type == nullptr) return DISP_E_BADINDEX;
-    const VARIANT* given = &Values;
-    if (given->vt == (VT_BYREF | VT_VARIANT) && given->pvarVal != nullptr) given = given->pvarVal;
-    if ((given->vt & ~VT_BYREF) != (VT_ARRAY | VT_VARIANT)) return E_INVALIDARG;
-    SAFEARRAY* array = (given->vt & VT_BYREF) ? *given->pparray : given->parray;
-    if (array == nullptr || SafeArrayGetDim(array) != 2) return E_INVALIDARG;
-    LONG low[2], high[2];
-    for (UINT d = 0; d < 2; ++d) {
-      if (FAILED(SafeArrayGetLBound(array, d + 1, &low[d])) ||
-          FAILED(SafeArrayGetUBound(array, d + 1, &high[d])))
-        return E_INVALIDARG;
-    }
-    // Read whole before anything is written: a refused array changes nothing.
-    const Ref<const ObjectType> held(type);
-    std::vector<Ref<StoredObject>> objects;
-    for (int o = 1; o <= type->objects().Count(); ++o)
-      objects.emplace_back(const_cast<StoredObject*>(&type->objects().Item(o)));
-    const LONG rows = high[0] - low[0] + 1, columns = high[1] - low[1] + 1;
-    if (rows != static_cast<LONG>(objects.size())) return E_INVALIDARG;
-    std::vector<Variant> cells;
-    cells.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    for (LONG p = 0; p < columns; ++p) {
-      for (LONG o = 0; o < rows; ++o) {
-        LONG at[2] = {low[0] + o, low[1] + p};
-        VARIANT cell;
-        const HRESULT hr = SafeArrayGetElement(array, at, &cell);
-        if (FAILED(hr)) return hr;
-        cells.push_back(Variant::Adopt(cell));
+    return WholeType([&]() -> HRESULT {
+      if (TypeIndex < 1 || TypeIndex > object_.TypeCount()) return DISP_E_BADINDEX;
+      const VARIANT* given = &Values;
+      if (given->vt == (VT_BYREF | VT_VARIANT) && given->pvarVal != nullptr)
+        given = given->pvarVal;
+      if ((given->vt & ~VT_BYREF) != (VT_ARRAY | VT_VARIANT)) return E_INVALIDARG;
+      SAFEARRAY* array = (given->vt & VT_BYREF) ? *given->pparray : given->parray;
+      if (array == nullptr || SafeArrayGetDim(array) != 2) return E_INVALIDARG;
+      LONG low[2], high[2];
+      for (UINT d = 0; d < 2; ++d) {
+        if (FAILED(SafeArrayGetLBound(array, d + 1, &low[d])) ||
+            FAILED(SafeArrayGetUBound(array, d + 1, &high[d])))
+          return E_INVALIDARG;
       }
-    }
-    // Each write may release a caller's value, whose code may change the
-    // objects: every position is checked against the count as it then is.
-    for (LONG o = 0; o < rows; ++o) {
-      StoredObject& object = *objects[static_cast<size_t>(o)];
-      for (LONG p = 0; p < columns && p < object.CurrentObjectPropertyCount(); ++p)
-        object.SetPropertyValue(std::move(cells[static_cast<size_t>(o + p * rows)]),
-                                static_cast<int16_t>(p + 1));
-    }
-    return S_OK;
+      const LONG rows = high[0] - low[0] + 1, columns = high[1] - low[1] + 1;
+      if (rows != object_.types().Item(TypeIndex).objects().Count() || columns < 0 ||
+          columns > kMaxCount)
+        return E_INVALIDARG;
+      // Read whole before anything is written: a refused array changes nothing.
+      TypeTable<Variant> table;
+      table.objects = static_cast<int16_t>(rows);
+      table.positions = static_cast<int16_t>(columns);
+      table.cells.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+      for (LONG p = 0; p < columns; ++p) {
+        for (LONG o = 0; o < rows; ++o) {
+          LONG at[2] = {low[0] + o, low[1] + p};
+          VARIANT cell;
+          const HRESULT hr = SafeArrayGetElement(array, at, &cell);
+          if (FAILED(hr)) return hr;
+          table.cells.push_back(Variant::Adopt(cell));
+        }
+      }
+      object_.SetTypeValues(TypeIndex, std::move(table));
+      return S_OK;
+    });
   });
 }
 
