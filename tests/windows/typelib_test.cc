@@ -231,6 +231,8 @@ void CheckCoclass(ITypeInfo* info, const AutomationTypeDesc& type) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Unbuffered: what was found before a crash still reaches the log.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc != 2) return 2;
   ComPtr<ITypeLib> lib;
   const HRESULT hr = LoadTypeLibEx(reinterpret_cast<LPCOLESTR>(argv[1]), REGKIND_NONE, lib.put());
