@@ -158,19 +158,26 @@ bool SearchIndex::Ready(const clsKestrum& store) {
       slots_ = {};
       postings_ = {};
       unanswered_ = {};
+      aside_names_ = {};
       return false;
     }
   }
-  return !stands_aside_;
+  return true;
+}
+
+bool SearchIndex::AwayFromAside(std::u16string_view name) const noexcept {
+  if (name.empty()) return false;
+  return !std::binary_search(aside_names_.data(), aside_names_.data() + aside_names_.size(),
+                             TextHash(name));
 }
 
 void SearchIndex::Build(const clsKestrum& store) {
   built_ = false;
-  stands_aside_ = false;
   covered_ = 0;
   slots_.clear();
   postings_.clear();
   unanswered_.clear();
+  aside_names_.clear();
   const uint64_t epoch = EditEpoch();
 
   struct Entry {
@@ -185,7 +192,6 @@ void SearchIndex::Build(const clsKestrum& store) {
     for (int o = 1; o <= m; ++o) {
       StoredObject& object = *ContentAccess::Object(store, t, o);
       object.watched_ = true;  // every object, so that any edit is seen
-      if (stands_aside_) continue;
       const int16_t count = object.CurrentObjectPropertyCount();
       bool unanswered = false;
       object_keys.clear();
@@ -193,13 +199,12 @@ void SearchIndex::Build(const clsKestrum& store) {
         Keys keys;
         const Standing standing = Classify(object.PropertyValueAt(static_cast<int16_t>(p)), &keys);
         if (standing == Standing::kAside) {
-          stands_aside_ = true;
-          break;
+          aside_names_.push_back(object.NameHashAt(static_cast<int16_t>(p)));
+          continue;
         }
         if (standing == Standing::kUnanswered) unanswered = true;
         for (int k = 0; k < keys.count; ++k) object_keys.push_back(keys.hash[k]);
       }
-      if (stands_aside_) continue;
       const Place place = static_cast<Place>(t) << 16 | static_cast<Place>(o);
       // Pointers, not iterators: the library's code keeps to symbols that
       // let it be unloaded.
@@ -211,47 +216,49 @@ void SearchIndex::Build(const clsKestrum& store) {
       if (count > 0) covered_ += static_cast<size_t>(count);
     }
   }
-  if (stands_aside_) {
-    unanswered_ = {};
-    covered_ = 0;
-  } else {
-    // Sorted by hash, stably (walking order stays within one hash), so that
-    // the slots below are filled from left to right, not at random.
-    {
-      std::vector<Entry> sorted(entries.size());
-      // Three passes of 11 bits: few enough buckets for the scatter to stay
-      // in the caches.
-      std::vector<uint32_t> at(size_t{1} << 11);
-      for (const int shift : {0, 11, 22}) {
-        std::fill(at.begin(), at.end(), 0);
-        for (const Entry& e : entries) ++at[(e.hash >> shift) & 0x7FF];
-        uint32_t start = 0;
-        for (uint32_t& a : at) start += std::exchange(a, start);
-        for (const Entry& e : entries) sorted[at[(e.hash >> shift) & 0x7FF]++] = e;
-        entries.swap(sorted);
-      }
+  {
+    // The aside names sorted, once each, for a binary search per criterion.
+    uint32_t* const first = aside_names_.data();
+    uint32_t* const end = first + aside_names_.size();
+    std::sort(first, end);
+    aside_names_.resize(static_cast<size_t>(std::unique(first, end) - first));
+  }
+  // Sorted by hash, stably (walking order stays within one hash), so that
+  // the slots below are filled from left to right, not at random.
+  {
+    std::vector<Entry> sorted(entries.size());
+    // Three passes of 11 bits: few enough buckets for the scatter to stay
+    // in the caches.
+    std::vector<uint32_t> at(size_t{1} << 11);
+    for (const int shift : {0, 11, 22}) {
+      std::fill(at.begin(), at.end(), 0);
+      for (const Entry& e : entries) ++at[(e.hash >> shift) & 0x7FF];
+      uint32_t start = 0;
+      for (uint32_t& a : at) start += std::exchange(a, start);
+      for (const Entry& e : entries) sorted[at[(e.hash >> shift) & 0x7FF]++] = e;
+      entries.swap(sorted);
     }
-    // Open addressing, at most four entries in five slots: counts first,
-    // then each slot's start, then the postings in walking order.
-    slots_.assign(std::max<size_t>(8, entries.size() + entries.size() / 4 + 1), Slot{0, 0});
-    std::vector<uint32_t> counts(slots_.size(), 0);
-    for (const Entry& e : entries) {
-      size_t i = Home(e.hash);
-      while (counts[i] != 0 && slots_[i].hash != e.hash) i = i + 1 == slots_.size() ? 0 : i + 1;
-      slots_[i].hash = e.hash;
-      ++counts[i];
-    }
-    uint32_t start = 0;
-    for (size_t i = 0; i < slots_.size(); ++i) {
-      slots_[i].end = start;  // the fill below moves it on to the slot's end
-      start += counts[i];
-    }
-    postings_.resize(entries.size());
-    for (const Entry& e : entries) {
-      size_t i = Home(e.hash);
-      while (counts[i] == 0 || slots_[i].hash != e.hash) i = i + 1 == slots_.size() ? 0 : i + 1;
-      postings_[slots_[i].end++] = e.place;
-    }
+  }
+  // Open addressing, at most four entries in five slots: counts first,
+  // then each slot's start, then the postings in walking order.
+  slots_.assign(std::max<size_t>(8, entries.size() + entries.size() / 4 + 1), Slot{0, 0});
+  std::vector<uint32_t> counts(slots_.size(), 0);
+  for (const Entry& e : entries) {
+    size_t i = Home(e.hash);
+    while (counts[i] != 0 && slots_[i].hash != e.hash) i = i + 1 == slots_.size() ? 0 : i + 1;
+    slots_[i].hash = e.hash;
+    ++counts[i];
+  }
+  uint32_t start = 0;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    slots_[i].end = start;  // the fill below moves it on to the slot's end
+    start += counts[i];
+  }
+  postings_.resize(entries.size());
+  for (const Entry& e : entries) {
+    size_t i = Home(e.hash);
+    while (counts[i] == 0 || slots_[i].hash != e.hash) i = i + 1 == slots_.size() ? 0 : i + 1;
+    postings_[slots_[i].end++] = e.place;
   }
   changes_ = store.changes_;
   epoch_ = epoch;

@@ -13,8 +13,11 @@
 // NaN equal nothing and are kept nowhere. Currency fractions and decimals
 // have no key: an object holding one is a candidate for every search
 // ("unanswered"). Values whose comparison can throw or run callers' code
-// (objects, arrays, error values, references, unknown kinds) make the index
-// stand aside: with such a value in the store every search walks.
+// (objects, arrays, error values, references, unknown kinds) have no key
+// either, and the names of their properties are kept ("aside names"): a
+// criterion with a name compares no property of another name, so the index
+// answers a search whose every criterion has a name outside them, and every
+// other search walks (a name sharing an aside name's hash walks too).
 //
 // Validity. The index describes the store as it was when built: the store's
 // change count, and an edit epoch that every setter of a watched object
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "property_hash.h"
 #include "tavelind/store.h"
 #include "tavelind/variant.h"
 
@@ -77,19 +81,21 @@ class SearchIndex {
     void Advance(size_t* next) const { up_ ? --*next : ++*next; }
   };
 
-  // Candidates for a search whose items item_at(0..count-1) returns (null
-  // for one left out), or false when the index cannot answer it exactly and
-  // the search must walk. Rebuilds a stale index first. The lists must not
-  // change while the candidates are used.
-  template <class ItemAt>
-  bool Plan(const clsKestrum& store, size_t count, ItemAt item_at, int16_t start_type,
-            int16_t start_object, bool up, Candidates* out) {
+  // Candidates for a search whose items and names item_at(0..count-1) and
+  // name_at(0..count-1) return (a null item for one left out), or false when
+  // the index cannot answer it exactly and the search must walk. Rebuilds a
+  // stale index first. The lists must not change while the candidates are
+  // used.
+  template <class ItemAt, class NameAt>
+  bool Plan(const clsKestrum& store, size_t count, ItemAt item_at, NameAt name_at,
+            int16_t start_type, int16_t start_object, bool up, Candidates* out) {
     if (!Ready(store)) return false;
     bool chosen = false;
     Places best;
     for (size_t i = 0; i < count; ++i) {
       const Variant* item = item_at(i);
-      if (item == nullptr) continue;
+      if (item == nullptr) continue;  // compares nothing
+      if (!aside_names_.empty() && !AwayFromAside(name_at(i))) return false;
       Places postings;
       switch (Answer(*item, &postings)) {
         case Answerable::kNo: return false;
@@ -109,7 +115,8 @@ class SearchIndex {
   // What the index holds, in bytes, and the property values it covers.
   size_t bytes() const noexcept {
     return sizeof(*this) + slots_.capacity() * sizeof(Slot) +
-           postings_.capacity() * sizeof(Place) + unanswered_.capacity() * sizeof(Place);
+           postings_.capacity() * sizeof(Place) + unanswered_.capacity() * sizeof(Place) +
+           aside_names_.capacity() * sizeof(uint32_t);
   }
   size_t covered_properties() const noexcept { return covered_; }
   // How many searches it answered (for tests).
@@ -130,9 +137,11 @@ class SearchIndex {
     kNotByKey,  // compares safely but has no key (or is Empty)
     kByKey,     // its postings are every object that may hold an equal value
   };
-  // Whether the index describes the store, rebuilt when stale; false when
-  // it stands aside.
+  // Whether the index describes the store, rebuilt when stale.
   bool Ready(const clsKestrum& store);
+  // Whether a criterion's name keeps it off every value without a key: a
+  // name, and none of the aside names' hashes.
+  bool AwayFromAside(std::u16string_view name) const noexcept;
   Answerable Answer(const Variant& item, Places* postings) const;
   void Start(const clsKestrum& store, Places postings, int16_t start_type,
              int16_t start_object, bool up, Candidates* out) const;
@@ -146,10 +155,10 @@ class SearchIndex {
   bool built_ = false;
   uint32_t changes_ = 0;
   uint64_t epoch_ = 0;
-  bool stands_aside_ = false;  // the store holds a value the index cannot face
   std::vector<Slot> slots_;
   std::vector<Place> postings_;
   std::vector<Place> unanswered_;
+  std::vector<uint32_t> aside_names_;  // name hashes, sorted, of the values without a key
   size_t covered_ = 0;
   uint64_t answered_ = 0;
 };

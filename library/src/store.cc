@@ -12,7 +12,7 @@ namespace tavelind {
 
 Ref<clsKestrum> clsKestrum::Create() { return Ref<clsKestrum>(new clsKestrum()); }
 
-clsKestrum::clsKestrum() : current_(tavelind::clsObject::Create()) {}
+clsKestrum::clsKestrum() : current_(NewObject()) {}
 
 clsKestrum::~clsKestrum() {
   // Objects that refer to one another would outlive the store: what only
@@ -33,10 +33,52 @@ void clsKestrum::SetCursor(Ref<tavelind::clsObject> object, int16_t type_index,
   CurrentTypeObjectsCount_ = objects_count;
 }  // the old current object goes last: its values' Release may call back
 
-void clsKestrum::ResetCursor() { SetCursor(tavelind::clsObject::Create(), 0, 0, 0); }
+void clsKestrum::ResetCursor() { SetCursor(NewObject(), 0, 0, 0); }
 
 void clsKestrum::ReportError(Fault fault) {
-  if (port::ShowWarning(FaultText(fault)) == IDOK) ErrorCode_ = static_cast<uint8_t>(fault);
+  switch (fault_mode_) {
+    case FaultMode::kBox:
+      if (port::ShowWarning(FaultText(fault)) == IDOK) ErrorCode_ = static_cast<uint8_t>(fault);
+      return;
+    case FaultMode::kRaise:
+      ErrorCode_ = static_cast<uint8_t>(fault);
+      throw FaultError(fault);
+    case FaultMode::kQuiet:
+      ErrorCode_ = static_cast<uint8_t>(fault);
+      return;
+  }
+}
+
+void clsKestrum::ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached) {
+  try {
+    ReportError(fault);
+  } catch (const FaultError&) {
+    SetCursor(std::move(detached), 0, 0, 0);  // raised, the cursor is reset as after the box
+    throw;
+  }
+}
+
+Ref<StoredObject> clsKestrum::NewObject() const {
+  Ref<StoredObject> object = StoredObject::Create();
+  object->fault_mode_ = fault_mode_;
+  return object;
+}
+
+void clsKestrum::SetFaultMode(FaultMode mode) {
+  CheckThread();  // it writes every object
+  fault_mode_ = mode;
+  SpreadFaultMode();
+}
+
+void clsKestrum::SpreadFaultMode() noexcept {
+  // Plain writes of a field: nothing here runs callers' code.
+  for (int t = 1; t <= ObjectsTypeCollection_.Count(); ++t) {
+    const auto& objects = ObjectsTypeCollection_.Item(t)->objects_;
+    for (int o = 1; o <= objects.Count(); ++o) objects.Item(o)->fault_mode_ = fault_mode_;
+  }
+  if (current_ != nullptr) {
+    if (StoredObject* stored = current_->AsStored()) stored->fault_mode_ = fault_mode_;
+  }
 }
 
 bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
@@ -47,7 +89,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   if (ObjectIndex == 0) {
     int type_index = TypeIndex;
     if (type_index <= 0 || type_index > n + 1) type_index = n + 1;
-    Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
+    Ref<tavelind::clsObject> detached = NewObject();
     Ref<ObjectType> type = MakeRef<ObjectType>();
     if (type_index == n + 1) ObjectsTypeCollection_.Add(std::move(type));
     else ObjectsTypeCollection_.AddBefore(std::move(type), type_index);
@@ -66,7 +108,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   const int m = objects.Count();
   int object_index = ObjectIndex;
   if (object_index < 0 || object_index > m + 1) object_index = m + 1;
-  Ref<StoredObject> object = StoredObject::Create();
+  Ref<StoredObject> object = NewObject();
   if (object_index == m + 1) objects.Add(object);
   else objects.AddBefore(object, object_index);
   ++changes_;
@@ -112,18 +154,18 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   Ref<ObjectType> removed_type;
   Ref<StoredObject> removed_object;
   // Made first, so that running out of memory cannot leave a half-done delete.
-  Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
+  Ref<tavelind::clsObject> detached = NewObject();
   const int16_t n = CountTypes();
   bool removed = false;
   if (ObjectIndex != 0) {
     if (n == 0) {
-      ReportError(Fault::kNoObjectToDelete);
+      ReportBeforeReset(Fault::kNoObjectToDelete, detached);
     } else {
       if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
       auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
-        ReportError(Fault::kNoObjectToDelete);
+        ReportBeforeReset(Fault::kNoObjectToDelete, detached);
       } else {
         if (ObjectIndex < 0 || ObjectIndex > m) ObjectIndex = m;
         ++changes_;
@@ -133,7 +175,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
       }
     }
   } else if (n == 0) {
-    ReportError(Fault::kNoTypeToDelete);
+    ReportBeforeReset(Fault::kNoTypeToDelete, detached);
   } else {
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
     ++changes_;

@@ -27,8 +27,9 @@ void MoveWithin(internal::Collection<T>& list, int from, int to) {
 
 // What the cursor names after a whole type is copied or moved: the object at
 // `o` of the type, or a new detached object when the type is empty.
-Ref<clsObject> ObjectOrDetached(const internal::Collection<Ref<StoredObject>>& objects, int16_t o) {
-  if (objects.Count() == 0) return clsObject::Create();
+Ref<clsObject> ObjectOrDetached(const internal::Collection<Ref<StoredObject>>& objects, int16_t o,
+                                Ref<StoredObject> detached) {
+  if (objects.Count() == 0) return detached;
   return objects.Item(o);
 }
 
@@ -100,7 +101,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
       duplicate->objects_.Add(std::move(copy));
     }
     const int16_t o = KeepOrLast(from_object, m);
-    Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o);
+    Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o, NewObject());
     if (t == n + 1) ObjectsTypeCollection_.Add(std::move(duplicate));
     else ObjectsTypeCollection_.AddBefore(std::move(duplicate), t);
     ++changes_;
@@ -154,7 +155,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     const auto& objects = moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
-    Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o);
+    Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o, NewObject());
     MoveWithin(ObjectsTypeCollection_, s, p);
     ++changes_;
     SetCursor(std::move(cursor), p, o, k);

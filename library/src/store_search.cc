@@ -34,13 +34,6 @@ namespace {
 
 using Criterion = internal::SearchItem;
 
-// Whether comparing a value with `item` may throw, by their kinds alone: a
-// search that already knows a property fails its name test may then skip
-// the value.
-inline bool ComparisonMayThrow(const Criterion& c, const Variant& value) noexcept {
-  return c.item_may_fail || internal::ComparisonCanFail(value.vt());
-}
-
 // Thrown when callers' code run by a comparison changed what the walk stands on.
 struct WalkChanged {};
 
@@ -74,19 +67,43 @@ struct Range {
 };
 
 // The scan of an object none of whose values can fail a comparison with the
-// item: hashes first, characters only where both allow a match. No
-// comparison here can throw or run callers' code, so no footing is needed.
+// item, for a criterion with no name: hashes first, characters only where
+// both allow a match. No comparison here can throw or run callers' code, so
+// no footing is needed.
 bool ScanByHashes(const StoredObject& object, const Range& range, const Criterion& c,
-                int16_t* position) {
-  const bool named = !c.name.empty();
+                  int16_t* position) {
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
-    if ((!named || object.NameHashAt(q) == c.name_hash) &&
-        (!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
-        (!named || object.PropertyNameAt(q) == c.name) &&
+    if ((!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
         VariantEquals(object.PropertyValueAt(q), *c.item)) {
       *position = q;
       return true;
+    }
+    if (p == range.last) return false;
+  }
+}
+
+// The scan for a criterion with a name: only the properties of that name are
+// compared, so a value under another name, whatever it holds, neither meets
+// nor fails it. The name's hash rules out most properties first; a value
+// whose comparison answers by the kinds alone is compared by hash and in
+// place, any other with the footing checked.
+bool ScanNamed(const StoredObject& object, const Range& range, const Criterion& c,
+               const internal::Footing& footing, int16_t* position) {
+  for (int p = range.first;; p += range.step) {
+    const auto q = static_cast<int16_t>(p);
+    if (object.NameHashAt(q) == c.name_hash && object.PropertyNameAt(q) == c.name) {
+      const Variant& value = object.PropertyValueAt(q);
+      bool passes;
+      if (!c.item_may_fail && !internal::ComparisonCanFail(value.vt()))
+        passes = (!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
+                 VariantEquals(value, *c.item);
+      else
+        passes = Compare(value, *c.item, footing);
+      if (passes) {
+        *position = q;
+        return true;
+      }
     }
     if (p == range.last) return false;
   }
@@ -97,25 +114,12 @@ bool ScanByHashes(const StoredObject& object, const Range& range, const Criterio
 bool Scan(const StoredObject& object, const Range& range, const Criterion& c,
           const internal::Footing& footing, int16_t* position) {
   if (range.empty()) return false;
+  if (!c.name.empty()) return ScanNamed(object, range, c, footing, position);
   if (!c.item_may_fail && !object.MayFailComparison())
     return ScanByHashes(object, range, c, position);
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
-    bool passes;
-    if (c.name.empty()) {
-      passes = Compare(object.PropertyValueAt(q), *c.item, footing);
-    } else {
-      // The value is compared even where the name differs, as the rule says,
-      // unless by their kinds the comparison can only answer and not fail.
-      const Variant& value = object.PropertyValueAt(q);
-      if (object.PropertyNameAt(q) == c.name) {
-        passes = Compare(value, *c.item, footing);
-      } else {
-        passes = false;
-        if (ComparisonMayThrow(c, value)) (void)Compare(value, *c.item, footing);
-      }
-    }
-    if (passes) {
+    if (Compare(object.PropertyValueAt(q), *c.item, footing)) {
       *position = q;
       return true;
     }
@@ -168,8 +172,8 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
   } else {
     // Made before the box, so that running out of memory afterwards cannot
     // leave a recorded code with the cursor not reset.
-    Ref<tavelind::clsObject> detached = tavelind::clsObject::Create();
-    ReportError(Fault::kBadDirection);
+    Ref<tavelind::clsObject> detached = NewObject();
+    ReportBeforeReset(Fault::kBadDirection, detached);
     SetCursor(std::move(detached), 0, 0, 0);
     return 0;
   }
@@ -230,8 +234,9 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
   const bool indexed =
       search_index_ != nullptr &&
       search_index_->Plan(
-          *this, criteria_count, [criteria](size_t i) { return criteria[i].item; }, start_type,
-          start_object, up, &candidates);
+          *this, criteria_count, [criteria](size_t i) { return criteria[i].item; },
+          [criteria](size_t i) { return criteria[i].name; }, start_type, start_object, up,
+          &candidates);
 
   const int16_t n = CountTypes();
   try {

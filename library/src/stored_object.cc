@@ -149,7 +149,7 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_un
     // The list stays as it is; the count makes it unreachable.
     count_ = PropertyCount;
     ++revision_;
-    port::ShowWarning(FaultText(Fault::kPropertyCountNotPositive));
+    ReportFault(Fault::kPropertyCountNotPositive);
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
@@ -161,9 +161,17 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_un
   // call this object back.
 }
 
+void StoredObject::ReportFault(Fault fault) const {
+  switch (fault_mode_) {
+    case FaultMode::kBox: port::ShowWarning(FaultText(fault)); return;
+    case FaultMode::kRaise: throw FaultError(fault);
+    case FaultMode::kQuiet: return;
+  }
+}
+
 int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const {
   if (count_ <= 0) {
-    port::ShowWarning(FaultText(uncounted));
+    ReportFault(uncounted);
     return 0;
   }
   if (PropertyIndex <= 0 || PropertyIndex > count_) return count_;
@@ -269,9 +277,43 @@ void StoredObject::PutCopy(int16_t position, const Variant& value) {
   PutValue(position, value);  // a copy of its own
 }
 
+int16_t StoredObject::PositionOf(std::u16string_view name) const noexcept {
+  for (int16_t p = 1; p <= count_; ++p)
+    if (PropertyNameAt(p) == name) return p;
+  return 0;
+}
+
+void StoredObject::AppendProperty(std::u16string_view name, Variant value) {
+  CheckThread();
+  CheckStorable(value.raw(), false);  // before anything changes
+  const int16_t kept = count_ > 0 ? count_ : 0;
+  if (kept >= kMaxCount) throw OverflowError();
+  const auto count = static_cast<int16_t>(kept + 1);
+  std::u16string own_name;
+  if (CurrentObjectProperty_.Holds(name.data())) name = own_name.assign(name);  // the old text goes
+  // Room for everything kept, so that nothing below fails half-way.
+  const size_t units = (kept > 0 ? CopyTextUnits() : 0) + name.size() + TextRoomFor(count) + 1;
+  NoteEdit();
+  List old = std::exchange(CurrentObjectProperty_, List::Make(count, units));
+  may_fail_ = false;
+  // Values move over (strings in the old text are copied): no value is
+  // copied or released here, so no callers' code runs.
+  for (int16_t j = 1; j <= kept; ++j) {
+    Record& from = old.records[j - 1];
+    if (from.name_size > 0) PutName(j, {old.text + from.name_at, from.name_size});
+    if (old.InText(from.value)) PutText(j, from.value.string());
+    else PutValue(j, std::move(from.value));
+  }
+  count_ = count;
+  ++revision_;
+  PutName(count, name);
+  PutKept(count, std::move(value));
+}
+
 Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
                                           const internal::Footing& footing) {
   Ref<StoredObject> copy = Create();
+  copy->fault_mode_ = source.fault_mode_;
   const int16_t count = source.count_;
   if (count > 0) copy->AddPropertyToCollection(count, source.CopyTextUnits());  // one block
   else copy->AddPropertyToCollection(count);  // shows the object's own box

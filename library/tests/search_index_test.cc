@@ -4,6 +4,7 @@
 // every path in between and callers' code calling back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -210,6 +211,16 @@ uint64_t Answered(const clsKestrum& store) {
   return index == nullptr ? 0 : index->answered();
 }
 
+// Whether every criterion the query gives has a name, none of them in `aside`.
+bool AwayFrom(const Query& q, const std::vector<std::u16string>& aside) {
+  if (aside.empty()) return true;
+  auto away = [&](std::u16string_view name) {
+    return !name.empty() && std::find(aside.begin(), aside.end(), name) == aside.end();
+  };
+  return away(q.name) && (q.second.is_missing() || away(q.second_name)) &&
+         (q.third.is_missing() || away(q.third_name));
+}
+
 // Two stores alike: one searches through its index, the other walks.
 struct Twins {
   Twins() : indexed(BuildStore(Content())), walked(BuildStore(Content())) {
@@ -219,14 +230,16 @@ struct Twins {
     edit(*indexed);
     edit(*walked);
   }
-  // Every query on both; `faced` says whether the index should answer them.
-  void ExpectAlike(const std::string& after, bool faced) {
+  // Every query on both. The index answers those it has keys for, and,
+  // while values without a key sit under `aside` names, only those whose
+  // every criterion has a name outside them.
+  void ExpectAlike(const std::string& after, const std::vector<std::u16string>& aside = {}) {
     for (const Query& q : Queries()) {
       const uint64_t before = Answered(*indexed);
       const Outcome got = SearchAndSee(*indexed, q, boxes);
       const Outcome want = SearchAndSee(*walked, q, boxes);
       ASSERT_EQ(got, want) << "after " << after << ": " << Describe(q);
-      EXPECT_EQ(Answered(*indexed) - before, faced && q.indexable ? 1u : 0u)
+      EXPECT_EQ(Answered(*indexed) - before, q.indexable && AwayFrom(q, aside) ? 1u : 0u)
           << "after " << after << ": " << Describe(q);
     }
     ASSERT_EQ(Dump(*indexed), Dump(*walked)) << "after " << after;
@@ -237,12 +250,12 @@ struct Twins {
   Ref<clsKestrum> walked;
 };
 
-// An edit applied to both twins; `faced` is false while the store holds a
-// value that makes the index stand aside.
+// An edit applied to both twins, and the names under which the store then
+// holds values without a key.
 struct Edit {
   const char* what;
   std::function<void(clsKestrum&)> apply;
-  bool faced = true;
+  std::vector<std::u16string> aside = {};  // the names of the values without a key
 };
 
 std::vector<uint8_t> SmallStoreBytes() {
@@ -258,7 +271,7 @@ testing::CountingUnknown* SharedUnknown() {
 
 TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
   Twins twins;
-  twins.ExpectAlike("building", true);
+  twins.ExpectAlike("building");
   const Edit edits[] = {
       {"a value set through the cursor's object",
        [](clsKestrum& s) {
@@ -312,7 +325,7 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
          s.AddNew(1, -1);
          s.clsObject()->CurrentObjectPropertyCount(2);
          s.clsObject()->SetPropertyValue(Variant::Object(SharedUnknown()), 2);
-       }, false},
+       }, {u""}},
       {"the object value replaced", [](clsKestrum& s) {
          s.Choose(1, 0);
          s.clsObject()->SetPropertyValue(Variant(int16_t{1815}), 2);
@@ -325,14 +338,14 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
       {"the object value stored again", [](clsKestrum& s) {
          s.Choose(2, 1);
          s.clsObject()->SetPropertyValue(Variant::Object(SharedUnknown()), 1);
-       }, false},
+       }, {u"born"}},
       {"the object the value is in deleted", [](clsKestrum& s) { s.Delete(2, 1); }},
   };
   for (const Edit& edit : edits) {
     twins.Each(edit.apply);
     twins.boxes.Take();
     ASSERT_EQ(Dump(*twins.indexed), Dump(*twins.walked)) << edit.what;
-    twins.ExpectAlike(edit.what, edit.faced);
+    twins.ExpectAlike(edit.what, edit.aside);
   }
 }
 
@@ -340,7 +353,7 @@ TEST(SearchIndex, SwitchedOffItIsGoneAndSwitchedOnItIsBuiltAfresh) {
   Twins twins;
   EXPECT_TRUE(twins.indexed->UsesSearchIndex());
   EXPECT_FALSE(twins.walked->UsesSearchIndex());
-  twins.ExpectAlike("building", true);
+  twins.ExpectAlike("building");
   const SearchIndex* index = SearchIndex::Of(*twins.indexed);
   ASSERT_NE(index, nullptr);
   EXPECT_GT(index->covered_properties(), 0u);
@@ -353,7 +366,7 @@ TEST(SearchIndex, SwitchedOffItIsGoneAndSwitchedOnItIsBuiltAfresh) {
     s.clsObject()->SetPropertyValue(S(u"Bob"), 2);
   });
   twins.indexed->UseSearchIndex(true);
-  twins.ExpectAlike("switching off, editing and on again", true);
+  twins.ExpectAlike("switching off, editing and on again");
 }
 
 // A full object: its last property is indexed like any other.
@@ -380,13 +393,13 @@ TEST(SearchIndex, CoversAFullObjectToItsLastProperty) {
 // epoch: their edits may make an index rebuild, never answer wrongly.
 TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
   Twins twins;
-  twins.ExpectAlike("building", true);
+  twins.ExpectAlike("building");
   Ref<clsKestrum> other = BuildStore(Content());
   other->UseSearchIndex(true);
   other->Search(S(u"Ada"));
   Ref<clsObject> other_object = other->clsObject();
   other_object->SetPropertyValue(S(u"Bob"), 1);
-  twins.ExpectAlike("an edit in another store", true);
+  twins.ExpectAlike("an edit in another store");
   EXPECT_EQ(other->Search(S(u"Ada")), 1);
   EXPECT_EQ(other->CurrentObjectIndex(), 4);
 }
@@ -429,7 +442,7 @@ class CallingBack : public IUnknown {
 TEST(SearchIndex, CallbacksWhileASearchEndsSeeTheStoreAsTheWalkWould) {
   for (const bool toggle : {false, true}) {
     Twins twins;
-    twins.ExpectAlike("building", true);
+    twins.ExpectAlike("building");
     std::vector<int16_t> nested[2];
     CallingBack callers[2];
     for (int i = 0; i < 2; ++i) {
@@ -458,7 +471,7 @@ TEST(SearchIndex, CallbacksWhileASearchEndsSeeTheStoreAsTheWalkWould) {
     EXPECT_FALSE(callers[1].armed);
     EXPECT_EQ(nested[0], nested[1]);
     EXPECT_EQ(nested[0], (std::vector<int16_t>{3, 2, 2, 1}));
-    twins.ExpectAlike("the callback's edits", true);
+    twins.ExpectAlike("the callback's edits");
     EXPECT_EQ(callers[0].refs, 1u);
     EXPECT_EQ(callers[1].refs, 1u);
   }
@@ -510,9 +523,15 @@ TEST(SearchIndex, CallbacksDuringAWalkEndItAsTheyWouldWithoutTheIndex) {
       const Outcome want = SearchAndSee(*stores[1], {S(item), u"name"}, boxes);
       EXPECT_EQ(got, want) << "change " << c;
     }
-    // Once the caller's object is gone (its type deleted or loaded over, or
-    // the value replaced) the index answers again.
-    EXPECT_EQ(Answered(*stores[0]) - before, c == 0 ? 0u : 3u) << "change " << c;
+    // The caller's object sits under "who": searches by "name" are answered
+    // whether or not it is still there.
+    EXPECT_EQ(Answered(*stores[0]) - before, 3u) << "change " << c;
+    // One without a name only once it is gone (its type deleted or loaded
+    // over, or the value replaced).
+    const Outcome got = SearchAndSee(*stores[0], {S(u"Bob")}, boxes);
+    const Outcome want = SearchAndSee(*stores[1], {S(u"Bob")}, boxes);
+    EXPECT_EQ(got, want) << "change " << c;
+    EXPECT_EQ(Answered(*stores[0]) - before, c == 0 ? 3u : 4u) << "change " << c;
     stores[0] = nullptr;
     stores[1] = nullptr;
     EXPECT_EQ(caller.refs, 1u);

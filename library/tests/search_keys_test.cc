@@ -192,10 +192,11 @@ TEST(SearchKeys, EveryWriterKeepsTheKeysRight) {
   }
 }
 
-// What an object holds decides whether a search must compare values whose
-// names differ (a comparison that fails is the caller's fault): every path
-// that stores such a value must say so, and a rebuilt list forgets it.
-TEST(SearchKeys, UncomparableValuesAreComparedUnderOtherNames) {
+// What an object holds decides whether a search without a name must compare
+// values that may fail (a comparison that fails is the caller's fault):
+// every path that stores such a value must say so, and a rebuilt list
+// forgets it. A search by another name never compares it.
+TEST(SearchKeys, UncomparableValuesFailTheSearchesThatCompareThem) {
   const auto with_array = [] {
     Ref<clsKestrum> store = BuildStore({{{{u"a", S(u"a")}, {u"b", S(u"b")}}}});
     VARIANT raw = testing::MakeVector<Variant>(VT_VARIANT, {Variant(int16_t{1})});
@@ -239,13 +240,16 @@ TEST(SearchKeys, UncomparableValuesAreComparedUnderOtherNames) {
   for (const Case& c : cases) {
     BoxRecorder boxes;
     Ref<clsKestrum> store = c.make();
-    // "a" = "zzz" exists nowhere: the walk reaches property 2 under a
-    // name that differs, and so meets the array or not.
-    if (c.fails) {
-      EXPECT_THROW(store->Search(S(u"zzz"), u"a"), TypeMismatchError) << c.label;
-    } else {
-      EXPECT_EQ(store->Search(S(u"zzz"), u"a"), 0) << c.label;
+    // "zzz" exists nowhere: a walk without a name, or by property 2's
+    // name, reaches property 2 and so meets the array or not.
+    for (const char16_t* name : {u"", u"b"}) {
+      if (c.fails) {
+        EXPECT_THROW(store->Search(S(u"zzz"), name), TypeMismatchError) << c.label;
+      } else {
+        EXPECT_EQ(store->Search(S(u"zzz"), name), 0) << c.label;
+      }
     }
+    EXPECT_EQ(store->Search(S(u"zzz"), u"a"), 0) << c.label;
     EXPECT_EQ(store->Search(S(u"a"), u"a"), 1) << c.label;
   }
 }

@@ -12,6 +12,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
 
 #include "array_values.h"
 #include "box_recorder.h"
+#include "counting_unknown.h"
 #include "content_access.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
@@ -436,10 +437,10 @@ TEST(SearchValues, TypeMismatchFailsTheCallAndResetsTheCursor) {
       {"Missing passed as the first item", Query{Variant::Missing()}},
       {"an error value as the first item", Query{Variant::Error(5)}},
       {"an error value as the second item", Q(S(u"b"), u"", Variant::Error(7), u"")},
-      {"a mismatch under a name that differs", Query{Variant::Missing(), u"no such name"}},
       {"an array as the first item", Query{ScriptArray()}},
       {"an array as the second item", Q(S(u"b"), u"", ScriptArray(), u"")},
-      {"an array under a name that differs", Query{ScriptArray(), u"no such name"}},
+      {"an array under a name that matches", Query{ScriptArray(), u"a"}},
+      {"Missing under a name that matches", Query{Variant::Missing(), u"b"}},
   };
   for (const Case& c : cases) {
     BoxRecorder boxes;
@@ -474,6 +475,98 @@ TEST(SearchValues, NothingComparedNothingFails) {
   }
 }
 
+// An object value whose identity cannot be read, counting the attempts.
+class UnreadableObject : public testing::CountingUnknown {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    ++asked;
+    return CountingUnknown::QueryInterface(iid, out);
+  }
+  int asked = 0;
+};
+
+// A criterion with a name compares only the properties of that name:
+// whatever one of another name holds (an array, an error value, an object
+// whose identity cannot be read) neither meets nor fails it; under its own
+// name the comparison fails as ever.
+TEST(SearchValues, ANamedCriterionPassesOverWhatOtherNamesHold) {
+  UnreadableObject object, probe;
+  {  // the cases hold references to the objects
+    struct Case {
+      const char* label;
+      Query query;
+      int16_t expected;  // -1: the type mismatch
+      const char* found;  // the hit's "id"
+      bool asks_identity;
+    };
+    auto up = [](Query q) {
+      q.direction = u"Up";
+      return q;
+    };
+    auto with = [](Query q, Variant second, std::u16string second_name, Variant third = {},
+                   std::u16string third_name = {}) {
+      q.second = std::move(second);
+      q.second_name = std::move(second_name);
+      q.third = std::move(third);
+      q.third_name = std::move(third_name);
+      return q;
+    };
+    const Case cases[] = {
+        {"a string under its name", Query{S(u"x"), u"v"}, 5, "P", false},
+        {"walking up", up(Query{S(u"x"), u"v"}), 5, "P", false},
+        {"past the first object", Query{S(u"y"), u"v"}, 2, "Q", false},
+        {"a miss", Query{S(u"z"), u"v"}, 0, "-", false},
+        {"a number", Query{Variant(int16_t{1}), u"v"}, 0, "-", false},
+        {"Empty", Query{Variant(), u"v"}, 0, "-", false},
+        {"a name no property has", Query{S(u"x"), u"none"}, 0, "-", false},
+        {"an error item under a name no property has", Query{Variant::Error(5), u"none"}, 0, "-",
+         false},
+        {"Missing under a name no property has", Query{Variant::Missing(), u"none"}, 0, "-", false},
+        {"an object item under another name", Query{Variant::Object(&probe), u"id"}, -1, "-",
+         false},
+        {"an object item under a name no property has", Query{Variant::Object(&probe), u"none"}, 0,
+         "-", false},
+        {"three named criteria", with(Query{S(u"x"), u"v"}, S(u"P"), u"id", S(u"x"), u"v"), 5, "P",
+         false},
+        {"a second one under the array's name, Null", with(Query{S(u"x"), u"v"}, Variant::Null(),
+         u"a"), 0, "-", false},
+        // Under the name of the value that fails, it fails.
+        {"an array item against strings", Query{ScriptArray(), u"v"}, -1, "-", false},
+        {"under the array's name", Query{S(u"x"), u"a"}, -1, "-", false},
+        {"under the error's name", Query{S(u"x"), u"e"}, -1, "-", false},
+        {"under the object's name", Query{S(u"x"), u"o"}, -1, "-", false},
+        {"an object item under the object's name", Query{Variant::Object(&probe), u"o"}, -1, "-",
+         true},
+        {"a second one under the object's name",
+         with(Query{S(u"x"), u"v"}, Variant::Object(&probe), u"o"), -1, "-", true},
+        {"unnamed, reaching the array", Query{S(u"x")}, -1, "-", false},
+    };
+    for (const Case& c : cases) {
+      BoxRecorder boxes;
+      Ref<clsKestrum> store = BuildStore(
+          {{{{u"id", S(u"P")}, {u"a", ScriptArray()}, {u"e", Variant::Error(7)},
+             {u"o", Variant::Object(&object)}, {u"v", S(u"x")}},
+            {{u"id", S(u"Q")}, {u"v", S(u"y")}, {u"a", ScriptArray()}}}});
+      for (const bool indexed : {false, true}) {
+        store->UseSearchIndex(indexed);
+        object.asked = probe.asked = 0;
+        const std::string before = Dump(*store);
+        if (c.expected < 0) {
+          EXPECT_THROW(SearchWith(*store, c.query), TypeMismatchError) << c.label;
+        } else {
+          EXPECT_EQ(SearchWith(*store, c.query), c.expected) << c.label;
+        }
+        EXPECT_EQ(Found(*store), c.found) << c.label;
+        EXPECT_EQ(object.asked + probe.asked > 0, c.asks_identity) << c.label;
+        EXPECT_EQ(Dump(*store), before) << c.label;
+        EXPECT_TRUE(boxes.boxes().empty()) << c.label;
+      }
+    }
+  }
+  EXPECT_EQ(object.refs, 1u);
+  EXPECT_EQ(probe.refs, 1u);
+}
+
 // A stored array fails the comparisons that reach it; a hit before it, or an
 // item of Null, never meets the fault.
 TEST(SearchValues, AStoredArrayIsUncomparable) {
@@ -486,7 +579,10 @@ TEST(SearchValues, AStoredArrayIsUncomparable) {
       {"a number that reaches it", Query{Variant(int32_t{1})}, -1},
       {"Empty that reaches it", Query{Variant()}, -1},
       {"an array against it", Query{ScriptArray()}, -1},
-      {"reached under another name", Query{S(u"zzz"), u"a"}, -1},
+      {"reached under its own name", Query{S(u"zzz"), u"b"}, -1},
+      {"passed under another name", Query{S(u"zzz"), u"a"}, 0},
+      {"an array item under a name no property has", Query{ScriptArray(), u"none"}, 0},
+      {"a hit after it under its name", Query{S(u"c"), u"c"}, 3},
       {"a hit before it", Query{S(u"a")}, 1},
       {"a hit after it, walking up", [] { Query q{S(u"c")}; q.direction = u"Up"; return q; }(), 3},
       {"Null", Query{Variant::Null()}, 0},

@@ -25,6 +25,11 @@ TEST(WrongThreadTest, TheStoresOperationsAndTheObjectsAccessorsThrowOffTheirThre
       [&] { store->Copy(Scope::kWholeType, 1); },
       [&] { store->Move(Scope::kOneObject, 1, 1, 1, 1); },
       [&] { store->UseSearchIndex(true); },
+      [&] { store->SetFaultMode(FaultMode::kQuiet); },
+      [&] { object->AsStored()->AppendProperty(u"b", Variant(int16_t{9})); },
+      [&] { (void)store->TypeValues(1); },
+      [&] { (void)store->TypeNames(1); },
+      [&] { store->SetTypeValues(1, TypeTable<Variant>{1, 1, {Variant(int16_t{9})}}); },
       [&] { object->CurrentObjectPropertyCount(3); },
       [&] { (void)object->CurrentObjectPropertyCount(); },
       [&] { object->SetPropertyValue(Variant(int16_t{9}), 1); },
@@ -48,6 +53,7 @@ TEST(WrongThreadTest, TheStoresOperationsAndTheObjectsAccessorsThrowOffTheirThre
     EXPECT_EQ(store->TypeCount(), 1);
     EXPECT_EQ(store->CurrentTypeIndex(), 1);
     EXPECT_FALSE(store->UsesSearchIndex());
+    EXPECT_EQ(store->GetFaultMode(), FaultMode::kBox);
     EXPECT_EQ(object->CurrentObjectPropertyCount(), 1);
     EXPECT_EQ(object->GetPropertyName(1), u"a");
     const Variant value = object->GetPropertyValue(1);

@@ -124,7 +124,8 @@ HRESULT TypeInfo::GetFuncDesc(UINT index, FUNCDESC** out) {
   fd.cParamsOpt = 0;
   fd.oVft = static_cast<SHORT>(m.slot * 8);
   fd.cScodes = 0;
-  fd.wFuncFlags = 0;
+  // A collection's enumerator is for the script engines, not for browsers.
+  fd.wFuncFlags = m.dispid == DISPID_NEWENUM ? FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN : 0;
   for (uint16_t p = 0; p < visible; ++p) {
     const AutomationParamDesc& param = m.params[p];
     FillTypeDesc(&block->params[p].tdesc, param.vt, param.indirection,

@@ -41,6 +41,28 @@ std::u16string NameOf(ITypeInfo* info, MEMBERID id) {
   return std::u16string(name.view());
 }
 
+bool SameIgnoringAsciiCase(const char16_t* a, const char16_t* b) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; };
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (lower(*a) != lower(*b)) return false;
+  return *a == *b;
+}
+
+// A type library keeps one spelling per name whatever its case: the first
+// the description gives it, as a member or a parameter.
+std::u16string SpellingOf(const char16_t* name) {
+  for (uint16_t t = 0; t < kLibrary.type_count; ++t) {
+    const AutomationTypeDesc& type = kLibrary.types[t];
+    for (uint16_t i = 0; i < type.member_count; ++i) {
+      const AutomationMemberDesc& m = type.members[i];
+      if (SameIgnoringAsciiCase(m.name, name)) return m.name;
+      for (uint16_t p = 0; p < m.param_count; ++p)
+        if (SameIgnoringAsciiCase(m.params[p].name, name)) return m.params[p].name;
+    }
+  }
+  return name;
+}
+
 // Compares one parameter's TYPEDESC: `indirection` pointers, then the kind.
 void CheckType(ITypeInfo* info, const TYPEDESC& type, const AutomationParamDesc& param,
                int indirection, const std::string& where) {
@@ -120,7 +142,7 @@ void CheckVtable(ITypeInfo* info, int16_t index) {
       if (param.flags & PARAMFLAG_FOPT) ++optional;
     }
     Check(fd->cParamsOpt == optional, where + ": optional count");
-    Check(NameOf(info, fd->memid) == m.name, where + ": name");
+    Check(NameOf(info, fd->memid) == SpellingOf(m.name), where + ": name");
     if (const char16_t* help = tavelind::automation::desc::HelpOf(index, m.name)) {
       UniqueBstr doc;
       Check(SUCCEEDED(info->GetDocumentation(fd->memid, nullptr, doc.put(), nullptr, nullptr)) &&
@@ -209,6 +231,8 @@ void CheckCoclass(ITypeInfo* info, const AutomationTypeDesc& type) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Unbuffered: what was found before a crash still reaches the log.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc != 2) return 2;
   ComPtr<ITypeLib> lib;
   const HRESULT hr = LoadTypeLibEx(reinterpret_cast<LPCOLESTR>(argv[1]), REGKIND_NONE, lib.put());

@@ -1,13 +1,17 @@
 // The anticipated faults: each one's code, the text of its warning box and
 // what the reference documentation says of the code. A store records the
 // codes of its own faults in ErrorCode; an object's faults (5 to 9) show
-// their box and record nothing; nothing raises 12.
+// their box and record nothing; nothing raises 12. A store's fault mode
+// (FaultMode) says whether a fault shows its box, throws or stays quiet.
 #ifndef TAVELIND_FAULTS_H_
 #define TAVELIND_FAULTS_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+
+#include "tavelind/errors.h"
+#include "tavelind/export.h"
 
 namespace tavelind {
 
@@ -67,12 +71,44 @@ constexpr const char16_t* FaultText(Fault fault) { return FaultOf(fault).box; }
 // The documented meaning of the code.
 constexpr const char16_t* FaultMeaning(Fault fault) { return FaultOf(fault).meaning; }
 
+// How a store and its objects report a fault. The store's ErrorCode gets
+// the code in each mode (in kBox once the box is closed with OK).
+enum class FaultMode : uint8_t {
+  kBox = 0,    // the warning box, then the operation's failure result
+  kRaise = 1,  // FaultError: the call fails, the cursor reset as after the box
+  kQuiet = 2,  // no box: the failure result alone
+};
+
+// The status of a fault at the automation boundary: an error of this
+// component (FACILITY_ITF), 0x80040200 + the code, which script hosts show
+// as its own number.
+constexpr int32_t FaultStatus(Fault fault) {
+  return static_cast<int32_t>(0x80040200u + static_cast<uint32_t>(fault));
+}
+
+// A fault in FaultMode::kRaise; its text is the warning box's.
+class TAVELIND_API FaultError : public AutomationError {
+ public:
+  explicit FaultError(Fault fault) : AutomationError(FaultStatus(fault), "Tavelind fault"),
+                                     fault_(fault) {}
+  Fault fault() const noexcept { return fault_; }
+  const char16_t* text() const noexcept;
+
+ private:
+  Fault fault_;
+};
+
 constexpr bool FaultsInCodeOrder() {
   for (std::size_t i = 0; i < std::size(kFaults); ++i)
     if (static_cast<std::size_t>(kFaults[i].fault) != i + 1) return false;
   return true;
 }
 static_assert(FaultsInCodeOrder(), "kFaults is indexed by code");
+
+inline const char16_t* FaultError::text() const noexcept {
+  const char16_t* box = FaultText(fault_);
+  return box != nullptr ? box : FaultMeaning(fault_);
+}
 
 }  // namespace tavelind
 

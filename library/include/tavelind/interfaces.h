@@ -16,6 +16,22 @@ struct _clsObject : IDispatch {
   virtual HRESULT GetPropertyName(SHORT PropertyIndex, BSTR* name) = 0;        // 12
 };
 
+// A read-only list as scripts walk one: the store's types, a type's objects
+// or an object's property values. Reading it moves no cursor and shows no box.
+struct _clsCollection : IDispatch {
+  virtual HRESULT get_Count(SHORT* count) = 0;                                  // 7
+  virtual HRESULT get_Item(SHORT ItemIndex, VARIANT* element) = 0;                     // 8
+  virtual HRESULT get__NewEnum(IUnknown** enumerator) = 0;                      // 9
+};
+
+// _clsObject with its properties as a collection and reached by name.
+struct _clsObject2 : _clsObject {
+  virtual HRESULT get_Properties(_clsCollection** properties) = 0;              // 13
+  virtual HRESULT SetPropertyByName(BSTR PropertyName, VARIANT PropertyValue) = 0;  // 14
+  virtual HRESULT GetPropertyByName(BSTR PropertyName, VARIANT* value) = 0;     // 15
+  virtual HRESULT PropertyIndexOf(BSTR PropertyName, SHORT* index) = 0;         // 16
+};
+
 struct _clsKestrum : IDispatch {
   virtual HRESULT get_ErrorCode(BYTE* code) = 0;                                // 7
   virtual HRESULT get_TypeCount(SHORT* count) = 0;                              // 8
@@ -47,6 +63,20 @@ struct _clsKestrum2 : _clsKestrum {
   virtual HRESULT ExportJson(BSTR* json) = 0;                                   // 22
   virtual HRESULT ImportJson(BSTR Json) = 0;                                    // 23
 };
+// _clsKestrum2 with what script callers need: the content as collections,
+// the fault mode, the search index, and whole types in one call.
+struct _clsKestrum3 : _clsKestrum2 {
+  virtual HRESULT get_Types(_clsCollection** types) = 0;                        // 24
+  virtual HRESULT TypeIndexOf(_clsObject* Target, SHORT* index) = 0;            // 25
+  virtual HRESULT ObjectIndexOf(_clsObject* Target, SHORT* index) = 0;          // 26
+  virtual HRESULT get_FaultMode(SHORT* mode) = 0;                               // 27
+  virtual HRESULT put_FaultMode(SHORT mode) = 0;                                // 28
+  virtual HRESULT get_SearchIndex(VARIANT_BOOL* on) = 0;                        // 29
+  virtual HRESULT put_SearchIndex(VARIANT_BOOL on) = 0;                         // 30
+  virtual HRESULT GetValues(SHORT TypeIndex, VARIANT* values) = 0;              // 31
+  virtual HRESULT GetNames(SHORT TypeIndex, VARIANT* names) = 0;                // 32
+  virtual HRESULT SetValues(SHORT TypeIndex, VARIANT Values) = 0;               // 33
+};
 // NOLINTEND(readability-identifier-naming)
 
 namespace tavelind {
@@ -57,6 +87,12 @@ inline constexpr IID IID__clsKestrum = {
     0x1E16B886, 0x5351, 0x45FA, {0x86, 0xCD, 0x37, 0x22, 0xA2, 0xF8, 0x29, 0x3F}};
 inline constexpr IID IID__clsKestrum2 = {
     0x01B6C9D0, 0xCBAF, 0x4BA0, {0xB0, 0x98, 0x2E, 0x42, 0xB9, 0xEC, 0x05, 0x69}};
+inline constexpr IID IID__clsKestrum3 = {
+    0x97CEA96A, 0xC3CA, 0x4E27, {0x8E, 0xDF, 0x92, 0xAB, 0xE9, 0x06, 0x9B, 0x32}};
+inline constexpr IID IID__clsObject2 = {
+    0x2B0EA8C0, 0x3C97, 0x4E84, {0xA1, 0x76, 0x66, 0xDC, 0xE8, 0x0E, 0x98, 0x26}};
+inline constexpr IID IID__clsCollection = {
+    0x9D2E47B7, 0x99F8, 0x4F41, {0xA2, 0xF5, 0x21, 0xB6, 0x78, 0x66, 0x91, 0x51}};
 inline constexpr CLSID CLSID_clsKestrum = {
     0x9FFE00F0, 0x3C40, 0x4A34, {0x86, 0x42, 0x16, 0x41, 0xB7, 0xDD, 0x1D, 0xF1}};
 inline constexpr IID IID__clsObject = {

@@ -41,8 +41,9 @@
 //
 // Threads. A store and its objects belong to the thread that made them.
 // From any other thread, the operations (AddNew, Choose, Delete, Search,
-// Copy, Move, UseSearchIndex) and the objects' accessors throw
-// WrongThreadError (errors.h) having done nothing; the noexcept reads
+// Copy, Move, UseSearchIndex, SetFaultMode, the whole-type calls) and the
+// objects' accessors throw WrongThreadError (errors.h) having done nothing;
+// the noexcept reads
 // (ErrorCode, the counts and indexes, clsObject, types) and the cursor's
 // setter are not checked and are the caller's to keep on that thread.
 // References (Ref, AddRef, Release) may be taken and let go anywhere; the
@@ -65,6 +66,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <vector>
@@ -122,6 +124,23 @@ struct SearchQuery {
   int16_t start_object = 0;
   int16_t start_property = 0;
   Direction direction = Direction::kDown;
+};
+
+// A whole type's property values or names at once: cell (o, p) is object
+// o's property p, both from 1, over `objects` rows and `positions` columns
+// (the longest object's count); a cell past an object's count holds T().
+// The objects vary fastest, as in an automation array's first dimension.
+template <class T>
+struct TypeTable {
+  int16_t objects = 0;
+  int16_t positions = 0;
+  std::vector<T> cells;  // objects * positions of them
+
+  T& at(int16_t o, int16_t p) { return cells[Index(o, p)]; }
+  const T& at(int16_t o, int16_t p) const { return cells[Index(o, p)]; }
+  size_t Index(int16_t o, int16_t p) const noexcept {
+    return static_cast<size_t>(o - 1) + static_cast<size_t>(p - 1) * static_cast<size_t>(objects);
+  }
 };
 
 // A read-only list: Count() and Item(1..Count()). It shows the list as it is
@@ -221,8 +240,10 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // their item is not Missing (a Missing item with a name is never met).
   // Direction is "" or "Down", or "Up"; anything else is fault 13. Returns
   // the position of the property that met the last criterion given, with
-  // the cursor on its object, or 0 with the cursor reset. A comparison that
-  // cannot be made throws TypeMismatchError, the cursor reset.
+  // the cursor on its object, or 0 with the cursor reset. A criterion with
+  // a name compares only the values of properties of that name: whatever a
+  // property of another name holds, it neither meets nor fails it. A
+  // comparison that cannot be made throws TypeMismatchError, the cursor reset.
   int16_t Search(const Variant& ObjectMatchedItem, std::u16string_view ObjectItem = {},
                  int16_t StartTypeIndex = 0, int16_t StartObjectIndex = 0,
                  int16_t StartPropertyIndex = 0, std::u16string_view Direction = {},
@@ -240,12 +261,20 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // from its start position in walking order, with the same results,
   // cursor, ErrorCode and exceptions as the walk. It is built at the first
   // search and again at the first search after any change to the store or
-  // to any of its objects' properties; it stands aside (every search walks)
-  // while the store holds a value whose comparison can throw or call back
-  // (objects, arrays, error values). It takes about 14 bytes per property;
+  // to any of its objects' properties; while the store holds a value whose
+  // comparison can throw or call back (objects, arrays, error values) it
+  // answers only searches whose every criterion has a name that no such
+  // value's property has, and the others walk. It takes about 14 bytes per property;
   // switching it off frees it. Worth it for runs of searches between edits.
   void UseSearchIndex(bool on);
   bool UsesSearchIndex() const noexcept { return search_index_ != nullptr; }
+
+  // How the store's faults and its objects' (faults.h) are reported: the box
+  // (a new store's), FaultError, or nothing. ErrorCode gets the store's
+  // fault in each. The mode holds for every object the store holds or makes,
+  // its cursor's included; an object that leaves the store keeps it.
+  void SetFaultMode(FaultMode mode);
+  FaultMode GetFaultMode() const noexcept { return fault_mode_; }
 
   // CopyOption/MoveOption "" or "OnlyTypeIndex" works on whole types,
   // "OnlyObjectIndex" on one object; anything else is fault 14 (after fault
@@ -262,6 +291,19 @@ class TAVELIND_API clsKestrum : public RefCounted {
             int16_t to_type = 0, int16_t to_object = 0);
   bool Move(Scope scope, int16_t from_type = 0, int16_t from_object = 0,
             int16_t to_type = 0, int16_t to_object = 0);
+
+  // Whole types in one call, without the cursor, ErrorCode or a box:
+  // TypeIndex is 1..TypeCount() (else std::out_of_range, nothing done).
+  // The reads copy every value (an object value's AddRef is the only
+  // callers' code they run, after its cell is read). SetTypeValues takes a
+  // table with one row per object of the type (else std::invalid_argument;
+  // a cell the store cannot keep, UnstorableValueError: nothing written
+  // either way) and writes each object's properties up to its count, as
+  // that count stands at each write (letting go of an old value may run
+  // callers' code); the cells past it are dropped.
+  TypeTable<Variant> TypeValues(int16_t TypeIndex) const;
+  TypeTable<std::u16string> TypeNames(int16_t TypeIndex) const;
+  void SetTypeValues(int16_t TypeIndex, TypeTable<Variant> values);
 
   // The content, read-only, for callers that walk it without the cursor:
   //   for (int t = 1; t <= store->types().Count(); ++t)
@@ -282,8 +324,16 @@ class TAVELIND_API clsKestrum : public RefCounted {
   void ResetCursor();
   void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,
                  int16_t objects_count);
-  // The warning box; the code is kept when it was closed with OK.
+  // The fault as the mode says; in kBox the code is kept when the box was
+  // closed with OK.
   void ReportError(Fault fault);
+  // The same for a fault whose box comes before the cursor reset: raised,
+  // the cursor is reset to `detached` before the error leaves.
+  void ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached);
+  // A new object of the library's own, in the store's fault mode.
+  Ref<StoredObject> NewObject() const;
+  // Gives every object the store holds, and its cursor, the store's mode.
+  void SpreadFaultMode() noexcept;
   friend struct internal::ContentAccess;
 
   // The start Copy and Move share: false (after the fault) when the store has
@@ -311,6 +361,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
 
   int16_t CurrentTypeObjectsCount_ = 0;
   uint8_t ErrorCode_ = 0;
+  FaultMode fault_mode_ = FaultMode::kBox;
   int16_t CurrentTypeIndex_ = 0;
   int16_t CurrentObjectIndex_ = 0;
   internal::Collection<Ref<ObjectType>> ObjectsTypeCollection_;

@@ -61,6 +61,16 @@ class TAVELIND_API StoredObject final : public clsObject {
   const StoredObject* AsStored() const noexcept override { return this; }
   StoredObject* AsStored() noexcept override { return this; }
 
+  // The position of the first property named `name`, 0 when none is (or the
+  // count is 0 or less). No box.
+  int16_t PositionOf(std::u16string_view name) const noexcept;
+  // A property after the last, keeping the others (none while the count is
+  // 0 or less): a count of k + 1 with the k rewritten, in one pass and
+  // without a box. OverflowError past 32 767 and UnstorableValueError for
+  // a value the store cannot keep, nothing changed; an accessor as to its
+  // thread.
+  void AppendProperty(std::u16string_view name, Variant value);
+
   // Borrowing reads: position is 1..CurrentObjectPropertyCount() and the
   // count is positive.
   const Variant& PropertyValueAt(int16_t position) const noexcept {
@@ -148,8 +158,10 @@ class TAVELIND_API StoredObject final : public clsObject {
   // A positive count rebuilds the list with room for `text_units`.
   void AddPropertyToCollection(int16_t PropertyCount);
   void AddPropertyToCollection(int16_t PropertyCount, size_t text_units);
-  // The position an accessor uses, or 0 after the refusal box of `uncounted`.
+  // The position an accessor uses, or 0 after the refusal of `uncounted`.
   int16_t ResolveIndex(int16_t PropertyIndex, Fault uncounted) const;
+  // One of the object's faults, as its fault mode says.
+  void ReportFault(Fault fault) const;
   // Every setter calls it before it changes anything: a search index that
   // covers this object is stale from then on.
   void NoteEdit() noexcept;
@@ -185,8 +197,10 @@ class TAVELIND_API StoredObject final : public clsObject {
   void Install(int16_t position, const VARIANT& raw) noexcept;
 
   int16_t count_ = 0;
-  bool watched_ = false;   // a search index covers this object as it stands
-  bool may_fail_ = false;  // see MayFailComparison
+  // Bits, so that the fault mode takes no room of its own.
+  bool watched_ : 1 = false;   // a search index covers this object as it stands
+  bool may_fail_ : 1 = false;  // see MayFailComparison
+  FaultMode fault_mode_ : 2 = FaultMode::kBox;  // its store's (faults.h)
   uint32_t revision_ = 0;
   List CurrentObjectProperty_;  // the properties; kept, unreachable, while count_ <= 0
 };

@@ -34,6 +34,21 @@ HRESULT ArgToShort(const VARIANT& arg, SHORT* out) {
   return S_OK;
 }
 
+HRESULT ArgToBool(const VARIANT& arg, VARIANT_BOOL* out) {
+  *out = VARIANT_FALSE;
+  if (arg.vt == VT_BOOL) {
+    *out = arg.boolVal != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  if (IsMissing(arg)) return S_OK;
+  VARIANT value;
+  ::automation::InitVariant(&value);
+  const HRESULT hr = port::ChangeType(&value, arg, VT_BOOL);
+  if (FAILED(hr)) return hr;
+  *out = value.boolVal != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
 HRESULT ArgToString(const VARIANT& arg, BSTR* out, BSTR* owned) {
   *out = nullptr;
   *owned = nullptr;

@@ -23,6 +23,8 @@ HRESULT ArgToVariant(const VARIANT& arg, VARIANT* out);
 // An object reference (VT_DISPATCH or VT_UNKNOWN, null allowed) as a
 // _clsObject that the caller releases.
 HRESULT ArgToObject(const VARIANT& arg, _clsObject** out);
+// A Boolean: VT_BOOL or any number (non-zero is True); a left-out one is False.
+HRESULT ArgToBool(const VARIANT& arg, VARIANT_BOOL* out);
 
 // A parameter of a slot, as the dispatcher passes it: T is the slot's C++
 // type, Vt the kind the description gives it (VARIANT_BOOL and SHORT are one
@@ -53,6 +55,26 @@ struct In<VARIANT, VT_VARIANT> {
   VARIANT value{};
   HRESULT Load(const VARIANT& arg) { return ArgToVariant(arg, &value); }
   VARIANT Get() const { return value; }
+};
+
+template <>
+struct In<VARIANT_BOOL, VT_BOOL> {
+  VARIANT_BOOL value = VARIANT_FALSE;
+  HRESULT Load(const VARIANT& arg) { return ArgToBool(arg, &value); }
+  VARIANT_BOOL Get() const { return value; }
+};
+
+// An object passed by value: the slot borrows it for the call.
+template <>
+struct In<_clsObject*, VT_USERDEFINED> {
+  _clsObject* value = nullptr;
+  In() = default;
+  In(const In&) = delete;
+  TAVELIND_CALLS_FOREIGN ~In() {
+    if (value != nullptr) value->Release();
+  }
+  HRESULT Load(const VARIANT& arg) { return ArgToObject(arg, &value); }
+  _clsObject* Get() { return value; }
 };
 
 // An object passed by reference: the slot reads the pointer it points at.
@@ -117,21 +139,30 @@ struct Out<VARIANT*, VT_VARIANT> {
   }
 };
 
-template <>
-struct Out<_clsObject**, VT_USERDEFINED> {
-  _clsObject* value = nullptr;
-  Out() = default;
-  Out(const Out&) = delete;
-  TAVELIND_CALLS_FOREIGN ~Out() {
+// An interface the slot hands out, with the reference the caller receives.
+template <class Itf, VARTYPE Vt>
+struct InterfaceOut {
+  Itf* value = nullptr;
+  InterfaceOut() = default;
+  InterfaceOut(const InterfaceOut&) = delete;
+  TAVELIND_CALLS_FOREIGN ~InterfaceOut() {
     if (value != nullptr) value->Release();
   }
-  _clsObject** Ptr() { return &value; }
+  Itf** Ptr() { return &value; }
   void Store(VARIANT* result) {
     ::automation::InitVariant(result);
-    result->vt = VT_DISPATCH;
-    result->pdispVal = std::exchange(value, nullptr);
+    result->vt = Vt;
+    if constexpr (Vt == VT_DISPATCH) result->pdispVal = std::exchange(value, nullptr);
+    else result->punkVal = std::exchange(value, nullptr);
   }
 };
+
+template <>
+struct Out<_clsObject**, VT_USERDEFINED> : InterfaceOut<_clsObject, VT_DISPATCH> {};
+template <>
+struct Out<_clsCollection**, VT_USERDEFINED> : InterfaceOut<_clsCollection, VT_DISPATCH> {};
+template <>
+struct Out<IUnknown**, VT_UNKNOWN> : InterfaceOut<IUnknown, VT_UNKNOWN> {};
 
 }  // namespace tavelind::automation
 

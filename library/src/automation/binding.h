@@ -32,6 +32,19 @@ struct InterfaceAt<kKestrum2Interface> {
   using type = _clsKestrum2;
 };
 
+template <>
+struct InterfaceAt<kCollectionInterface> {
+  using type = _clsCollection;
+};
+template <>
+struct InterfaceAt<kObject2Interface> {
+  using type = _clsObject2;
+};
+template <>
+struct InterfaceAt<kKestrum3Interface> {
+  using type = _clsKestrum3;
+};
+
 template <VARTYPE Vt, int16_t Interface>
 struct ValueType;
 template <int16_t I>
@@ -53,6 +66,10 @@ struct ValueType<VT_BSTR, I> {
 template <int16_t I>
 struct ValueType<VT_VARIANT, I> {
   using type = VARIANT;
+};
+template <int16_t I>
+struct ValueType<VT_UNKNOWN, I> {
+  using type = IUnknown*;  // the kind is a pointer already
 };
 template <int16_t I>
 struct ValueType<VT_USERDEFINED, I> {

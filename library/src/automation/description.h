@@ -19,6 +19,9 @@ inline constexpr int16_t kKestrumClass = 1;
 inline constexpr int16_t kObjectInterface = 2;
 inline constexpr int16_t kObjectClass = 3;
 inline constexpr int16_t kKestrum2Interface = 4;
+inline constexpr int16_t kCollectionInterface = 5;
+inline constexpr int16_t kObject2Interface = 6;
+inline constexpr int16_t kKestrum3Interface = 7;
 
 namespace desc {
 
@@ -115,7 +118,60 @@ constexpr std::array<AutomationMemberDesc, N + M> Extend(const AutomationMemberD
   for (size_t i = 0; i < M; ++i) all[N + i] = own[i];
   return all;
 }
+template <size_t N, size_t M>
+constexpr std::array<AutomationMemberDesc, N + M> Extend(
+    const std::array<AutomationMemberDesc, N>& base, const AutomationMemberDesc (&own)[M]) {
+  std::array<AutomationMemberDesc, N + M> all{};
+  for (size_t i = 0; i < N; ++i) all[i] = base[i];
+  for (size_t i = 0; i < M; ++i) all[N + i] = own[i];
+  return all;
+}
 inline constexpr auto kKestrum2Members = Extend(kKestrumMembers, kPersistenceMembers);
+
+// _clsKestrum3: _clsKestrum2's members, unchanged, then its own.
+inline constexpr AutomationParamDesc kGetTypes[] = {
+    {u"collection", VT_USERDEFINED, 2, kCollectionInterface, kRetval}};
+inline constexpr AutomationParamDesc kIndexOf[] = {
+    {u"Target", VT_USERDEFINED, 1, kObjectInterface, kIn}, Retval(u"index", VT_I2)};
+inline constexpr AutomationParamDesc kGetFaultMode[] = {Retval(u"mode", VT_I2)};
+inline constexpr AutomationParamDesc kPutFaultMode[] = {In(u"mode", VT_I2)};
+inline constexpr AutomationParamDesc kGetSearchIndex[] = {Retval(u"on", VT_BOOL)};
+inline constexpr AutomationParamDesc kPutSearchIndex[] = {In(u"on", VT_BOOL)};
+inline constexpr AutomationParamDesc kGetValues[] = {In(u"TypeIndex", VT_I2),
+                                                     Retval(u"table", VT_VARIANT)};
+inline constexpr AutomationParamDesc kGetNames[] = {In(u"TypeIndex", VT_I2),
+                                                    Retval(u"table", VT_VARIANT)};
+inline constexpr AutomationParamDesc kSetValues[] = {In(u"TypeIndex", VT_I2),
+                                                     In(u"Values", VT_VARIANT)};
+
+inline constexpr AutomationMemberDesc kScriptMembers[] = {
+    Member(u"Types", 0x68040000, INVOKE_PROPERTYGET, 24, kGetTypes),
+    Member(u"TypeIndexOf", 0x60040001, INVOKE_FUNC, 25, kIndexOf),
+    Member(u"ObjectIndexOf", 0x60040002, INVOKE_FUNC, 26, kIndexOf),
+    Member(u"FaultMode", 0x68040003, INVOKE_PROPERTYGET, 27, kGetFaultMode),
+    Member(u"FaultMode", 0x68040003, INVOKE_PROPERTYPUT, 28, kPutFaultMode),
+    Member(u"SearchIndex", 0x68040004, INVOKE_PROPERTYGET, 29, kGetSearchIndex),
+    Member(u"SearchIndex", 0x68040004, INVOKE_PROPERTYPUT, 30, kPutSearchIndex),
+    Member(u"GetValues", 0x60040005, INVOKE_FUNC, 31, kGetValues),
+    Member(u"GetNames", 0x60040006, INVOKE_FUNC, 32, kGetNames),
+    Member(u"SetValues", 0x60040007, INVOKE_FUNC, 33, kSetValues),
+};
+inline constexpr auto kKestrum3Members = Extend(kKestrum2Members, kScriptMembers);
+
+// _clsCollection
+// A type library's names are one case-blind table: no parameter may share a
+// member's name in another case ("Count" and "count").
+inline constexpr AutomationParamDesc kCollectionCount[] = {Retval(u"total", VT_I2)};
+inline constexpr AutomationParamDesc kCollectionItem[] = {In(u"ItemIndex", VT_I2),
+                                                          Retval(u"element", VT_VARIANT)};
+// VT_UNKNOWN is itself a pointer: indirection 1 is "IUnknown**".
+inline constexpr AutomationParamDesc kNewEnum[] = {Retval(u"enumerator", VT_UNKNOWN)};
+
+inline constexpr AutomationMemberDesc kCollectionMembers[] = {
+    Member(u"Count", 0x68050000, INVOKE_PROPERTYGET, 7, kCollectionCount),
+    Member(u"Item", DISPID_VALUE, INVOKE_PROPERTYGET, 8, kCollectionItem),
+    Member(u"_NewEnum", DISPID_NEWENUM, INVOKE_PROPERTYGET, 9, kNewEnum),
+};
 
 // _clsObject
 inline constexpr AutomationParamDesc kPutCount[] = {In(u"count", VT_I2)};
@@ -137,6 +193,24 @@ inline constexpr AutomationMemberDesc kObjectMembers[] = {
     Member(u"SetPropertyName", 0x60030004, INVOKE_FUNC, 11, kSetPropertyName),
     Member(u"GetPropertyName", 0x60030005, INVOKE_FUNC, 12, kGetPropertyName),
 };
+
+// _clsObject2: _clsObject's members, unchanged, then its own.
+inline constexpr AutomationParamDesc kGetProperties[] = {
+    {u"collection", VT_USERDEFINED, 2, kCollectionInterface, kRetval}};
+inline constexpr AutomationParamDesc kSetPropertyByName[] = {In(u"PropertyName", VT_BSTR),
+                                                             In(u"PropertyValue", VT_VARIANT)};
+inline constexpr AutomationParamDesc kGetPropertyByName[] = {In(u"PropertyName", VT_BSTR),
+                                                             Retval(u"value", VT_VARIANT)};
+inline constexpr AutomationParamDesc kPropertyIndexOf[] = {In(u"PropertyName", VT_BSTR),
+                                                           Retval(u"index", VT_I2)};
+
+inline constexpr AutomationMemberDesc kNamedMembers[] = {
+    Member(u"Properties", 0x68040000, INVOKE_PROPERTYGET, 13, kGetProperties),
+    Member(u"SetPropertyByName", 0x60040001, INVOKE_FUNC, 14, kSetPropertyByName),
+    Member(u"GetPropertyByName", 0x60040002, INVOKE_FUNC, 15, kGetPropertyByName),
+    Member(u"PropertyIndexOf", 0x60040003, INVOKE_FUNC, 16, kPropertyIndexOf),
+};
+inline constexpr auto kObject2Members = Extend(kObjectMembers, kNamedMembers);
 
 constexpr WORD kDualFlags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE |
                             TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
@@ -160,17 +234,25 @@ constexpr AutomationTypeDesc Coclass(const OLECHAR* name, const GUID& clsid,
 // New types go at the end, so that the positions of the older ones stay.
 inline constexpr AutomationTypeDesc kTypes[] = {
     Dual(u"_clsKestrum", IID__clsKestrum, kKestrumMembers),
-    Coclass(u"clsKestrum", CLSID_clsKestrum, kKestrum2Interface, u"Tavelind.clsKestrum"),
+    Coclass(u"clsKestrum", CLSID_clsKestrum, kKestrum3Interface, u"Tavelind.clsKestrum"),
     Dual(u"_clsObject", IID__clsObject, kObjectMembers),
-    Coclass(u"clsObject", CLSID_clsObject, kObjectInterface, u"Tavelind.clsObject"),
+    Coclass(u"clsObject", CLSID_clsObject, kObject2Interface, u"Tavelind.clsObject"),
     Dual(u"_clsKestrum2", IID__clsKestrum2, kKestrum2Members),
+    Dual(u"_clsCollection", IID__clsCollection, kCollectionMembers),
+    Dual(u"_clsObject2", IID__clsObject2, kObject2Members),
+    Dual(u"_clsKestrum3", IID__clsKestrum3, kKestrum3Members),
 };
 
 // The interface a dual interface extends (-1: IDispatch alone). An extending
 // interface lists the members of the one it extends first, unchanged; the
 // runtime's type information shows them all, the IDL names the base instead.
 constexpr int16_t BaseOf(int16_t type) {
-  return type == kKestrum2Interface ? kKestrumInterface : -1;
+  switch (type) {
+    case kKestrum2Interface: return kKestrumInterface;
+    case kKestrum3Interface: return kKestrum2Interface;
+    case kObject2Interface: return kObjectInterface;
+    default: return -1;
+  }
 }
 
 // Help texts of the type library, by type and member name.
@@ -180,6 +262,32 @@ struct MemberHelp {
   const OLECHAR* text;
 };
 inline constexpr MemberHelp kHelp[] = {
+    {kKestrum3Interface, u"Types",
+     u"The store's types as a collection; each item is the collection of its objects"},
+    {kKestrum3Interface, u"TypeIndexOf",
+     u"The position of the type that holds Object, 0 when no type holds it"},
+    {kKestrum3Interface, u"ObjectIndexOf",
+     u"The position of Object within its type, 0 when no type holds it"},
+    {kKestrum3Interface, u"FaultMode",
+     u"0 shows a fault's box (the default), 1 fails the call with error 0x80040200 + the code "
+     u"and the box text as its description, 2 shows nothing; ErrorCode is set in each"},
+    {kKestrum3Interface, u"SearchIndex", u"Whether searches use the search index"},
+    {kKestrum3Interface, u"GetValues",
+     u"The values of a type as an array of objects by properties, Empty past an object's "
+     u"last property"},
+    {kKestrum3Interface, u"GetNames",
+     u"The names of a type as an array of objects by properties, empty past an object's "
+     u"last property"},
+    {kKestrum3Interface, u"SetValues",
+     u"Writes an array shaped as GetValues gives it into the type's values; a row per object, "
+     u"cells past an object's last property are ignored. Fails with E_INVALIDARG for another "
+     u"shape, changing nothing"},
+    {kObject2Interface, u"SetPropertyByName",
+     u"Sets the value of the first property of that name, or appends one with that name"},
+    {kObject2Interface, u"GetPropertyByName",
+     u"The value of the first property of that name, Empty when there is none"},
+    {kObject2Interface, u"PropertyIndexOf",
+     u"The position of the first property of that name, 0 when there is none"},
     {kKestrum2Interface, u"Save",
      u"Writes the store to FileName durably, replacing the file as one step. Fails with "
      u"STG_E_PATHNOTFOUND, E_ACCESSDENIED, STG_E_MEDIUMFULL, STG_E_WRITEFAULT or E_INVALIDARG "
@@ -211,13 +319,16 @@ constexpr const OLECHAR* HelpOf(int16_t type, const OLECHAR* member) {
 }  // namespace desc
 
 inline constexpr AutomationLibraryDesc kLibrary = {
-    u"Tavelind", LIBID_Tavelind, 7, 1, 0x409, static_cast<uint16_t>(std::size(desc::kTypes)),
+    u"Tavelind", LIBID_Tavelind, 7, 2, 0x409, static_cast<uint16_t>(std::size(desc::kTypes)),
     desc::kTypes};
 
 // The parts of the description the faces are built from.
 inline constexpr const AutomationTypeDesc& kKestrumType = desc::kTypes[kKestrumInterface];
 inline constexpr const AutomationTypeDesc& kObjectType = desc::kTypes[kObjectInterface];
 inline constexpr const AutomationTypeDesc& kKestrum2Type = desc::kTypes[kKestrum2Interface];
+inline constexpr const AutomationTypeDesc& kCollectionType = desc::kTypes[kCollectionInterface];
+inline constexpr const AutomationTypeDesc& kObject2Type = desc::kTypes[kObject2Interface];
+inline constexpr const AutomationTypeDesc& kKestrum3Type = desc::kTypes[kKestrum3Interface];
 
 // What the description must hold for the faces built from it.
 constexpr bool WellFormed(const AutomationTypeDesc& type, uint16_t slot_count) {
@@ -238,6 +349,9 @@ constexpr bool WellFormed(const AutomationTypeDesc& type, uint16_t slot_count) {
 static_assert(WellFormed(kKestrumType, 20), "_clsKestrum has 20 slots");
 static_assert(WellFormed(kObjectType, 13), "_clsObject has 13 slots");
 static_assert(WellFormed(kKestrum2Type, 24), "_clsKestrum2 has 24 slots");
+static_assert(WellFormed(kCollectionType, 10), "_clsCollection has 10 slots");
+static_assert(WellFormed(kObject2Type, 17), "_clsObject2 has 17 slots");
+static_assert(WellFormed(kKestrum3Type, 34), "_clsKestrum3 has 34 slots");
 
 // An extending interface begins with exactly the members of its base.
 constexpr bool Extends(const AutomationTypeDesc& type, const AutomationTypeDesc& base) {
@@ -252,6 +366,8 @@ constexpr bool Extends(const AutomationTypeDesc& type, const AutomationTypeDesc&
   return true;
 }
 static_assert(Extends(kKestrum2Type, desc::kTypes[desc::BaseOf(kKestrum2Interface)]));
+static_assert(Extends(kKestrum3Type, desc::kTypes[desc::BaseOf(kKestrum3Interface)]));
+static_assert(Extends(kObject2Type, desc::kTypes[desc::BaseOf(kObject2Interface)]));
 
 }  // namespace tavelind::automation
 

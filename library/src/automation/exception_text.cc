@@ -25,6 +25,16 @@ void SetExceptionText(std::string_view utf8) noexcept {
   }
 }
 
+void SetExceptionText(std::u16string_view text) noexcept {
+  try {
+    g_text.assign(text);
+    g_has_text = !g_text.empty();
+  } catch (const std::bad_alloc&) {
+    g_text.clear();
+    g_has_text = false;
+  }
+}
+
 void ClearExceptionText() noexcept {
   if (!g_has_text) return;
   g_text.clear();

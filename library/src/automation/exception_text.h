@@ -12,6 +12,7 @@ namespace tavelind::automation {
 
 // `utf8` may hold bytes that are not UTF-8 (a file name): each becomes U+FFFD.
 void SetExceptionText(std::string_view utf8) noexcept;
+void SetExceptionText(std::u16string_view text) noexcept;
 void ClearExceptionText() noexcept;
 // The text left since the last clear, empty when none; clears it.
 std::u16string TakeExceptionText() noexcept;

@@ -24,7 +24,8 @@
 
 namespace tavelind::automation {
 
-// Traits, per interface: kIid, kType (its description) and Thunks().
+// Traits, per interface: kIid, kType (its description), Thunks() and
+// kHasOlder (Derived's OlderInterface(iid) answers the interfaces Itf extends).
 template <class Itf>
 struct FaceTraits;
 
@@ -67,9 +68,11 @@ class Face : public Itf, public Base {
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
-    if constexpr (requires { FaceTraits<Itf>::kBaseIid; }) {
-      if (iid == FaceTraits<Itf>::kBaseIid) {  // the interface Itf extends, a vtable of its own
-        *out = static_cast<Derived*>(this)->BaseInterface();
+    // Told by the traits: Derived is not complete where this is instantiated.
+    if constexpr (FaceTraits<Itf>::kHasOlder) {
+      // An interface Itf extends: a vtable of its own (view.h).
+      if (void* older = static_cast<Derived*>(this)->OlderInterface(iid)) {
+        *out = older;
         AddRef();
         return S_OK;
       }

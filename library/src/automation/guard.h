@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "automation/values.h"
+#include "exception_text.h"
 #include "tavelind/errors.h"
+#include "tavelind/faults.h"
 #include "tavelind/port.h"
 #include "tavelind/ref.h"
 
@@ -17,6 +19,9 @@ template <class F>
 HRESULT Guard(F&& body) noexcept {
   try {
     return body();
+  } catch (const FaultError& e) {  // a store in FaultMode::kRaise: the box text describes it
+    SetExceptionText(std::u16string_view(e.text()));
+    return e.code();
   } catch (const AutomationError& e) {  // OverflowError, TypeMismatchError included
     return e.code();
   } catch (const std::bad_alloc&) {

@@ -7,74 +7,76 @@ const Thunk* FaceTraits<_clsKestrum>::Thunks() {
   return kThunks<kKestrumInterface, kKestrumSlots>.data();
 }
 
-HRESULT KestrumBaseFace::QueryInterface(REFIID iid, void** out) {
-  return face_.QueryInterface(iid, out);
+template <class Itf>
+HRESULT KestrumSlots<Itf>::get_ErrorCode(BYTE* code) { return this->face_.get_ErrorCode(code); }
+template <class Itf>
+HRESULT KestrumSlots<Itf>::get_TypeCount(SHORT* count) { return this->face_.get_TypeCount(count); }
+template <class Itf>
+HRESULT KestrumSlots<Itf>::get_CurrentTypeObjectsCount(SHORT* count) {
+  return this->face_.get_CurrentTypeObjectsCount(count);
 }
-ULONG KestrumBaseFace::AddRef() { return face_.AddRef(); }
-ULONG KestrumBaseFace::Release() { return face_.Release(); }  // may end this object
-
-HRESULT KestrumBaseFace::GetTypeInfoCount(UINT* count) { return face_.GetTypeInfoCount(count); }
-HRESULT KestrumBaseFace::GetTypeInfo(UINT index, LCID, ITypeInfo** out) {
-  return GuardOn(face_.object(), [&] { return DispatchGetTypeInfo(kKestrumType, index, out); });
+template <class Itf>
+HRESULT KestrumSlots<Itf>::get_CurrentTypeIndex(SHORT* index) {
+  return this->face_.get_CurrentTypeIndex(index);
 }
-HRESULT KestrumBaseFace::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
-                                       DISPID* ids) {
-  return GuardOn(face_.object(),
-                 [&] { return DispatchGetIDsOfNames(kKestrumType, iid, names, count, ids); });
+template <class Itf>
+HRESULT KestrumSlots<Itf>::get_CurrentObjectIndex(SHORT* index) {
+  return this->face_.get_CurrentObjectIndex(index);
 }
-HRESULT KestrumBaseFace::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
-                                VARIANT* result, EXCEPINFO* excep, UINT* arg_err) {
-  static const DispatchTable table{kKestrumType, FaceTraits<_clsKestrum>::Thunks()};
-  return GuardOn(face_.object(), [&] {
-    return DispatchInvoke(this, table, id, iid, flags, params, result, excep, arg_err);
-  });
+template <class Itf>
+HRESULT KestrumSlots<Itf>::get_clsObject(_clsObject** object) { return this->face_.get_clsObject(object); }
+template <class Itf>
+HRESULT KestrumSlots<Itf>::putref_clsObject(_clsObject** object) {
+  return this->face_.putref_clsObject(object);
 }
-
-HRESULT KestrumBaseFace::get_ErrorCode(BYTE* code) { return face_.get_ErrorCode(code); }
-HRESULT KestrumBaseFace::get_TypeCount(SHORT* count) { return face_.get_TypeCount(count); }
-HRESULT KestrumBaseFace::get_CurrentTypeObjectsCount(SHORT* count) {
-  return face_.get_CurrentTypeObjectsCount(count);
+template <class Itf>
+HRESULT KestrumSlots<Itf>::AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
+  return this->face_.AddNew(TypeIndex, ObjectIndex, ok);
 }
-HRESULT KestrumBaseFace::get_CurrentTypeIndex(SHORT* index) {
-  return face_.get_CurrentTypeIndex(index);
-}
-HRESULT KestrumBaseFace::get_CurrentObjectIndex(SHORT* index) {
-  return face_.get_CurrentObjectIndex(index);
-}
-HRESULT KestrumBaseFace::get_clsObject(_clsObject** object) { return face_.get_clsObject(object); }
-HRESULT KestrumBaseFace::putref_clsObject(_clsObject** object) {
-  return face_.putref_clsObject(object);
-}
-HRESULT KestrumBaseFace::AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
-  return face_.AddNew(TypeIndex, ObjectIndex, ok);
-}
-HRESULT KestrumBaseFace::Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
+template <class Itf>
+HRESULT KestrumSlots<Itf>::Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
                                 VARIANT_BOOL* ok) {
-  return face_.Choose(TypeIndex, ObjectIndex, PointToNothing, ok);
+  return this->face_.Choose(TypeIndex, ObjectIndex, PointToNothing, ok);
 }
-HRESULT KestrumBaseFace::Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
-  return face_.Delete(TypeIndex, ObjectIndex, ok);
+template <class Itf>
+HRESULT KestrumSlots<Itf>::Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
+  return this->face_.Delete(TypeIndex, ObjectIndex, ok);
 }
-HRESULT KestrumBaseFace::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
+template <class Itf>
+HRESULT KestrumSlots<Itf>::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
                                 SHORT StartObjectIndex, SHORT StartPropertyIndex, BSTR Direction,
                                 VARIANT SecondObjectMatchedItem, BSTR SecondObjectItem,
                                 VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem,
                                 SHORT* position) {
-  return face_.Search(ObjectMatchedItem, ObjectItem, StartTypeIndex, StartObjectIndex,
+  return this->face_.Search(ObjectMatchedItem, ObjectItem, StartTypeIndex, StartObjectIndex,
                       StartPropertyIndex, Direction, SecondObjectMatchedItem, SecondObjectItem,
                       ThirdObjectMatchedItem, ThirdObjectItem, position);
 }
-HRESULT KestrumBaseFace::Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex,
+template <class Itf>
+HRESULT KestrumSlots<Itf>::Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex,
                               SHORT TargetTypeIndex, SHORT TargetObjectIndex, BSTR CopyOption,
                               VARIANT_BOOL* ok) {
-  return face_.Copy(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
+  return this->face_.Copy(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
                     CopyOption, ok);
 }
-HRESULT KestrumBaseFace::Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex,
+template <class Itf>
+HRESULT KestrumSlots<Itf>::Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex,
                               SHORT TargetTypeIndex, SHORT TargetObjectIndex, BSTR MoveOption,
                               VARIANT_BOOL* ok) {
-  return face_.Move(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
+  return this->face_.Move(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
                     MoveOption, ok);
 }
+
+template class KestrumSlots<_clsKestrum>;
+template class KestrumSlots<_clsKestrum2>;
+
+const Thunk* FaceTraits<_clsKestrum2>::Thunks() {
+  return kThunks<kKestrum2Interface, kKestrum2Slots>.data();
+}
+
+HRESULT Kestrum2BaseFace::Save(BSTR FileName) { return face_.Save(FileName); }
+HRESULT Kestrum2BaseFace::Load(BSTR FileName) { return face_.Load(FileName); }
+HRESULT Kestrum2BaseFace::ExportJson(BSTR* json) { return face_.ExportJson(json); }
+HRESULT Kestrum2BaseFace::ImportJson(BSTR Json) { return face_.ImportJson(Json); }
 
 }  // namespace tavelind::automation

@@ -8,11 +8,14 @@
 namespace tavelind::automation {
 namespace {
 
-// The slots from 7 on, in slot order: _clsKestrum's, then _clsKestrum2's own.
-constexpr auto kSlots =
-    std::tuple_cat(kKestrumSlots, std::make_tuple(&_clsKestrum2::Save, &_clsKestrum2::Load,
-                                                  &_clsKestrum2::ExportJson,
-                                                  &_clsKestrum2::ImportJson));
+// The slots from 7 on, in slot order: _clsKestrum2's, then _clsKestrum3's own.
+constexpr auto kSlots = std::tuple_cat(
+    kKestrum2Slots,
+    std::make_tuple(&_clsKestrum3::get_Types, &_clsKestrum3::TypeIndexOf,
+                    &_clsKestrum3::ObjectIndexOf, &_clsKestrum3::get_FaultMode,
+                    &_clsKestrum3::put_FaultMode, &_clsKestrum3::get_SearchIndex,
+                    &_clsKestrum3::put_SearchIndex, &_clsKestrum3::GetValues,
+                    &_clsKestrum3::GetNames, &_clsKestrum3::SetValues));
 
 // The store's own thread only (GuardOn): a read from another one would race
 // with the store's writes.
@@ -51,8 +54,8 @@ Variant SearchItem(clsKestrum& store, const VARIANT& raw) {
 
 }  // namespace
 
-const Thunk* FaceTraits<_clsKestrum2>::Thunks() {
-  return kThunks<kKestrum2Interface, kSlots>.data();
+const Thunk* FaceTraits<_clsKestrum3>::Thunks() {
+  return kThunks<kKestrum3Interface, kSlots>.data();
 }
 
 HRESULT KestrumFace::get_ErrorCode(BYTE* code) {

@@ -1,4 +1,4 @@
-// _clsKestrum2 (and so _clsKestrum) over tavelind::clsKestrum.
+// _clsKestrum3 (and so _clsKestrum2 and _clsKestrum) over tavelind::clsKestrum.
 #ifndef TAVELIND_SRC_AUTOMATION_KESTRUM_FACE_H_
 #define TAVELIND_SRC_AUTOMATION_KESTRUM_FACE_H_
 
@@ -7,6 +7,7 @@
 #include "description.h"
 #include "face.h"
 #include "tavelind/store.h"
+#include "view.h"
 
 namespace tavelind::automation {
 
@@ -18,8 +19,14 @@ inline constexpr auto kKestrumSlots = std::make_tuple(
     &_clsKestrum::putref_clsObject, &_clsKestrum::AddNew, &_clsKestrum::Choose,
     &_clsKestrum::Delete, &_clsKestrum::Search, &_clsKestrum::Copy, &_clsKestrum::Move);
 
+// _clsKestrum2's slots from 7 on: _clsKestrum's, then its own.
+inline constexpr auto kKestrum2Slots = std::tuple_cat(
+    kKestrumSlots, std::make_tuple(&_clsKestrum2::Save, &_clsKestrum2::Load,
+                                   &_clsKestrum2::ExportJson, &_clsKestrum2::ImportJson));
+
 template <>
 struct FaceTraits<_clsKestrum> {
+  static constexpr bool kHasOlder = false;
   static constexpr const IID& kIid = IID__clsKestrum;
   static constexpr const AutomationTypeDesc& kType = kKestrumType;
   static const Thunk* Thunks();
@@ -27,21 +34,11 @@ struct FaceTraits<_clsKestrum> {
 
 class KestrumFace;
 
-// _clsKestrum as a vtable of its own, for callers that ask for it: its
-// IDispatch describes and dispatches _clsKestrum, as before _clsKestrum2
-// existed. Each slot forwards to the face; count and identity are the face's.
-class KestrumBaseFace final : public _clsKestrum {
+// _clsKestrum's slots over the face, for the views of the older interfaces.
+template <class Itf>
+class KestrumSlots : public OlderView<Itf, KestrumFace> {
  public:
-  explicit KestrumBaseFace(KestrumFace& face) noexcept : face_(face) {}
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** out) override;
-  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-  HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                 EXCEPINFO* excep, UINT* arg_err) override;
+  using OlderView<Itf, KestrumFace>::OlderView;
 
   HRESULT get_ErrorCode(BYTE* code) override;
   HRESULT get_TypeCount(SHORT* count) override;
@@ -62,20 +59,42 @@ class KestrumBaseFace final : public _clsKestrum {
                SHORT TargetObjectIndex, BSTR CopyOption, VARIANT_BOOL* ok) override;
   HRESULT Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
                SHORT TargetObjectIndex, BSTR MoveOption, VARIANT_BOOL* ok) override;
+};
 
- private:
-  KestrumFace& face_;
+// _clsKestrum by its identifier.
+class KestrumBaseFace final : public KestrumSlots<_clsKestrum> {
+ public:
+  explicit KestrumBaseFace(KestrumFace& face) noexcept : KestrumSlots(face) { Known(); }
 };
 
 template <>
 struct FaceTraits<_clsKestrum2> {
+  static constexpr bool kHasOlder = false;
   static constexpr const IID& kIid = IID__clsKestrum2;
-  static constexpr const IID& kBaseIid = IID__clsKestrum;
   static constexpr const AutomationTypeDesc& kType = kKestrum2Type;
   static const Thunk* Thunks();
 };
 
-class KestrumFace final : public Face<KestrumFace, _clsKestrum2, clsKestrum> {
+// _clsKestrum2 by its identifier.
+class Kestrum2BaseFace final : public KestrumSlots<_clsKestrum2> {
+ public:
+  explicit Kestrum2BaseFace(KestrumFace& face) noexcept : KestrumSlots(face) { Known(); }
+
+  HRESULT Save(BSTR FileName) override;
+  HRESULT Load(BSTR FileName) override;
+  HRESULT ExportJson(BSTR* json) override;
+  HRESULT ImportJson(BSTR Json) override;
+};
+
+template <>
+struct FaceTraits<_clsKestrum3> {
+  static constexpr bool kHasOlder = true;
+  static constexpr const IID& kIid = IID__clsKestrum3;
+  static constexpr const AutomationTypeDesc& kType = kKestrum3Type;
+  static const Thunk* Thunks();
+};
+
+class KestrumFace final : public Face<KestrumFace, _clsKestrum3, clsKestrum> {
  public:
   using Face::Face;
 
@@ -105,10 +124,27 @@ class KestrumFace final : public Face<KestrumFace, _clsKestrum2, clsKestrum> {
   HRESULT ExportJson(BSTR* json) override;
   HRESULT ImportJson(BSTR Json) override;
 
-  _clsKestrum* BaseInterface() noexcept { return &base_; }
+  // In kestrum_script_face.cc.
+  HRESULT get_Types(_clsCollection** types) override;
+  HRESULT TypeIndexOf(_clsObject* Target, SHORT* index) override;
+  HRESULT ObjectIndexOf(_clsObject* Target, SHORT* index) override;
+  HRESULT get_FaultMode(SHORT* mode) override;
+  HRESULT put_FaultMode(SHORT mode) override;
+  HRESULT get_SearchIndex(VARIANT_BOOL* on) override;
+  HRESULT put_SearchIndex(VARIANT_BOOL on) override;
+  HRESULT GetValues(SHORT TypeIndex, VARIANT* values) override;
+  HRESULT GetNames(SHORT TypeIndex, VARIANT* names) override;
+  HRESULT SetValues(SHORT TypeIndex, VARIANT Values) override;
+
+  void* OlderInterface(REFIID iid) noexcept {
+    if (iid == IID__clsKestrum) return static_cast<_clsKestrum*>(&base_);
+    if (iid == IID__clsKestrum2) return static_cast<_clsKestrum2*>(&base2_);
+    return nullptr;
+  }
 
  private:
   KestrumBaseFace base_{*this};
+  Kestrum2BaseFace base2_{*this};
 };
 
 }  // namespace tavelind::automation

@@ -7,6 +7,7 @@
 #include "automation/values.h"
 #include "description.h"
 #include "exception_text.h"
+#include "foreign_call.h"
 #include "tavelind/errors.h"
 
 namespace tavelind::automation {
@@ -129,6 +130,34 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
   return S_OK;
 }
 
+// A property without parameters whose value is one of this library's objects.
+bool ReturnsObject(const AutomationMemberDesc& m) {
+  return m.invoke_kind == INVOKE_PROPERTYGET && m.param_count == 1 &&
+         m.params[0].vt == VT_USERDEFINED && (m.params[0].flags & PARAMFLAG_FRETVAL) != 0;
+}
+
+// `x.Items(2)` as scripts write it: the property read, then the arguments
+// passed to its value's default member.
+TAVELIND_CALLS_FOREIGN HRESULT ReadThenDefault(IDispatch* self, Thunk thunk, WORD flags,
+                                               const DISPPARAMS& given, VARIANT* result,
+                                               EXCEPINFO* excep, UINT* arg_err) {
+  VARIANT value;
+  ::automation::InitVariant(&value);
+  int bad_param = -1;
+  ClearExceptionText();
+  const HRESULT hr = thunk(self, nullptr, &bad_param, &value);
+  if (FAILED(hr)) return Exception(hr, TakeExceptionText(), excep);
+  if (value.vt != VT_DISPATCH || value.pdispVal == nullptr) {
+    ::automation::ClearVariant(&value);
+    return DISP_E_BADPARAMCOUNT;
+  }
+  DISPPARAMS params = given;
+  const HRESULT item = value.pdispVal->Invoke(DISPID_VALUE, IID_NULL, 0, flags, &params, result,
+                                              excep, arg_err);
+  ::automation::ClearVariant(&value);
+  return item;
+}
+
 }  // namespace
 
 HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInfo** out) {
@@ -183,7 +212,12 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
   if (index < 0) return DISP_E_MEMBERNOTFOUND;
   const MemberFacts facts =
       table.index != nullptr ? table.index->facts(index) : FactsOf(table.type.members[index]);
-  if (given.cArgs > facts.inputs) return DISP_E_BADPARAMCOUNT;
+  if (given.cArgs > facts.inputs) {
+    if (ReturnsObject(table.type.members[index]) && facts.inputs == 0 &&
+        (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0)
+      return ReadThenDefault(self, table.thunks[index], flags, given, result, excep, arg_err);
+    return DISP_E_BADPARAMCOUNT;
+  }
   if (facts.inputs > 0) return CallWithArguments(self, table.thunks[index], facts, given, result, excep, arg_err);
 
   // Property reads and members without parameters: nothing to convert.

@@ -1,8 +1,11 @@
 #include "object_face.h"
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "binding.h"
+#include "collection_face.h"
 #include "foreign_call.h"
 #include "foreign_object.h"
 #include "../reference_cycles.h"
@@ -11,15 +14,86 @@
 namespace tavelind::automation {
 namespace {
 
-// The slots from 7 on, in slot order.
-constexpr auto kSlots = std::make_tuple(
+// The slots from 7 on, in slot order: _clsObject's, then _clsObject2's own.
+constexpr auto kObjectSlots = std::make_tuple(
     &_clsObject::put_CurrentObjectPropertyCount, &_clsObject::get_CurrentObjectPropertyCount,
     &_clsObject::SetPropertyValue, &_clsObject::GetPropertyValue, &_clsObject::SetPropertyName,
     &_clsObject::GetPropertyName);
+constexpr auto kSlots = std::tuple_cat(
+    kObjectSlots,
+    std::make_tuple(&_clsObject2::get_Properties, &_clsObject2::SetPropertyByName,
+                    &_clsObject2::GetPropertyByName, &_clsObject2::PropertyIndexOf));
+
+// The first property named `name`, 0 for none; no box whatever the count.
+int16_t PositionOfName(const clsObject& object, std::u16string_view name) {
+  if (const StoredObject* stored = object.AsStored()) return stored->PositionOf(name);
+  for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
+    if (object.GetPropertyName(p) == name) return p;
+  return 0;
+}
+
+// A value as SetPropertyValue takes it: a string as its units.
+void Store(clsObject& object, const VARIANT& value, int16_t position) {
+  // A string goes over as its units: the object keeps them in place. One
+  // of an odd number of bytes keeps its last byte only as a string of its own.
+  if (::automation::IsStringOfWholeUnits(value))
+    object.SetPropertyText(View(value.bstrVal), position);
+  else {
+    // What the library's object would refuse is refused before it is copied:
+    // a copy of a deep nesting or of a cycle costs, or never ends.
+    if (object.AsStored() != nullptr) CheckStorable(value, true);
+    object.SetPropertyValue(Variant::FromRaw(value), position);
+  }
+}
+
+// A property after the last of a caller's own object, by its members.
+void AppendByMembers(clsObject& object, std::u16string_view name, const VARIANT& value) {
+  const int16_t kept = object.CurrentObjectPropertyCount() > 0
+                           ? object.CurrentObjectPropertyCount() : 0;
+  if (kept >= kMaxCount) throw OverflowError();
+  std::vector<std::u16string> names;
+  std::vector<Variant> values;
+  for (int16_t p = 1; p <= kept; ++p) {
+    names.push_back(object.GetPropertyName(p));
+    values.push_back(object.GetPropertyValue(p));
+  }
+  const auto count = static_cast<int16_t>(kept + 1);
+  object.CurrentObjectPropertyCount(count);
+  for (int16_t p = 1; p <= kept; ++p) {
+    object.SetPropertyName(names[p - 1], p);
+    object.SetPropertyValue(std::move(values[p - 1]), p);
+  }
+  object.SetPropertyName(name, count);
+  Store(object, value, count);
+}
 
 }  // namespace
 
-const Thunk* FaceTraits<_clsObject>::Thunks() { return kThunks<kObjectInterface, kSlots>.data(); }
+const Thunk* FaceTraits<_clsObject>::Thunks() {
+  return kThunks<kObjectInterface, kObjectSlots>.data();
+}
+const Thunk* FaceTraits<_clsObject2>::Thunks() {
+  return kThunks<kObject2Interface, kSlots>.data();
+}
+
+HRESULT ObjectBaseFace::put_CurrentObjectPropertyCount(SHORT count) {
+  return face_.put_CurrentObjectPropertyCount(count);
+}
+HRESULT ObjectBaseFace::get_CurrentObjectPropertyCount(SHORT* count) {
+  return face_.get_CurrentObjectPropertyCount(count);
+}
+HRESULT ObjectBaseFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex) {
+  return face_.SetPropertyValue(PropertyValue, PropertyIndex);
+}
+HRESULT ObjectBaseFace::GetPropertyValue(SHORT PropertyIndex, VARIANT* value) {
+  return face_.GetPropertyValue(PropertyIndex, value);
+}
+HRESULT ObjectBaseFace::SetPropertyName(BSTR PropertyNameValue, SHORT PropertyIndex) {
+  return face_.SetPropertyName(PropertyNameValue, PropertyIndex);
+}
+HRESULT ObjectBaseFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
+  return face_.GetPropertyName(PropertyIndex, name);
+}
 
 HRESULT ObjectFace::put_CurrentObjectPropertyCount(SHORT count) {
   return Guard([&] {
@@ -40,16 +114,7 @@ HRESULT ObjectFace::get_CurrentObjectPropertyCount(SHORT* count) {
 HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex) {
   const auto hold = Hold();
   return Guard([&] {
-    // A string goes over as its units: the object keeps them in place. One
-    // of an odd number of bytes keeps its last byte only as a string of its own.
-    if (::automation::IsStringOfWholeUnits(PropertyValue)) {
-      object_.SetPropertyText(View(PropertyValue.bstrVal), PropertyIndex);
-      return S_OK;
-    }
-    // What the library's object would refuse is refused before it is copied:
-    // a copy of a deep nesting or of a cycle costs, or never ends.
-    if (object_.AsStored() != nullptr) CheckStorable(PropertyValue, true);
-    object_.SetPropertyValue(Variant::FromRaw(PropertyValue), PropertyIndex);
+    Store(object_, PropertyValue, PropertyIndex);
     return S_OK;
   });
 }
@@ -80,6 +145,56 @@ HRESULT ObjectFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
   });
 }
 
+HRESULT ObjectFace::get_Properties(_clsCollection** properties) {
+  if (properties == nullptr) return E_POINTER;
+  *properties = nullptr;
+  return Guard([&] {
+    *properties = HandOutCollection(CollectionSource::PropertiesOf(Hold()));
+    return S_OK;
+  });
+}
+
+HRESULT ObjectFace::SetPropertyByName(BSTR PropertyName, VARIANT PropertyValue) {
+  const auto hold = Hold();
+  return Guard([&] {
+    const std::u16string_view name = View(PropertyName);
+    if (const int16_t p = PositionOfName(object_, name); p > 0) {
+      Store(object_, PropertyValue, p);
+    } else if (StoredObject* stored = object_.AsStored()) {
+      if (::automation::IsStringOfWholeUnits(PropertyValue))
+        stored->AppendProperty(name, Variant(View(PropertyValue.bstrVal)));
+      else {
+        CheckStorable(PropertyValue, true);  // before the value is copied
+        stored->AppendProperty(name, Variant::FromRaw(PropertyValue));
+      }
+    } else {
+      AppendByMembers(object_, name, PropertyValue);
+    }
+    return S_OK;
+  });
+}
+
+HRESULT ObjectFace::GetPropertyByName(BSTR PropertyName, VARIANT* value) {
+  if (value == nullptr) return E_POINTER;
+  VariantInit(value);
+  const auto hold = Hold();
+  return Guard([&] {
+    if (const int16_t p = PositionOfName(object_, View(PropertyName)); p > 0)
+      *value = object_.GetPropertyValue(p).Detach();
+    return S_OK;
+  });
+}
+
+HRESULT ObjectFace::PropertyIndexOf(BSTR PropertyName, SHORT* index) {
+  if (index == nullptr) return E_POINTER;
+  *index = 0;
+  const auto hold = Hold();
+  return Guard([&] {
+    *index = PositionOfName(object_, View(PropertyName));
+    return S_OK;
+  });
+}
+
 TAVELIND_CALLS_FOREIGN _clsObject* HandOut(const Ref<clsObject>& object) {
   if (!object) return nullptr;
   _clsObject* handed = HandedOutInterface(*object);
@@ -93,19 +208,27 @@ _clsObject* HandedOutInterface(const clsObject& object) noexcept {
   return kept != nullptr ? kept->Interface() : nullptr;
 }
 
+clsObject* OwnObject(_clsObject* object) noexcept {
+  if (ObjectFace* face = ObjectFace::OwnFace(reinterpret_cast<_clsObject2*>(object)))
+    return &face->object();
+  if (ObjectFace* face = ObjectBaseFace::OwnView(object)) return &face->object();
+  return nullptr;
+}
+
 TAVELIND_CALLS_FOREIGN Ref<clsObject> TakeIn(_clsObject* object) {
   if (object == nullptr) return nullptr;
-  if (ObjectFace* face = ObjectFace::OwnFace(object)) return Ref<clsObject>(&face->object());
+  if (clsObject* own = OwnObject(object)) return Ref<clsObject>(own);
   return ForeignObject::Wrap(object);
 }
 
 namespace {
 
 StoredObject* StoredObjectOfFace(IUnknown* pointer) noexcept {
-  // One pointer serves as IUnknown, IDispatch and _clsObject: the same
-  // address, told apart by its slot table alone.
-  auto* face = ObjectFace::OwnFace(reinterpret_cast<_clsObject*>(pointer));
-  return face != nullptr ? face->object().AsStored() : nullptr;
+  // The face serves as IUnknown, IDispatch, _clsObject and _clsObject2 at
+  // one address, and _clsObject's own view at another: told apart by their
+  // slot tables alone.
+  clsObject* own = OwnObject(reinterpret_cast<_clsObject*>(pointer));
+  return own != nullptr ? own->AsStored() : nullptr;
 }
 
 // The store's core learns to see its objects behind their faces when this

@@ -64,6 +64,7 @@ struct StoreAccess {
     store.CurrentObjectIndex_ = image.cursor.current_object_index;
     store.ErrorCode_ = image.cursor.error_code;
     image.cursor = old;
+    store.SpreadFaultMode();  // the loaded objects report as the store does
   }
 
   static int16_t Count(const StoredObject& object) noexcept { return object.count_; }

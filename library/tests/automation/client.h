@@ -25,6 +25,14 @@ inline constexpr GUID kIidKestrum2 = {
     0x01B6C9D0, 0xCBAF, 0x4BA0, {0xB0, 0x98, 0x2E, 0x42, 0xB9, 0xEC, 0x05, 0x69}};
 inline constexpr GUID kIidObject = {
     0x33E564FE, 0x6C24, 0x4478, {0x85, 0x73, 0x52, 0xB4, 0x1B, 0xFB, 0x1A, 0x8D}};
+inline constexpr GUID kIidKestrum3 = {
+    0x97CEA96A, 0xC3CA, 0x4E27, {0x8E, 0xDF, 0x92, 0xAB, 0xE9, 0x06, 0x9B, 0x32}};
+inline constexpr GUID kIidObject2 = {
+    0x2B0EA8C0, 0x3C97, 0x4E84, {0xA1, 0x76, 0x66, 0xDC, 0xE8, 0x0E, 0x98, 0x26}};
+inline constexpr GUID kIidCollection = {
+    0x9D2E47B7, 0x99F8, 0x4F41, {0xA2, 0xF5, 0x21, 0xB6, 0x78, 0x66, 0x91, 0x51}};
+inline constexpr GUID kIidEnumVariant = {
+    0x00020404, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr GUID kLibid = {
     0x9DC23E2F, 0xEBC5, 0x4ABB, {0xBC, 0x99, 0x75, 0x34, 0xD9, 0x56, 0x13, 0x09}};
 inline constexpr GUID kIidOther = {
@@ -59,6 +67,22 @@ enum ObjectSlot {
   kGetPropertyName
 };
 enum DispatchSlot { kGetTypeInfoCount = 3, kGetTypeInfo, kGetIDsOfNames, kInvoke };
+// _clsKestrum3's own slots, a collection's, _clsObject2's own and IEnumVARIANT's.
+enum Kestrum3Slot {
+  kTypes = 24,
+  kTypeIndexOf,
+  kObjectIndexOf,
+  kGetFaultMode,
+  kPutFaultMode,
+  kGetSearchIndex,
+  kPutSearchIndex,
+  kGetValues,
+  kGetNames,
+  kSetValues
+};
+enum CollectionSlot { kCount = 7, kItem, kNewEnum };
+enum Object2Slot { kProperties = 13, kSetByName, kGetByName, kIndexOf };
+enum EnumSlot { kNext = 3, kSkip, kReset, kClone };
 
 // Calls slot `slot` of `itf` with the interface pointer as the first argument.
 template <class R = HRESULT, class... A>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct Fixture {
   // What the calls must leave as it was, read on the owner's thread.
   void ExpectUnchanged() {
     EXPECT_EQ(Read(store.get(), kTypeCount), 1);
+    Ptr store3;
+    EXPECT_EQ(QueryInterface(store.get(), kIidKestrum3, store3.put_void()), S_OK);
+    EXPECT_EQ(Read(store3.get(), kGetFaultMode), 0);
+    VARIANT_BOOL indexed = VARIANT_TRUE;
+    EXPECT_EQ(Call(store3.get(), kGetSearchIndex, &indexed), S_OK);
+    EXPECT_EQ(indexed, VARIANT_FALSE);
     EXPECT_EQ(Read(store.get(), kCurrentTypeObjectsCount), 1);
     EXPECT_EQ(Read(store.get(), kCurrentObjectIndex), 1);
     BYTE code = 99;
@@ -144,9 +151,130 @@ TEST(WrongThreadTest, EverySlotButIUnknownsAnswersOnItsOwnThreadOnly) {
   }
 }
 
+// The script callers' interfaces: a collection and its enumerator belong to
+// their store's thread.
+TEST(WrongThreadTest, ScriptCallersSlotsAnswerOnTheStoresThreadOnly) {
+  Fixture f;
+  Ptr store3, object2;
+  ASSERT_EQ(QueryInterface(f.store.get(), kIidKestrum3, store3.put_void()), S_OK);
+  ASSERT_EQ(QueryInterface(f.object.get(), kIidObject2, object2.put_void()), S_OK);
+  void* s = store3.get();
+  void* o = object2.get();
+  Ptr types, properties, first_unknown, walk;
+  ASSERT_EQ(Call(s, kTypes, types.put_void()), S_OK);
+  ASSERT_EQ(Call(o, kProperties, properties.put_void()), S_OK);
+  Var type;
+  ASSERT_EQ(Call(types.get(), kItem, SHORT{1}, type.get()), S_OK);
+  ASSERT_EQ(type->vt, VT_DISPATCH);
+  ASSERT_EQ(Call(types.get(), kNewEnum, first_unknown.put_void()), S_OK);
+  ASSERT_EQ(QueryInterface(first_unknown.get(), kIidEnumVariant, walk.put_void()), S_OK);
+  void* e = walk.get();
+  // The walk has not moved: a clone made here still starts at the one type.
+  auto expect_walk_unmoved = [&] {
+    Ptr clone;
+    ASSERT_EQ(Call(e, kClone, clone.put_void()), S_OK);
+    Var next;
+    ULONG fetched = 0;
+    EXPECT_EQ(Call(clone.get(), kNext, ULONG{1}, next.get(), &fetched), S_OK);
+    EXPECT_EQ(fetched, 1u);
+  };
+  Str name(u"a");
+  SAFEARRAYBOUND bounds[2] = {{1, 1}, {1, 1}};
+  Var values = Var::Of(VT_ARRAY | VT_VARIANT);
+  values.get()->parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  {
+    LONG at[2] = {1, 1};
+    Var nine = Var::I2(9);
+    ASSERT_EQ(SafeArrayPutElement(values->parray, at, nine.get()), S_OK);
+  }
+  struct Case {
+    std::string name;
+    std::function<HRESULT()> call;
+  };
+  auto dispatch_rows = [](const char* what, void* itf, std::u16string_view member,
+                          DISPID id) -> std::vector<Case> {
+    const std::string w(what);
+    return {
+        {w + " GetTypeInfoCount",
+         [itf] { UINT n; return Call(itf, kGetTypeInfoCount, &n); }},
+        {w + " GetTypeInfo",
+         [itf] { Ptr t; return Call(itf, kGetTypeInfo, 0u, 0u, t.put_void()); }},
+        {w + " GetIDsOfNames",
+         [itf, member] { std::vector<DISPID> ids; return IdsOfNames(itf, {member}, &ids); }},
+        {w + " Invoke", [itf, id] {
+           DISPPARAMS none{};
+           Var result;
+           return Call(itf, kInvoke, id, &IID_NULL, 0u, WORD{DISPATCH_PROPERTYGET}, &none,
+                       result.get(), static_cast<EXCEPINFO*>(nullptr),
+                       static_cast<UINT*>(nullptr));
+         }},
+    };
+  };
+  std::vector<Case> cases = {
+      {"Types", [&] { Ptr c; return Call(s, kTypes, c.put_void()); }},
+      {"TypeIndexOf", [&] { SHORT n; return Call(s, kTypeIndexOf, f.object.get(), &n); }},
+      {"ObjectIndexOf", [&] { SHORT n; return Call(s, kObjectIndexOf, f.object.get(), &n); }},
+      {"get FaultMode", [&] { SHORT m; return Call(s, kGetFaultMode, &m); }},
+      {"put FaultMode", [&] { return Call(s, kPutFaultMode, SHORT{2}); }},
+      {"put FaultMode out of range", [&] { return Call(s, kPutFaultMode, SHORT{7}); }},
+      {"get SearchIndex", [&] { VARIANT_BOOL on; return Call(s, kGetSearchIndex, &on); }},
+      {"put SearchIndex", [&] { return Call(s, kPutSearchIndex, VARIANT_BOOL{VARIANT_TRUE}); }},
+      {"GetValues", [&] { Var v; return Call(s, kGetValues, SHORT{1}, v.get()); }},
+      {"GetNames", [&] { Var v; return Call(s, kGetNames, SHORT{1}, v.get()); }},
+      {"SetValues", [&] { return Call(s, kSetValues, SHORT{1}, *values); }},
+      {"Properties", [&] { Ptr c; return Call(o, kProperties, c.put_void()); }},
+      {"SetPropertyByName", [&] { return Call(o, kSetByName, name.get(), *Var::I2(9)); }},
+      {"GetPropertyByName", [&] { Var v; return Call(o, kGetByName, name.get(), v.get()); }},
+      {"PropertyIndexOf", [&] { SHORT n; return Call(o, kIndexOf, name.get(), &n); }},
+  };
+  struct Listed {
+    const char* what;
+    void* itf;
+  };
+  for (const Listed& c : {Listed{"types", types.get()}, Listed{"objects", type->pdispVal},
+                          Listed{"properties", properties.get()}}) {
+    void* itf = c.itf;
+    const std::string w(c.what);
+    cases.push_back({w + " Count",
+                     [itf] { SHORT n; return Call(itf, kCount, &n); }});
+    cases.push_back({w + " Item",
+                     [itf] { Var v; return Call(itf, kItem, SHORT{1}, v.get()); }});
+    cases.push_back({w + " _NewEnum",
+                     [itf] { Ptr u; return Call(itf, kNewEnum, u.put_void()); }});
+    for (Case& d : dispatch_rows(c.what, itf, u"Count", 0x68050000)) cases.push_back(d);
+  }
+  for (Case& d : dispatch_rows("store3", s, u"FaultMode", 0x68040003)) cases.push_back(d);
+  for (Case& d : dispatch_rows("object2", o, u"Properties", 0x68040000)) cases.push_back(d);
+  cases.push_back({"enumerator Next", [&] {
+                     Var v;
+                     ULONG n;
+                     return Call(e, kNext, ULONG{1}, v.get(), &n);
+                   }});
+  cases.push_back({"enumerator Skip", [&] { return Call(e, kSkip, ULONG{1}); }});
+  cases.push_back({"enumerator Reset", [&] { return Call(e, kReset); }});
+  cases.push_back({"enumerator Clone", [&] { Ptr c; return Call(e, kClone, c.put_void()); }});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OnOtherThread(c.call), kWrongThread);
+    f.ExpectUnchanged();
+    expect_walk_unmoved();
+  }
+  // A walk that had run to its end is not reset from elsewhere either.
+  ASSERT_EQ(Call(e, kSkip, ULONG{1}), S_OK);
+  EXPECT_EQ(OnOtherThread([&] { return Call(e, kReset); }), kWrongThread);
+  Var none;
+  ULONG fetched = 7;
+  EXPECT_EQ(Call(e, kNext, ULONG{1}, none.get(), &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+}
+
 TEST(WrongThreadTest, ReferencesAreCountedFromAnyThread) {
   Fixture f;
-  for (void* itf : {f.store.get(), f.object.get()}) {
+  Ptr store3, types, walk;
+  ASSERT_EQ(QueryInterface(f.store.get(), kIidKestrum3, store3.put_void()), S_OK);
+  ASSERT_EQ(Call(store3.get(), kTypes, types.put_void()), S_OK);
+  ASSERT_EQ(Call(types.get(), kNewEnum, walk.put_void()), S_OK);
+  for (void* itf : {f.store.get(), f.object.get(), types.get()}) {
     const HRESULT hr = OnOtherThread([itf] {
       Ptr other;
       if (QueryInterface(itf, IID_IDispatch, other.put_void()) != S_OK) return E_FAIL;
@@ -156,6 +284,16 @@ TEST(WrongThreadTest, ReferencesAreCountedFromAnyThread) {
     });
     EXPECT_EQ(hr, S_OK);
   }
+  EXPECT_EQ(OnOtherThread([&] {
+              Ptr other;
+              if (QueryInterface(walk.get(), kIidEnumVariant, other.put_void()) != S_OK)
+                return E_FAIL;
+              for (int i = 0; i < 1000; ++i) AddRef(walk.get());
+              for (int i = 0; i < 1000; ++i) Release(walk.get());
+              return S_OK;
+            }),
+            S_OK)
+      << "an enumerator";
   f.ExpectUnchanged();
   // Both threads at once: the count stays right.
   std::thread other([&] {

@@ -41,6 +41,7 @@ struct Member {
   std::vector<VARTYPE> types;
   SHORT optional;
   VARTYPE result;
+  WORD func_flags = 0;
 };
 
 const std::vector<Member> kKestrumMembers = {
@@ -143,6 +144,46 @@ const std::vector<Member> kObjectMembers = {
     {u"GetPropertyName", 0x60030005, INVOKE_FUNC, 12, {u"PropertyIndex"}, {VT_I2}, 1, VT_BSTR},
 };
 
+// _clsObject's members, then its own.
+const std::vector<Member> kObject2Members = [] {
+  std::vector<Member> all = kObjectMembers;
+  all.push_back({u"Properties", 0x68040000, INVOKE_PROPERTYGET, 13, {}, {}, 0, VT_PTR});
+  all.push_back({u"SetPropertyByName", 0x60040001, INVOKE_FUNC, 14,
+                 {u"PropertyName", u"PropertyValue"}, {VT_BSTR, VT_VARIANT}, 0, VT_VOID});
+  all.push_back({u"GetPropertyByName", 0x60040002, INVOKE_FUNC, 15, {u"PropertyName"},
+                 {VT_BSTR}, 0, VT_VARIANT});
+  all.push_back({u"PropertyIndexOf", 0x60040003, INVOKE_FUNC, 16, {u"PropertyName"}, {VT_BSTR},
+                 0, VT_I2});
+  return all;
+}();
+
+// _clsKestrum2's members, then its own.
+const std::vector<Member> kKestrum3Members = [] {
+  std::vector<Member> all = kKestrum2Members;
+  all.push_back({u"Types", 0x68040000, INVOKE_PROPERTYGET, 24, {}, {}, 0, VT_PTR});
+  all.push_back({u"TypeIndexOf", 0x60040001, INVOKE_FUNC, 25, {u"Target"}, {VT_PTR}, 0, VT_I2});
+  all.push_back({u"ObjectIndexOf", 0x60040002, INVOKE_FUNC, 26, {u"Target"}, {VT_PTR}, 0, VT_I2});
+  all.push_back({u"FaultMode", 0x68040003, INVOKE_PROPERTYGET, 27, {}, {}, 0, VT_I2});
+  all.push_back({u"FaultMode", 0x68040003, INVOKE_PROPERTYPUT, 28, {nullptr}, {VT_I2}, 0, VT_VOID});
+  all.push_back({u"SearchIndex", 0x68040004, INVOKE_PROPERTYGET, 29, {}, {}, 0, VT_BOOL});
+  all.push_back(
+      {u"SearchIndex", 0x68040004, INVOKE_PROPERTYPUT, 30, {nullptr}, {VT_BOOL}, 0, VT_VOID});
+  all.push_back({u"GetValues", 0x60040005, INVOKE_FUNC, 31, {u"TypeIndex"}, {VT_I2}, 0,
+                 VT_VARIANT});
+  all.push_back({u"GetNames", 0x60040006, INVOKE_FUNC, 32, {u"TypeIndex"}, {VT_I2}, 0,
+                 VT_VARIANT});
+  all.push_back({u"SetValues", 0x60040007, INVOKE_FUNC, 33, {u"TypeIndex", u"Values"},
+                 {VT_I2, VT_VARIANT}, 0, VT_VOID});
+  return all;
+}();
+
+// A collection's enumerator is hidden and restricted.
+const std::vector<Member> kCollectionMembers = {
+    {u"Count", 0x68050000, INVOKE_PROPERTYGET, 7, {}, {}, 0, VT_I2},
+    {u"Item", 0, INVOKE_PROPERTYGET, 8, {nullptr}, {VT_I2}, 0, VT_VARIANT},
+    {u"_NewEnum", -4, INVOKE_PROPERTYGET, 9, {}, {}, 0, VT_UNKNOWN, 0x1 | 0x40},
+};
+
 Ptr LoadFromFile() {
   std::u16string path;
   for (const char* c = TAVELIND_SERVER_PATH; *c != 0; ++c) path += static_cast<char16_t>(*c);
@@ -187,6 +228,7 @@ void ExpectMembers(void* info, const std::vector<Member>& members) {
     EXPECT_EQ(f->cParams, static_cast<SHORT>(m.params.size()));
     EXPECT_EQ(f->cParamsOpt, m.optional);
     EXPECT_EQ(f->elemdescFunc.tdesc.vt, m.result);
+    EXPECT_EQ(f->wFuncFlags, m.func_flags);
     for (size_t p = 0; p < m.types.size() && p < static_cast<size_t>(f->cParams); ++p) {
       EXPECT_EQ(f->lprgelemdescParam[p].tdesc.vt, m.types[p]);
       EXPECT_EQ(f->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FHASDEFAULT, 0);
@@ -215,7 +257,7 @@ TEST(TypeInfoTest, TheLibraryFileDescribesEveryTypeAndMember) {
   ASSERT_EQ(Call(library.get(), kLibAttr, &lib), S_OK);
   EXPECT_TRUE(lib->guid == kLibid);
   EXPECT_EQ(lib->wMajorVerNum, 7);
-  EXPECT_EQ(lib->wMinorVerNum, 1);
+  EXPECT_EQ(lib->wMinorVerNum, 2);
   EXPECT_EQ(lib->lcid, 0x409u);
   Call<void>(library.get(), kLibReleaseAttr, lib);
   EXPECT_EQ(NameOf(library.get(), -1), u"Tavelind");
@@ -229,10 +271,13 @@ TEST(TypeInfoTest, TheLibraryFileDescribesEveryTypeAndMember) {
   };
   const Type types[] = {
       {u"_clsKestrum", TKIND_DISPATCH, kIidKestrum, &kKestrumMembers, {}},
-      {u"clsKestrum", TKIND_COCLASS, kClsidKestrum, nullptr, kIidKestrum2},
+      {u"clsKestrum", TKIND_COCLASS, kClsidKestrum, nullptr, kIidKestrum3},
       {u"_clsObject", TKIND_DISPATCH, kIidObject, &kObjectMembers, {}},
-      {u"clsObject", TKIND_COCLASS, kClsidObject, nullptr, kIidObject},
+      {u"clsObject", TKIND_COCLASS, kClsidObject, nullptr, kIidObject2},
       {u"_clsKestrum2", TKIND_DISPATCH, kIidKestrum2, &kKestrum2Members, {}},
+      {u"_clsCollection", TKIND_DISPATCH, kIidCollection, &kCollectionMembers, {}},
+      {u"_clsObject2", TKIND_DISPATCH, kIidObject2, &kObject2Members, {}},
+      {u"_clsKestrum3", TKIND_DISPATCH, kIidKestrum3, &kKestrum3Members, {}},
   };
   ASSERT_EQ(Call<UINT>(library.get(), kLibTypeInfoCount), std::size(types));
   for (UINT i = 0; i < std::size(types); ++i) {
@@ -270,9 +315,9 @@ TEST(TypeInfoTest, RegisteredWithTheServer) {
   EXPECT_EQ(Call(library.get(), kLibTypeInfoOfGuid, &kIidObject, info.put_void()), S_OK);
 }
 
-// Callers built against 7.0 and those that need 7.1 find the one library; none newer is there.
-TEST(TypeInfoTest, RegisteredAsVersionSevenOne) {
-  for (WORD minor : {0, 1}) {
+// Callers built against 7.0 or 7.1 and those that need 7.2 find the one library; none newer is there.
+TEST(TypeInfoTest, RegisteredAsVersionSevenTwo) {
+  for (WORD minor : {0, 1, 2}) {
     SCOPED_TRACE(testing::Message() << "7." << minor);
     Ptr library;
     ASSERT_EQ(
@@ -282,30 +327,38 @@ TEST(TypeInfoTest, RegisteredAsVersionSevenOne) {
     EXPECT_EQ(Call(library.get(), kLibTypeInfoOfGuid, &kIidKestrum2, info.put_void()), S_OK);
   }
   Ptr newer;
-  EXPECT_EQ(LoadRegTypeLib(kLibid, 7, 2, 0x409, reinterpret_cast<ITypeLib**>(newer.put_void())),
+  EXPECT_EQ(LoadRegTypeLib(kLibid, 7, 3, 0x409, reinterpret_cast<ITypeLib**>(newer.put_void())),
             TYPE_E_LIBNOTREGISTERED);
 }
 
-// Through _clsKestrum, an object describes _clsKestrum as before; through
-// IDispatch (or _clsKestrum2) the class's default interface.
+// Through each older interface, asked for by its identifier, an object
+// describes that interface as before; through IDispatch the class's default.
 TEST(TypeInfoTest, EachInterfaceDescribesItself) {
-  Ptr store = NewStore();
-  ASSERT_TRUE(store);
-  Ptr dispatch, extended;
-  ASSERT_EQ(QueryInterface(store.get(), IID_IDispatch, dispatch.put_void()), S_OK);
-  ASSERT_EQ(QueryInterface(store.get(), kIidKestrum2, extended.put_void()), S_OK);
-  EXPECT_EQ(dispatch.get(), extended.get());
   struct Case {
-    void* itf;
+    bool store;  // else an object
     GUID iid;
     size_t members;
   };
-  for (const Case& c : {Case{store.get(), kIidKestrum, kKestrumMembers.size()},
-                        Case{dispatch.get(), kIidKestrum2, kKestrum2Members.size()}}) {
+  for (const Case& c : {Case{true, kIidKestrum, kKestrumMembers.size()},
+                        Case{true, kIidKestrum2, kKestrum2Members.size()},
+                        Case{true, kIidKestrum3, kKestrum3Members.size()},
+                        Case{true, IID_IDispatch, kKestrum3Members.size()},
+                        Case{false, kIidObject, kObjectMembers.size()},
+                        Case{false, kIidObject2, kObject2Members.size()},
+                        Case{false, IID_IDispatch, kObject2Members.size()}}) {
+    SCOPED_TRACE(testing::Message() << (c.store ? "store " : "object ") << c.members);
+    Ptr owner = c.store ? NewStore() : NewObject();
+    ASSERT_TRUE(owner);
+    Ptr itf, identity, again;
+    ASSERT_EQ(QueryInterface(owner.get(), c.iid, itf.put_void()), S_OK);
+    ASSERT_EQ(QueryInterface(itf.get(), IID_IUnknown, identity.put_void()), S_OK);
+    ASSERT_EQ(QueryInterface(owner.get(), IID_IUnknown, again.put_void()), S_OK);
+    EXPECT_EQ(identity.get(), again.get());  // one object whichever interface
     Ptr info;
-    ASSERT_EQ(Call(c.itf, kGetTypeInfo, UINT{0}, LCID{0x409}, info.put_void()), S_OK);
+    ASSERT_EQ(Call(itf.get(), kGetTypeInfo, UINT{0}, LCID{0x409}, info.put_void()), S_OK);
     const Attr attr = AttrOf(info.get());
-    EXPECT_TRUE(attr.guid == c.iid);
+    const GUID described = c.iid == IID_IDispatch ? (c.store ? kIidKestrum3 : kIidObject2) : c.iid;
+    EXPECT_TRUE(attr.guid == described);
     EXPECT_EQ(attr.funcs, c.members);
   }
 }

@@ -35,6 +35,7 @@ class Driver {
   // Reads and writes the store's current-object reference.
   virtual Ref<clsObject> GetCurrent(clsKestrum& s) = 0;
   virtual void PutCurrent(clsKestrum& s, const Ref<clsObject>& o) = 0;
+  virtual void SetFaultMode(clsKestrum& s, FaultMode mode) = 0;
   // Differences between what this way reads of the cursor and what C++ reads.
   virtual std::string CheckReads(clsKestrum&) { return {}; }
 };
@@ -71,6 +72,7 @@ class CxxDriver : public Driver {
   Variant GetValue(clsObject& o, int16_t index) override { return o.GetPropertyValue(index); }
   Ref<clsObject> GetCurrent(clsKestrum& s) override { return s.clsObject(); }
   void PutCurrent(clsKestrum& s, const Ref<clsObject>& o) override { s.clsObject(o); }
+  void SetFaultMode(clsKestrum& s, FaultMode mode) override { s.SetFaultMode(mode); }
 };
 
 

@@ -1,8 +1,9 @@
 // Drives the library as a late-bound caller does: every call is an
 // IDispatch::Invoke by DISPID on the store's or the object's interface, with
 // the arguments in a DISPPARAMS, last first. The type mismatch throws
-// TypeMismatchError, as the C++ API does; any other failed status or a result
-// of the wrong kind throws, so that the runner reports it.
+// TypeMismatchError and a raised fault FaultError, as the C++ API does; any
+// other failed status or a result of the wrong kind throws, so that the
+// runner reports it.
 #ifndef TAVELIND_TESTS_MODEL_MODEL_INVOKE_DRIVER_H_
 #define TAVELIND_TESTS_MODEL_MODEL_INVOKE_DRIVER_H_
 
@@ -82,6 +83,9 @@ class InvokeDriver : public Driver {
     object.pdispVal = Face(*o);
     Call(Store(s), kClsObject, DISPATCH_PROPERTYPUTREF, {object}, true);
   }
+  void SetFaultMode(clsKestrum& s, FaultMode mode) override {
+    Call(Store(s), kFaultMode, DISPATCH_PROPERTYPUT, {I2(int16_t(mode))}, true);
+  }
   std::string CheckReads(clsKestrum& s) override {
     std::string diff;
     const struct {
@@ -114,7 +118,7 @@ class InvokeDriver : public Driver {
                           kChoose = 0x60030009, kDelete = 0x6003000A, kSearch = 0x6003000B, kCopy = 0x6003000C,
                           kMove = 0x6003000D, kPropertyCount = 0x68030000, kSetPropertyValue = 0x60030002,
                           kGetPropertyValue = 0x60030003, kSetPropertyName = 0x60030004,
-                          kGetPropertyName = 0x60030005;
+                          kGetPropertyName = 0x60030005, kFaultMode = 0x68040003;
   // What a scripting caller sends for a method call.
   static constexpr WORD kMethod = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 
@@ -142,9 +146,21 @@ class InvokeDriver : public Driver {
     EXCEPINFO excep{};
     UINT arg_err = 0;
     const HRESULT hr = target->Invoke(id, IID_NULL, 0x409, flags, &params, &result, &excep, &arg_err);
+    // A raised fault: its own status, described by its box's text.
+    const uint32_t fault = uint32_t(excep.scode) - 0x80040200u;
+    const bool raised = hr == DISP_E_EXCEPTION && fault >= 1 && fault <= 14;
+    const bool described =
+        raised && excep.bstrDescription != nullptr &&
+        std::u16string_view(excep.bstrDescription, SysStringLen(excep.bstrDescription)) ==
+            FaultError(Fault(fault)).text();
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);
+    if (raised) {
+      VariantClear(&result);
+      if (!described) throw std::runtime_error("a raised fault without its box's text");
+      throw FaultError(Fault(fault));  // as the C++ API reports it
+    }
     if (hr == DISP_E_EXCEPTION && excep.scode == CTL_E_TYPEMISMATCH) {
       VariantClear(&result);
       throw TypeMismatchError();  // as the C++ API reports it

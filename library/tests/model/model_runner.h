@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@ struct Step {
     kNewHeld,  // slot := an object the caller creates
     kPut,      // the current object := slot
     kFill,     // count a[0], then every position named s[j] and valued v[j]
+    kFaultMode,  // the store's fault mode := a[0] (0 box, 1 raise, 2 quiet)
   };
   Op op;
   int target = kCurrent;  // object operations: the current object or a held slot
@@ -79,6 +81,7 @@ inline std::string Show(const Value& v) {
     case Value::kDouble: out << "double " << v.number; break;
     case Value::kBool: return v.number ? "True" : "False";
     case Value::kString: return Utf8(v.text);
+    case Value::kError: out << "error " << int32_t(v.number); break;
     case Value::kArray:
       out << "Array from " << v.number << " (";
       for (size_t i = 0; i < v.elements.size(); ++i) out << (i ? ", " : "") << Show(v.elements[i]);
@@ -123,6 +126,7 @@ inline std::string Show(const Step& s) {
             << Show(s.v[j]) << ", " << j + 1 << ")";
       }
       break;
+    case Step::kFaultMode: out << "store.FaultMode = " << s.a[0]; break;
   }
   if (!s.answer_ok) out << "   [boxes answered Cancel]";
   return out.str();
@@ -144,6 +148,7 @@ inline Variant ToVariant(const Value& v) {
     case Value::kDouble: return Variant(double(v.number));
     case Value::kBool: return Variant::Boolean(v.number != 0);
     case Value::kString: return Variant(std::u16string_view(v.text));
+    case Value::kError: return Variant::Error(int32_t(v.number));
     case Value::kArray: {
       std::vector<Variant> elements;
       for (const Value& e : v.elements) elements.push_back(ToVariant(e));
@@ -191,6 +196,9 @@ inline std::optional<Value> FromVariant(const Variant& v) {
       }
       return Value::Array(int(lower), std::move(elements));
     }
+    case VT_ERROR:
+      if (v.is_missing()) return Value::Missing();
+      return Value::Error(raw.scode);
     default:
       if (v.is_missing()) return Value::Missing();
       return std::nullopt;
@@ -229,8 +237,8 @@ class Generator {
     for (const auto& list : m.types) objects += int(list.size());
     const bool crowded = objects > 30 || n > 8;
 
-    // Weights in the order of Step::Op up to kPut.
-    int weights[] = {12, 8, crowded ? 40 : 6, 14, crowded ? 2 : 6, 6, 4, 4, 6, 3, 3, 1, 2, 1, 2, 8};
+    // Weights in the order of Step::Op.
+    int weights[] = {12, 8, crowded ? 40 : 6, 14, crowded ? 2 : 6, 6, 4, 4, 6, 3, 3, 1, 2, 1, 2, 8, 1};
     int total = 0;
     for (int w : weights) total += w;
     int pick = Uniform(0, total - 1);
@@ -312,6 +320,9 @@ class Generator {
       case Step::kPut:
         s.target = Uniform(0, kHeldSlots - 1);
         break;
+      case Step::kFaultMode:
+        s.a[0] = int16_t(Uniform(0, 2));
+        break;
     }
     return s;
   }
@@ -349,6 +360,7 @@ class Generator {
       case 6: return OtherNumber(Pick<double>({0.0, 1.0, 2.0, 2.5, -1.0}, 60));
       case 7:
         if (Chance(60)) return ArrayValue();
+        if (Chance(30)) return Value::Error(Pick<int32_t>({int32_t(E_FAIL), int32_t(0x800A0009u), 0}, 90));
         [[fallthrough]];
       default:
         return Value::String(Pick<std::u16string>({u"x", u"y", u"", u"1", u"X", u"值", u"x "}, 70));
@@ -473,62 +485,118 @@ class Runner {
     return *mod != nullptr;
   }
 
+  // Runs one call on the library and its counterpart on the model, each on
+  // its own: either both raise the same fault or both return alike.
+  template <class Lib, class Mod>
+  static void Both(std::ostringstream& diff, const char* what, Lib&& lib, Mod&& mod) {
+    std::optional<decltype(lib())> got;
+    int lib_raised = 0;
+    try {
+      got.emplace(lib());
+    } catch (const tavelind::FaultError& e) {
+      lib_raised = int(e.fault());
+    }
+    std::optional<decltype(mod())> want;
+    int mod_raised = 0;
+    try {
+      want.emplace(mod());
+    } catch (const model::Raised& r) {
+      mod_raised = r.code;
+    }
+    if (lib_raised != 0 || mod_raised != 0) {
+      if (lib_raised != mod_raised)
+        diff << what << ": library raised fault " << lib_raised << ", model " << mod_raised << "\n";
+      return;
+    }
+    Expect(diff, what, *got, *want);
+  }
+  static void BothValues(std::ostringstream& diff, const char* what,
+                         const std::function<Variant()>& lib, const std::function<Value()>& mod) {
+    std::optional<Variant> got;
+    int lib_raised = 0;
+    try {
+      got.emplace(lib());
+    } catch (const tavelind::FaultError& e) {
+      lib_raised = int(e.fault());
+    }
+    std::optional<Value> want;
+    int mod_raised = 0;
+    try {
+      want.emplace(mod());
+    } catch (const model::Raised& r) {
+      mod_raised = r.code;
+    }
+    if (lib_raised != mod_raised) {
+      diff << what << ": library raised fault " << lib_raised << ", model " << mod_raised << "\n";
+    } else if (lib_raised == 0) {
+      ExpectValue(diff, what, *got, *want);
+    }
+  }
+
   void Execute(const Step& s, std::ostringstream& diff) {
     Ref<tavelind::clsObject> lib;
     model::ObjectPtr mod;
     switch (s.op) {
       case Step::kAddNew:
-        Expect(diff, "AddNew result", driver_->AddNew(*store_, s.a[0], s.a[1]), model_.AddNew(s.a[0], s.a[1]));
+        Both(diff, "AddNew result", [&] { return driver_->AddNew(*store_, s.a[0], s.a[1]); },
+             [&] { return model_.AddNew(s.a[0], s.a[1]); });
         break;
       case Step::kChoose:
-        Expect(diff, "Choose result", driver_->Choose(*store_, s.a[0], s.a[1], ToVariant(s.v[0])),
-               model_.Choose(s.a[0], s.a[1], s.v[0]));
+        Both(diff, "Choose result",
+             [&] { return driver_->Choose(*store_, s.a[0], s.a[1], ToVariant(s.v[0])); },
+             [&] { return model_.Choose(s.a[0], s.a[1], s.v[0]); });
         break;
       case Step::kDelete:
-        Expect(diff, "Delete result", driver_->Delete(*store_, s.a[0], s.a[1]), model_.Delete(s.a[0], s.a[1]));
+        Both(diff, "Delete result", [&] { return driver_->Delete(*store_, s.a[0], s.a[1]); },
+             [&] { return model_.Delete(s.a[0], s.a[1]); });
         break;
       case Step::kSearch: {
         const model::Store::Criterion c[3] = {{s.v[0], s.s[0]}, {s.v[1], s.s[1]}, {s.v[2], s.s[2]}};
-        int got;
-        try {
-          got = driver_->Search(*store_, ToVariant(s.v[0]), s.s[0], s.a[0], s.a[1], s.a[2], s.s[3],
-                                ToVariant(s.v[1]), s.s[1], ToVariant(s.v[2]), s.s[2]);
-        } catch (const tavelind::TypeMismatchError&) {
-          got = -1;  // as the model answers it
-        }
-        Expect(diff, "Search result", got, model_.Search(c, s.a[0], s.a[1], s.a[2], s.s[3]));
+        Both(
+            diff, "Search result",
+            [&] {
+              try {
+                return int(driver_->Search(*store_, ToVariant(s.v[0]), s.s[0], s.a[0], s.a[1],
+                                           s.a[2], s.s[3], ToVariant(s.v[1]), s.s[1],
+                                           ToVariant(s.v[2]), s.s[2]));
+              } catch (const tavelind::TypeMismatchError&) {
+                return -1;  // as the model answers it
+              }
+            },
+            [&] { return model_.Search(c, s.a[0], s.a[1], s.a[2], s.s[3]); });
         break;
       }
       case Step::kCopy:
-        Expect(diff, "Copy result", driver_->Copy(*store_, s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]),
-               model_.Copy(s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]));
+        Both(diff, "Copy result",
+             [&] { return driver_->Copy(*store_, s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]); },
+             [&] { return model_.Copy(s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]); });
         break;
       case Step::kMove:
-        Expect(diff, "Move result", driver_->Move(*store_, s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]),
-               model_.Move(s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]));
+        Both(diff, "Move result",
+             [&] { return driver_->Move(*store_, s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]); },
+             [&] { return model_.Move(s.a[0], s.a[1], s.a[2], s.a[3], s.s[3]); });
         break;
       case Step::kSetCount:
         if (!Resolve(s.target, &lib, &mod)) break;
-        driver_->SetCount(*lib, s.a[0]);
-        model_.SetCount(*mod, s.a[0]);
+        SetCount(diff, *lib, *mod, s.a[0]);
         break;
       case Step::kSetName:
         if (!Resolve(s.target, &lib, &mod)) break;
-        driver_->SetName(*lib, s.s[0], s.a[0]);
-        model_.SetName(*mod, s.s[0], s.a[0]);
+        SetName(diff, *lib, *mod, s.s[0], s.a[0]);
         break;
       case Step::kSetValue:
         if (!Resolve(s.target, &lib, &mod)) break;
-        driver_->SetValue(*lib, ToVariant(s.v[0]), s.a[0]);
-        model_.SetValue(*mod, s.v[0], s.a[0]);
+        SetValue(diff, *lib, *mod, s.v[0], s.a[0]);
         break;
       case Step::kGetName:
         if (!Resolve(s.target, &lib, &mod)) break;
-        Expect(diff, "GetPropertyName", Utf8(driver_->GetName(*lib, s.a[0])), Utf8(model_.GetName(*mod, s.a[0])));
+        Both(diff, "GetPropertyName", [&] { return Utf8(driver_->GetName(*lib, s.a[0])); },
+             [&] { return Utf8(model_.GetName(*mod, s.a[0])); });
         break;
       case Step::kGetValue:
         if (!Resolve(s.target, &lib, &mod)) break;
-        ExpectValue(diff, "GetPropertyValue", driver_->GetValue(*lib, s.a[0]), model_.GetValue(*mod, s.a[0]));
+        BothValues(diff, "GetPropertyValue", [&] { return driver_->GetValue(*lib, s.a[0]); },
+                   [&] { return model_.GetValue(*mod, s.a[0]); });
         break;
       case Step::kGetCount:
         if (!Resolve(s.target, &lib, &mod)) break;
@@ -541,6 +609,7 @@ class Runner {
       case Step::kNewHeld:
         held_lib_[s.target] = tavelind::clsObject::Create();
         held_model_[s.target] = model_.NewObject();
+        held_model_[s.target]->mode = 0;  // a caller's own shows boxes
         break;
       case Step::kPut:
         if (!held_model_[s.target]) break;
@@ -549,16 +618,32 @@ class Runner {
         break;
       case Step::kFill:
         if (!Resolve(s.target, &lib, &mod)) break;
-        driver_->SetCount(*lib, s.a[0]);
-        model_.SetCount(*mod, s.a[0]);
+        SetCount(diff, *lib, *mod, s.a[0]);
         for (int16_t j = 1; j <= s.a[0]; ++j) {
-          driver_->SetName(*lib, s.s[j - 1], j);
-          driver_->SetValue(*lib, ToVariant(s.v[j - 1]), j);
-          model_.SetName(*mod, s.s[j - 1], j);
-          model_.SetValue(*mod, s.v[j - 1], j);
+          SetName(diff, *lib, *mod, s.s[j - 1], j);
+          SetValue(diff, *lib, *mod, s.v[j - 1], j);
         }
         break;
+      case Step::kFaultMode:
+        driver_->SetFaultMode(*store_, tavelind::FaultMode(s.a[0]));
+        model_.SetFaultMode(s.a[0]);
+        break;
     }
+  }
+  void SetCount(std::ostringstream& diff, tavelind::clsObject& lib, model::Object& mod,
+                int16_t count) {
+    Both(diff, "CurrentObjectPropertyCount =", [&] { driver_->SetCount(lib, count); return 0; },
+         [&] { model_.SetCount(mod, count); return 0; });
+  }
+  void SetName(std::ostringstream& diff, tavelind::clsObject& lib, model::Object& mod,
+               const std::u16string& name, int16_t index) {
+    Both(diff, "SetPropertyName", [&] { driver_->SetName(lib, name, index); return 0; },
+         [&] { model_.SetName(mod, name, index); return 0; });
+  }
+  void SetValue(std::ostringstream& diff, tavelind::clsObject& lib, model::Object& mod,
+                const Value& value, int16_t index) {
+    Both(diff, "SetPropertyValue", [&] { driver_->SetValue(lib, ToVariant(value), index); return 0; },
+         [&] { model_.SetValue(mod, value, index); return 0; });
   }
 
   void CompareBoxes(std::ostringstream& diff) {

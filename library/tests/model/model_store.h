@@ -17,6 +17,7 @@ struct Value {
     kEmpty, kNull, kMissing, kInt16, kInt32, kDouble, kBool, kString,
     kInt8, kByte, kUInt16, kUInt32, kSingle, kCurrency,  // numbers of the other kinds
     kArray,  // a vector of variants: its lower bound in `number`, its elements
+    kError,  // an error value: its code in `number`
   };
   Kind kind = kEmpty;
   double number = 0;  // integers, doubles, and Booleans as -1 / 0
@@ -36,9 +37,11 @@ struct Value {
   static Value Array(int lower, std::vector<Value> elements) {
     return {kArray, double(lower), {}, std::move(elements)};
   }
+  static Value Error(int32_t code) { return {kError, double(code), {}, {}}; }
 
   bool is_number() const {
-    return kind != kEmpty && kind != kNull && kind != kMissing && kind != kString && kind != kArray;
+    return kind != kEmpty && kind != kNull && kind != kMissing && kind != kString &&
+           kind != kArray && kind != kError;
   }
   // Whether a number kind holds v exactly (Booleans hold -1 and 0).
   static bool Holds(Kind kind, double v) {
@@ -59,11 +62,12 @@ struct Value {
   }
 };
 
-// Whether comparing the two fails with the type mismatch: an array against
-// anything but Null (Null is never equal, and never a fault).
+// Whether comparing the two fails with the type mismatch: an array or an
+// error value against anything but Null (Null is never equal, and never a
+// fault).
 inline bool Uncomparable(const Value& a, const Value& b) {
-  return (a.kind == Value::kArray || b.kind == Value::kArray) && a.kind != Value::kNull &&
-         b.kind != Value::kNull;
+  auto fails = [](const Value& v) { return v.kind == Value::kArray || v.kind == Value::kError; };
+  return (fails(a) || fails(b)) && a.kind != Value::kNull && b.kind != Value::kNull;
 }
 
 // Equality as the search sees it.
@@ -86,6 +90,12 @@ struct Object {
   int id;
   int16_t count = 0;
   std::vector<Property> props;  // exactly `count` entries while count > 0
+  int mode = 0;  // how its faults are reported: as Store::fault_mode
+};
+
+// A fault reported by raising it (fault mode 1): its code.
+struct Raised {
+  int code;
 };
 using ObjectPtr = std::shared_ptr<Object>;
 
@@ -109,12 +119,25 @@ class Store {
   ObjectPtr current;
   int16_t TypeCount = 0, CurrentTypeObjectsCount = 0, CurrentTypeIndex = 0, CurrentObjectIndex = 0;
   uint8_t ErrorCode = 0;
+  // 0: a box (the code kept when it is answered OK); 1: raised (the code
+  // kept); 2: nothing shown (the code kept). Objects take the store's when
+  // made by it or when it changes while they are in it or current; one of
+  // the caller's own is made with 0; a copy has its source's.
+  int fault_mode = 0;
 
   // Per step: the button the box answers with, and the texts shown.
   bool answer_ok = true;
   std::vector<std::u16string> boxes;
 
-  ObjectPtr NewObject() { return std::make_shared<Object>(Object{next_id_++, 0, {}}); }
+  ObjectPtr NewObject() {
+    return std::make_shared<Object>(Object{next_id_++, 0, {}, fault_mode});
+  }
+  void SetFaultMode(int mode) {
+    fault_mode = mode;
+    for (auto& list : types)
+      for (auto& object : list) object->mode = mode;
+    current->mode = mode;
+  }
   int n() const { return int(types.size()); }
 
   // --- the object -------------------------------------------------------
@@ -123,29 +146,29 @@ class Store {
     if (count > 0) {
       o.props.assign(size_t(count), Property{});
     } else {
-      Box(kBoxBadCount);
+      ObjectFault(o, 5, kBoxBadCount);  // after the count is written
     }
   }
-  // The position an accessor uses, or 0 after the refusal box.
-  int Resolve(const Object& o, int16_t index) {
+  // The position an accessor uses, or 0 after the refusal `code`.
+  int Resolve(const Object& o, int16_t index, int code) {
     if (o.count <= 0) {
-      Box(kBoxNoProperties);
+      ObjectFault(o, code, kBoxNoProperties);
       return 0;
     }
     return (index <= 0 || index > o.count) ? o.count : index;
   }
   void SetValue(Object& o, const Value& v, int16_t index) {
-    if (int p = Resolve(o, index)) o.props[size_t(p - 1)].value = v;
+    if (int p = Resolve(o, index, 6)) o.props[size_t(p - 1)].value = v;
   }
   void SetName(Object& o, const std::u16string& name, int16_t index) {
-    if (int p = Resolve(o, index)) o.props[size_t(p - 1)].name = name;
+    if (int p = Resolve(o, index, 8)) o.props[size_t(p - 1)].name = name;
   }
   Value GetValue(const Object& o, int16_t index) {
-    int p = Resolve(o, index);
+    int p = Resolve(o, index, 7);
     return p ? o.props[size_t(p - 1)].value : Value::Null();
   }
   std::u16string GetName(const Object& o, int16_t index) {
-    int p = Resolve(o, index);
+    int p = Resolve(o, index, 9);
     return p ? o.props[size_t(p - 1)].name : std::u16string();
   }
 
@@ -218,15 +241,17 @@ class Store {
           list.erase(list.begin() + (o - 1));
         }
       }
+      Reset();
       if (!result) Report(3, kBoxNothingToDelete);
     } else if (count == 0) {
       result = false;
+      Reset();
       Report(4, kBoxNoTypeToDelete);
     } else {
       if (t <= 0 || t > count) t = count;
       types.erase(types.begin() + (t - 1));
+      Reset();
     }
-    Reset();
     return result;
   }
 
@@ -256,8 +281,8 @@ class Store {
     } else if (direction == u"Down" || direction.empty()) {
       up = false;
     } else {
-      Report(13, kBoxBadDirection);
       Reset();
+      Report(13, kBoxBadDirection);
       return 0;
     }
     const int count = n();
@@ -271,9 +296,10 @@ class Store {
         bool met = false;
         for (int p = first; step > 0 ? p <= last : p >= last; p += step) {
           const Property& prop = obj.props[size_t(p - 1)];
-          // Compared whatever the name, as the store compares what may fail.
+          // A named criterion looks at properties of its name only.
+          if (!c[k].name.empty() && prop.name != c[k].name) continue;
           if (Uncomparable(prop.value, c[k].item)) throw Mismatch{};
-          if ((c[k].name.empty() || prop.name == c[k].name) && Equal(prop.value, c[k].item)) {
+          if (Equal(prop.value, c[k].item)) {
             pos = p;
             met = true;
             break;
@@ -384,9 +410,25 @@ class Store {
 
  private:
   void Box(const char16_t* text) { boxes.emplace_back(text); }
+  // A store fault, reported as the store's mode says (the cursor is reset
+  // before, in every mode).
   void Report(uint8_t code, const char16_t* text) {
-    Box(text);
-    if (answer_ok) ErrorCode = code;
+    switch (fault_mode) {
+      case 0:
+        Box(text);
+        if (answer_ok) ErrorCode = code;
+        return;
+      case 1: ErrorCode = code; throw Raised{code};
+      default: ErrorCode = code; return;
+    }
+  }
+  // An object's fault, as the object's mode says; no code is kept.
+  void ObjectFault(const Object& o, int code, const char16_t* text) {
+    switch (o.mode) {
+      case 0: Box(text); return;
+      case 1: throw Raised{code};
+      default: return;
+    }
   }
   void Reset() { Cursor(NewObject(), n(), 0, 0, 0); }
   void Cursor(ObjectPtr obj, int type_count, int type_index, int object_index, int objects) {
@@ -417,6 +459,7 @@ class Store {
   // or less is carried over with its box.
   ObjectPtr Duplicate(const Object& source) {
     ObjectPtr copy = NewObject();
+    copy->mode = source.mode;
     SetCount(*copy, source.count);
     for (int j = 1; j <= source.count; ++j) {
       copy->props[size_t(j - 1)] = source.props[size_t(j - 1)];

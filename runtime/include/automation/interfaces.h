@@ -93,6 +93,9 @@ constexpr USHORT PARAMFLAG_FRETVAL = 0x8;
 constexpr USHORT PARAMFLAG_FOPT = 0x10;
 constexpr USHORT PARAMFLAG_FHASDEFAULT = 0x20;
 
+constexpr WORD FUNCFLAG_FRESTRICTED = 0x1;
+constexpr WORD FUNCFLAG_FHIDDEN = 0x40;
+
 constexpr INT IMPLTYPEFLAG_FDEFAULT = 0x1;
 constexpr INT IMPLTYPEFLAG_FSOURCE = 0x2;
 constexpr INT IMPLTYPEFLAG_FRESTRICTED = 0x4;
@@ -223,6 +226,14 @@ struct IClassFactory : IUnknown {
   virtual HRESULT LockServer(BOOL lock) = 0;
 };
 
+// A walk over a collection, one VARIANT per element.
+struct IEnumVARIANT : IUnknown {
+  virtual HRESULT Next(ULONG celt, VARIANT* out, ULONG* fetched) = 0;  // 3
+  virtual HRESULT Skip(ULONG celt) = 0;                                // 4
+  virtual HRESULT Reset() = 0;                                         // 5
+  virtual HRESULT Clone(IEnumVARIANT** out) = 0;                       // 6
+};
+
 struct ITypeInfo : IUnknown {
   virtual HRESULT GetTypeAttr(TYPEATTR** out) = 0;
   virtual HRESULT GetTypeComp(ITypeComp** out) = 0;
@@ -273,6 +284,8 @@ inline constexpr IID IID_ITypeInfo = {0x00020401, 0x0000, 0x0000,
                                       {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_ITypeLib = {0x00020402, 0x0000, 0x0000,
                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IEnumVARIANT = {0x00020404, 0x0000, 0x0000,
+                                         {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 // The standard automation library that every type library imports IDispatch from.
 inline constexpr GUID LIBID_stdole2 = {0x00020430, 0x0000, 0x0000,

@@ -18,7 +18,7 @@ typedef struct AutomationLibraryDesc AutomationLibraryDesc;
 // parameter, when there is one, is the last.
 struct AutomationParamDesc {
   const OLECHAR* name;
-  // VT_UI1, VT_I2, VT_BOOL, VT_BSTR, VT_VARIANT, or VT_USERDEFINED for an
+  // VT_UI1, VT_I2, VT_BOOL, VT_BSTR, VT_VARIANT, VT_UNKNOWN, or VT_USERDEFINED for an
   // interface of this library (see interface_index).
   VARTYPE vt;
   // 0 by value, 1 a pointer to it, 2 a pointer to a pointer (an interface
@@ -29,7 +29,8 @@ struct AutomationParamDesc {
   USHORT flags;  // PARAMFLAG_FIN, PARAMFLAG_FOUT, PARAMFLAG_FRETVAL, PARAMFLAG_FOPT
 };
 
-// One member of a dual interface, in slot order.
+// One member of a dual interface, in slot order. A member under
+// DISPID_NEWENUM is described hidden and restricted.
 struct AutomationMemberDesc {
   const OLECHAR* name;
   DISPID dispid;

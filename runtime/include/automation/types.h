@@ -362,6 +362,8 @@ constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
 constexpr DISPID DISPID_UNKNOWN = -1;
 constexpr DISPID DISPID_VALUE = 0;
 constexpr DISPID DISPID_PROPERTYPUT = -3;
+// A collection's enumerator member.
+constexpr DISPID DISPID_NEWENUM = -4;
 
 // Class contexts for CoCreateInstance.
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;

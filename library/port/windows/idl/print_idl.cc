@@ -61,6 +61,9 @@ std::string TypeName(const AutomationParamDesc& p) {
     case VT_VARIANT:
       name = "VARIANT";
       break;
+    case VT_UNKNOWN:
+      name = "IUnknown*";  // the kind is a pointer already
+      break;
     case VT_USERDEFINED:
       if (p.interface_index < 0 || p.interface_index >= kLibrary.type_count ||
           kLibrary.types[p.interface_index].kind != TKIND_DISPATCH) {
@@ -187,8 +190,11 @@ void WriteInterface(std::ostream& out, int16_t index) {
     const AutomationMemberDesc& member = type.members[m];
     if (member.slot != 7 + m) throw std::runtime_error("members are not in slot order");
     const char16_t* help = tavelind::automation::desc::HelpOf(index, member.name);
-    out << "        [id(" << Hex(static_cast<uint32_t>(member.dispid)) << ")"
-        << InvokeAttribute(member.invoke_kind) << (help ? HelpString(help) : "") << "] HRESULT "
+    // The enumerator member is described hidden and restricted, as the runtime does.
+    const bool enumerator = member.dispid == DISPID_NEWENUM;
+    out << "        [id(" << (enumerator ? std::string("-4") : Hex(static_cast<uint32_t>(member.dispid)))
+        << ")" << InvokeAttribute(member.invoke_kind) << (enumerator ? ", restricted, hidden" : "")
+        << (help ? HelpString(help) : "") << "] HRESULT "
         << Ascii(member.name) << "(";
     for (uint16_t p = 0; p < member.param_count; ++p) {
       const AutomationParamDesc& param = member.params[p];

@@ -122,7 +122,11 @@ void ReorderTypeInfos(std::vector<uint8_t>& tlb, const std::vector<std::string>&
                 kTypeInfoSize);
     file.SetInt(base_at(j), (file.Int(base_at(j)) & 0xFFFF) | (j << 16));
     const int32_t kind = file.Int(base_at(j)) & 0xF;
-    if (kind != kTkindCoclass) remap(base_at(j) + 0x58);  // an inherited interface of this file
+    // An interface's first data word names the interface it extends (by
+    // its description's offset when it is one of this file's); a
+    // coclass's is a place in the reference table, remapped below. The
+    // second word is a count of the base's members, no reference.
+    if (kind != kTkindCoclass) remap(base_at(j) + 0x54);
   }
   // Every reference to a type description by its offset.
   for (size_t g = 0; g + 24 <= seg[kGuidSegment].length; g += 24) {
