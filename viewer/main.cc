@@ -19,6 +19,7 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kestrum"));
+  QApplication::setApplicationVersion(QStringLiteral(KESTRUM_VERSION));
   QApplication::setWindowIcon(kestrum::KestrumIcon());
   kestrum::InstallQtTranslations(application, QLocale::system());
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   command_line.setApplicationDescription(
       QStringLiteral("Shows Tavelind's reference documentation, and saved stores."));
   command_line.addHelpOption();
+  command_line.addVersionOption();
   command_line.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("A saved store to show, read-only."),
                                      QStringLiteral("[FILE...]"));

@@ -95,6 +95,9 @@ TEST_F(RegsvrTest, FailuresExitNonZeroWithTheReason) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(Regsvr(home_.root(), {"--help"}).status, 0);
+  const Outcome version = Regsvr(home_.root(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "regsvr " AUTOMATION_VERSION "\n");
 }
 
 TEST_F(RegsvrTest, AFailingEntryPointShowsItsCode) {

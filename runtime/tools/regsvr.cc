@@ -36,6 +36,7 @@ const char kHelp[] =
     "              DIR/automation/registry.ini for the first DIR of $XDG_DATA_DIRS\n"
     "              (default /usr/local/share:/usr/share)\n"
     "  -h, --help  print this text\n"
+    "  --version   print the version\n"
     "\n"
     "Without --system the records go to the user's registry,\n"
     "$XDG_DATA_HOME/automation/registry.ini (default ~/.local/share). Creation\n"
@@ -186,6 +187,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs("regsvr " AUTOMATION_VERSION "\n", stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "-u") == 0 && !unregister && path == nullptr) {
