@@ -13,6 +13,11 @@ thread fail with AutomationError 0x8001010E (RPC_E_WRONG_THREAD).
 from ._values import (AutomationError, ByRef, Currency, Error, Missing, Null, NullType)
 from ._automation import Dispatch, Enumerator, Member, Object, Unknown
 
+# Shown, pickled and checked as automation's own.
+for _kind in (AutomationError, ByRef, Currency, Error, NullType):
+    _kind.__module__ = __name__
+del _kind
+
 __all__ = [
     "AutomationError",
     "ByRef",
