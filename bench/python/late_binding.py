@@ -54,13 +54,15 @@ def main() -> None:
     plain = Plain()
 
     def read_type_per_value():
-        total = 0
+        read = 0
         for o in range(1, objects + 1):
             store.Choose(1, o)
             current = store.clsObject
             for p in range(1, current.CurrentObjectPropertyCount + 1):
-                total += current.GetPropertyValue(p)
-        return total
+                current.GetPropertyValue(p)
+                read += 1
+        assert read == objects * properties
+        return read
 
     rows = [
         ("Python attribute read (floor)", lambda: plain.count, 1_000_000),
