@@ -360,9 +360,16 @@ py::object CreateObject(const std::string& name) {
 void RegisterObjects(py::module_& module) {
   py::class_<LateBound>(module, "Object",
                         "A late-bound automation object: its members by name, through IDispatch.")
-      .def("__getattr__",
-           [](py::object self, const std::string& name) -> py::object {
-             if (IsSpecialName(name)) throw py::attribute_error(name);
+      // Every name but the special ones is a member: looked up here first,
+      // which spares the failed ordinary lookup that __getattr__ would follow.
+      .def("__getattribute__",
+           [](py::object self, py::str py_name) -> py::object {
+             const std::string name = py_name;
+             if (IsSpecialName(name)) {
+               PyObject* found = PyObject_GenericGetAttr(self.ptr(), py_name.ptr());
+               if (found == nullptr) throw py::error_already_set();
+               return py::reinterpret_steal<py::object>(found);
+             }
              LateBound& object = self.cast<LateBound&>();
              const Member member = object.Resolve(name);
              if (Described(member)) {
