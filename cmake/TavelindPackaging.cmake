@@ -39,6 +39,9 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_COMPONENTS_ALL automation library regsvr dev)
+if(TARGET automation_python)
+  math(EXPR _tavelind_python_next_minor "${Python3_VERSION_MINOR} + 1")
+endif()
 
 # What every package holds in /usr/share/doc/<package>: the machine-readable
 # copyright, the Debian changelog and the README (both compressed, as policy
@@ -186,6 +189,24 @@ if(TARGET kestrum)
 Kestrum writes the Tavelind store's own reference into two stores and shows
 it in a window of 14 tabs. It also opens saved stores (.tvs files, of type
 application/x-tavelind-store) from the file manager.")
+endif()
+
+if(TARGET automation_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tavelind)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  tavelind_package_docs(python python3-tavelind)
+  # The library is created by class identifier, which no linker sees; the
+  # extension is built for one interpreter version, as dh_python3 would say.
+  set(CPACK_COMPONENT_PYTHON_DEPENDS automation library)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${_tavelind_python_next_minor})")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+"Python 3 modules of Tavelind
+The automation module calls any class registered with the automation
+runtime, Tavelind.clsKestrum among them, by program identifier through
+late binding: members by name, named and by-reference arguments, every
+variant kind, and the object's own errors as exceptions.")
 endif()
 
 include(CPack)
