@@ -69,7 +69,8 @@ class TestMembers:
             "Move"}
         assert sorted(dir(current)) == sorted([
             "CurrentObjectPropertyCount", "SetPropertyValue", "GetPropertyValue",
-            "SetPropertyName", "GetPropertyName"])
+            "SetPropertyName", "GetPropertyName", "Properties", "SetPropertyByName",
+            "GetPropertyByName", "PropertyIndexOf"])
 
     def test_an_object_without_type_information_has_no_names_but_answers(self, collection):
         assert dir(collection) == []
@@ -174,6 +175,21 @@ class TestDefaultMemberAndEnumeration:
         assert next(iterator) == 10
         assert list(iterator) == [7, 30]
         assert list(iterator) == []
+
+    def test_the_stores_collections_are_walked_while_the_loop_deletes(self, store):
+        store.AddNew()
+        for o in range(1, 4):
+            store.AddNew(1, o)
+            item = store.clsObject
+            item.SetPropertyByName("n", o)
+            item.SetPropertyByName("label", f"object {o}")
+        seen = []
+        for each in store.Types(1):
+            seen.append([p for p in each.Properties])
+            store.Delete(1, 1)  # the loop goes on over what it began with
+        assert seen == [[1, "object 1"], [2, "object 2"], [3, "object 3"]]
+        assert store.Types.Count == 1 and store.Types(1).Count == 0
+        assert store.ErrorCode == 0
 
     def test_an_object_that_is_no_collection_is_not_iterable(self, store):
         with pytest.raises(TypeError, match="_NewEnum"):

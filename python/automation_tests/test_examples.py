@@ -16,8 +16,9 @@ README = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
         "types: 1, objects: 2",
         "red found at 2: size 5, added 2024-05-01 12:30",
         "size now Decimal('12.50')",
-        "members: CurrentObjectPropertyCount, GetPropertyName, GetPropertyValue, "
-        "SetPropertyName, SetPropertyValue",
+        "members: CurrentObjectPropertyCount, GetPropertyByName, GetPropertyName, "
+        "GetPropertyValue, Properties, PropertyIndexOf, SetPropertyByName, SetPropertyName, "
+        "SetPropertyValue",
         "refused: 0x8002000A",
     ]),
 ])

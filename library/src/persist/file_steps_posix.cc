@@ -248,8 +248,11 @@ class PosixFileSteps final : public FileSteps {
       struct stat mine;
       if (::fstat(fd, &mine) == 0 && (mine.st_uid != target.owner || mine.st_gid != target.group)) {
         // Changed first: a change of owner clears the set-user-ID bits.
-        if (::fchown(fd, target.owner, target.group) != 0)
-          (void)::fchown(fd, static_cast<uid_t>(-1), target.group);
+        // Failing that, the group alone; a caller who may give neither keeps
+        // their own, as any new file of theirs has.
+        if (::fchown(fd, target.owner, target.group) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), target.group) != 0) {
+        }
       }
       if (::fchmod(fd, target.mode) != 0) {
         const int error = errno;
