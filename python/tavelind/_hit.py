@@ -2,10 +2,11 @@
 
 from __future__ import annotations
 
-from typing import Any, NamedTuple
+from typing import Any
+import typing
 
 
-class Hit(NamedTuple):
+class Hit(typing.NamedTuple):
     """A search's find, 0-based: the property that met the last criterion, and its object."""
 
     type_index: int

@@ -7,7 +7,8 @@ import decimal as _decimal
 import enum
 import operator
 import struct
-from typing import Any, ClassVar, Iterable, Sequence
+import collections.abc
+from typing import Any, ClassVar, TypeVar
 
 
 class Kind(enum.IntEnum):
@@ -38,6 +39,9 @@ class Kind(enum.IntEnum):
     UINT = 23
 
 
+_E = TypeVar("_E", bound="_Exact")
+
+
 class _Exact(int):
     """An integer of one exact kind; arithmetic gives plain ints."""
 
@@ -46,7 +50,7 @@ class _Exact(int):
     low: ClassVar[int]
     high: ClassVar[int]
 
-    def __new__(cls, value: Any = 0) -> Any:
+    def __new__(cls: type[_E], value: Any = 0) -> _E:
         number = int.__new__(cls, operator.index(value))
         if not cls.low <= number <= cls.high:
             raise OverflowError(f"{cls.__name__} holds {cls.low}..{cls.high}, not {int(number)}")
@@ -56,21 +60,94 @@ class _Exact(int):
         return f"{type(self).__name__}({int(self)})"
 
 
-def _exact(name: str, kind: Kind, low: int, high: int, doc: str) -> Any:
-    return type(name, (_Exact,), {"__slots__": (), "kind": kind, "low": low, "high": high,
-                                  "__doc__": doc, "__module__": "tavelind"})
+class SByte(_Exact):
+    """8-bit signed integer."""
+
+    __slots__ = ()
+    kind = Kind.SBYTE
+    low = -(1 << 7)
+    high = (1 << 7) - 1
 
 
-SByte = _exact("SByte", Kind.SBYTE, -(1 << 7), (1 << 7) - 1, "8-bit signed integer.")
-Byte = _exact("Byte", Kind.BYTE, 0, (1 << 8) - 1, "8-bit unsigned integer.")
-Integer = _exact("Integer", Kind.INTEGER, -(1 << 15), (1 << 15) - 1, "16-bit signed integer.")
-UInteger = _exact("UInteger", Kind.UINTEGER, 0, (1 << 16) - 1, "16-bit unsigned integer.")
-Long = _exact("Long", Kind.LONG, -(1 << 31), (1 << 31) - 1, "32-bit signed integer.")
-ULong = _exact("ULong", Kind.ULONG, 0, (1 << 32) - 1, "32-bit unsigned integer.")
-LongLong = _exact("LongLong", Kind.LONGLONG, -(1 << 63), (1 << 63) - 1, "64-bit signed integer.")
-ULongLong = _exact("ULongLong", Kind.ULONGLONG, 0, (1 << 64) - 1, "64-bit unsigned integer.")
-Int = _exact("Int", Kind.INT, -(1 << 31), (1 << 31) - 1, "The machine int (32-bit signed).")
-UInt = _exact("UInt", Kind.UINT, 0, (1 << 32) - 1, "The machine unsigned int (32-bit).")
+class Byte(_Exact):
+    """8-bit unsigned integer."""
+
+    __slots__ = ()
+    kind = Kind.BYTE
+    low = 0
+    high = (1 << 8) - 1
+
+
+class Integer(_Exact):
+    """16-bit signed integer."""
+
+    __slots__ = ()
+    kind = Kind.INTEGER
+    low = -(1 << 15)
+    high = (1 << 15) - 1
+
+
+class UInteger(_Exact):
+    """16-bit unsigned integer."""
+
+    __slots__ = ()
+    kind = Kind.UINTEGER
+    low = 0
+    high = (1 << 16) - 1
+
+
+class Long(_Exact):
+    """32-bit signed integer."""
+
+    __slots__ = ()
+    kind = Kind.LONG
+    low = -(1 << 31)
+    high = (1 << 31) - 1
+
+
+class ULong(_Exact):
+    """32-bit unsigned integer."""
+
+    __slots__ = ()
+    kind = Kind.ULONG
+    low = 0
+    high = (1 << 32) - 1
+
+
+class LongLong(_Exact):
+    """64-bit signed integer."""
+
+    __slots__ = ()
+    kind = Kind.LONGLONG
+    low = -(1 << 63)
+    high = (1 << 63) - 1
+
+
+class ULongLong(_Exact):
+    """64-bit unsigned integer."""
+
+    __slots__ = ()
+    kind = Kind.ULONGLONG
+    low = 0
+    high = (1 << 64) - 1
+
+
+class Int(_Exact):
+    """The machine int (32-bit signed)."""
+
+    __slots__ = ()
+    kind = Kind.INT
+    low = -(1 << 31)
+    high = (1 << 31) - 1
+
+
+class UInt(_Exact):
+    """The machine unsigned int (32-bit)."""
+
+    __slots__ = ()
+    kind = Kind.UINT
+    low = 0
+    high = (1 << 32) - 1
 
 
 class Boolean(int):
@@ -290,7 +367,7 @@ NullString = NullStringType("")
 Missing = ErrorValue(0x80020004)
 
 
-def _count(bounds: Sequence[tuple[int, int]]) -> int:
+def _count(bounds: collections.abc.Sequence[tuple[int, int]]) -> int:
     total = 1
     for _, count in bounds:
         total *= count
@@ -308,8 +385,8 @@ class Array:
 
     __slots__ = ("kind", "elements", "bounds")
 
-    def __init__(self, kind: Kind | int, elements: Iterable[Any],
-                 bounds: Sequence[tuple[int, int]] | None = None) -> None:
+    def __init__(self, kind: Kind | int, elements: collections.abc.Iterable[Any],
+                 bounds: collections.abc.Sequence[tuple[int, int]] | None = None) -> None:
         self.kind = Kind(kind)
         self.elements = list(elements)
         if bounds is None:
