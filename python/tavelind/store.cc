@@ -93,6 +93,12 @@ py::object TypeAt(const StoreHandle& self, int position) {
   return py::cast(TypeHandle{self.store, Ref<ObjectType>(&Mutable(type)), self.policy});
 }
 
+// The object at 1-based positions (the cursor may name another after an operation).
+py::object ObjectAt(const StoreHandle& self, int t, int o) {
+  const StoredObject& object = self.store->types().Item(t).objects().Item(o);
+  return WrapObject(Ref<clsObject>(&Mutable(object)), self.policy);
+}
+
 py::object Current(const StoreHandle& self) {
   return WrapObject(self.store->clsObject(), self.policy);
 }
@@ -188,7 +194,7 @@ py::object Copy(StoreHandle& self, py::handle type_index, py::handle object_inde
   Unlocked(self, [&](clsKestrum& s) {
     return s.Copy(Scope::kOneObject, Narrow(t), Narrow(o), 0, Narrow(target));
   });
-  return Current(self);
+  return ObjectAt(self, t, target);
 }
 
 py::object Move(StoreHandle& self, py::handle type_index, py::handle object_index, py::handle to) {
@@ -208,7 +214,7 @@ py::object Move(StoreHandle& self, py::handle type_index, py::handle object_inde
   WithFaults(self, [&](clsKestrum& s) {
     return s.Move(Scope::kOneObject, Narrow(t), Narrow(o), 0, Narrow(target));
   });
-  return Current(self);
+  return ObjectAt(self, t, target);
 }
 
 std::vector<Ref<clsObject>> MembersOf(const ObjectType& type) {
