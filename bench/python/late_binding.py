@@ -2,7 +2,7 @@
 read, a method call (positional and named), a property write, and reading
 every value of a type one call at a time. Prints microseconds per call.
 
-    bench/python/run              (builds the release preset first)
+    bench/python/run              (builds the bench preset first)
     /usr/bin/python3 bench/python/late_binding.py BUILD_DIR
 """
 
@@ -30,7 +30,7 @@ def per_call(statement, number: int) -> float:
 
 def main() -> None:
     build = os.path.abspath(sys.argv[1])
-    sys.path.insert(0, os.path.join(build, "python", "site"))
+    sys.path.insert(0, os.path.join(build, "python", "packages"))
     register(build)
     import automation
 

@@ -1,0 +1,34 @@
+// tavelind.Object: one object's properties, by position and by name.
+#ifndef TAVELIND_PYTHON_OBJECT_H_
+#define TAVELIND_PYTHON_OBJECT_H_
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+
+#include "errors.h"
+#include "tavelind/object.h"
+#include "tavelind/ref.h"
+
+namespace tavelind::python {
+
+struct ObjectHandle {
+  Ref<clsObject> object;
+  SharedPolicy policy;
+};
+
+// The wrapper of an object, or None for a null one.
+pybind11::object WrapObject(Ref<clsObject> object, const SharedPolicy& policy);
+
+// A position argument of the store's own members: 16 bits, else the
+// overflow the automation face answers (CountOverflowError).
+int16_t Position16(long long value);
+
+// Sets an object's properties from a mapping or an iterable of pairs.
+void FillObject(clsObject& object, pybind11::handle properties);
+
+void BindObject(pybind11::module_& module);
+
+}  // namespace tavelind::python
+
+#endif  // TAVELIND_PYTHON_OBJECT_H_
