@@ -259,5 +259,42 @@ TEST(ScriptListsTest, AgreeWithTheListViewsAfterRandomEdits) {
   }
 }
 
+// A type of kMaxCount objects, and an object of kMaxCount properties: each
+// list's walk and a look-up by a name no property has come to their end.
+TEST(ScriptListsTest, ListsOfTheLongestCountEnd) {
+  const Ref<clsKestrum> store = clsKestrum::Create();
+  _clsKestrum3* face = KestrumFace::Of(*store);
+  ASSERT_TRUE(store->AddNew(1, 0));
+  for (int o = 1; o <= kMaxCount; ++o) ASSERT_TRUE(store->AddNew(1, -1));
+  store->clsObject()->CurrentObjectPropertyCount(kMaxCount);
+
+  ComPtr<_clsCollection> types;
+  ASSERT_EQ(face->get_Types(types.put()), S_OK);
+  UniqueVariant item;
+  ASSERT_EQ(types->get_Item(1, item.put()), S_OK);
+  const ComPtr<_clsCollection> objects = ListIn(item);
+  ASSERT_TRUE(objects);
+  EXPECT_EQ(Walked(objects.get()).size(), size_t{kMaxCount});
+
+  ASSERT_EQ(objects->get_Item(kMaxCount, item.put()), S_OK);
+  ComPtr<_clsObject2> last;
+  ASSERT_EQ(item.pdispVal->QueryInterface(IID__clsObject2, last.put_void()), S_OK);
+  ComPtr<_clsCollection> properties;
+  ASSERT_EQ(last->get_Properties(properties.put()), S_OK);
+  ComPtr<IUnknown> unknown;
+  ComPtr<IEnumVARIANT> walk;
+  ASSERT_EQ(properties->get__NewEnum(unknown.put()), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(IID_IEnumVARIANT, walk.put_void()), S_OK);
+  ASSERT_EQ(walk->Skip(kMaxCount), S_OK);
+  UniqueVariant past;
+  ULONG fetched = 9;
+  EXPECT_EQ(walk->Next(1, &past, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  const UniqueBstr absent(u"absent");
+  SHORT at = -1;
+  EXPECT_EQ(last->PropertyIndexOf(absent.get(), &at), S_OK);
+  EXPECT_EQ(at, 0);
+}
+
 }  // namespace
 }  // namespace tavelind
