@@ -28,6 +28,14 @@ inline uint64_t ExpectedChecksum(const Dataset& d) {
   return sum;
 }
 
+// The same over the values alone, for the reads that fetch no names.
+inline uint64_t ExpectedValueChecksum(const Dataset& d) {
+  uint64_t sum = 0;
+  for (int o = 0; o < d.objects; ++o)
+    for (int p = 0; p < kProperties; ++p) sum += Fold<char16_t>({}, d.value(o, p));
+  return sum;
+}
+
 }  // namespace bench
 
 #endif  // TAVELIND_BENCH_CHECKSUM_H_

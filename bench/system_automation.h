@@ -62,6 +62,23 @@ inline _clsKestrum* CreateStore() {
   return static_cast<_clsKestrum*>(store);
 }
 
+// The values of a whole-type table (GetValues' result), which it clears.
+inline uint64_t FoldTable(VARIANT& table) {
+  if (table.vt != (VT_ARRAY | VT_VARIANT) || table.parray == nullptr) Failed("GetValues", E_FAIL);
+  uint64_t sum = 0;
+  void* data = nullptr;
+  Ok(SafeArrayAccessData(table.parray, &data), "SafeArrayAccessData");
+  LONG objects = 0, positions = 0;
+  Ok(SafeArrayGetUBound(table.parray, 1, &objects), "bounds");
+  Ok(SafeArrayGetUBound(table.parray, 2, &positions), "bounds");
+  const auto* cells = static_cast<const VARIANT*>(data);
+  for (LONG i = 0; i < objects * positions; ++i)
+    if (cells[i].vt == VT_BSTR) sum += Fold<char16_t>({}, View(cells[i].bstrVal));
+  SafeArrayUnaccessData(table.parray);
+  VariantClear(&table);
+  return sum;
+}
+
 // The data in automation form, shared by both roads.
 struct Data {
   explicit Data(const Dataset& d) {
@@ -161,6 +178,34 @@ class TavelindVtable {
     return sum;
   }
 
+  // Every value of the type: one GetPropertyValue each, the cursor on each
+  // object in turn; and the whole type in one GetValues call.
+  uint64_t ReadValuesEach() {
+    uint64_t sum = 0;
+    const int m = ObjectCount();
+    VARIANT_BOOL ok;
+    for (int o = 1; o <= m; ++o) {
+      automation::Ok(store_->Choose(1, static_cast<SHORT>(o), missing_, &ok), "Choose");
+      _clsObject* object = Current();
+      SHORT count = 0;
+      automation::Ok(object->get_CurrentObjectPropertyCount(&count), "count");
+      for (SHORT p = 1; p <= count; ++p) {
+        VARIANT value;
+        automation::Ok(object->GetPropertyValue(p, &value), "GetPropertyValue");
+        sum += Fold<char16_t>({}, automation::View(value.bstrVal));
+        VariantClear(&value);
+      }
+      object->Release();
+    }
+    return sum;
+  }
+  uint64_t ReadValuesBulk() {
+    if (!store3_) automation::Ok(store_->QueryInterface(tavelind::IID__clsKestrum3, store3_.put_void()), "_clsKestrum3");
+    VARIANT table;
+    automation::Ok(store3_->GetValues(1, &table), "GetValues");
+    return automation::FoldTable(table);
+  }
+
   // One read of a property's value, and of the property count, of an object
   // the caller holds.
   uint64_t ReadValue() {
@@ -230,6 +275,7 @@ class TavelindVtable {
   const Dataset& d_;
   automation::Data a_;
   ::automation::ComPtr<_clsKestrum> store_;
+  ::automation::ComPtr<_clsKestrum3> store3_;
   ::automation::ComPtr<_clsObject> held_;
   VARIANT missing_ = ::automation::Missing();
 };
@@ -312,6 +358,34 @@ class TavelindInvoke {
     return sum;
   }
 
+  // The same two reads late-bound: GetValues found by name once.
+  uint64_t ReadValuesEach() {
+    uint64_t sum = 0;
+    const int m = ObjectCount();
+    for (int o = 1; o <= m; ++o) {
+      Call(store_.get(), kChoose, DISPATCH_METHOD, {automation::ShortVariant(1), automation::ShortVariant(o)});
+      IDispatch* object = Current();
+      const int count = Call(object, kCount, DISPATCH_PROPERTYGET, {}).iVal;
+      for (int p = 1; p <= count; ++p) {
+        VARIANT value = Call(object, kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(p)});
+        sum += Fold<char16_t>({}, automation::View(value.bstrVal));
+        VariantClear(&value);
+      }
+      object->Release();
+    }
+    return sum;
+  }
+  uint64_t ReadValuesBulk() {
+    if (!store3_) {
+      automation::Ok(store_->QueryInterface(tavelind::IID__clsKestrum3, store3_.put_void()), "_clsKestrum3");
+      OLECHAR name[] = u"GetValues";
+      LPOLESTR names[] = {name};
+      automation::Ok(store3_->GetIDsOfNames(IID_NULL, names, 1, 0, &get_values_), "GetIDsOfNames");
+    }
+    VARIANT table = Call(store3_.get(), get_values_, DISPATCH_METHOD, {automation::ShortVariant(1)});
+    return automation::FoldTable(table);
+  }
+
   uint64_t ReadValue() {
     VARIANT value = Call(held_.get(), kGetPropertyValue, DISPATCH_METHOD, {automation::ShortVariant(5)});
     const uint64_t n = SysStringLen(value.bstrVal);
@@ -392,6 +466,8 @@ class TavelindInvoke {
   const Dataset& d_;
   automation::Data a_;
   ::automation::ComPtr<_clsKestrum> store_;
+  ::automation::ComPtr<_clsKestrum3> store3_;
+  DISPID get_values_ = DISPID_UNKNOWN;
   ::automation::ComPtr<IDispatch> held_;
 };
 

@@ -96,6 +96,24 @@ class TavelindCpp {
 
   // One read of a property's value, and of the property count, of an object
   // the caller holds.
+  // Every value of the type, one read each, and the whole type in one call.
+  uint64_t ReadValuesEach() const {
+    uint64_t sum = 0;
+    const auto& objects = store_->types().Item(1).objects();
+    for (int o = 1; o <= objects.Count(); ++o) {
+      const tavelind::StoredObject& object = objects.Item(o);
+      for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
+        sum += Fold<char16_t>({}, object.PropertyValueAt(p).string());
+    }
+    return sum;
+  }
+  uint64_t ReadValuesBulk() const {
+    uint64_t sum = 0;
+    for (const tavelind::Variant& value : store_->TypeValues(1).cells)
+      sum += Fold<char16_t>({}, value.string());
+    return sum;
+  }
+
   uint64_t ReadValue() const { return held_->GetPropertyValue(5).string().size(); }
   uint64_t ReadCount() const { return static_cast<uint64_t>(held_->CurrentObjectPropertyCount()); }
   void Hold() {

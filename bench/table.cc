@@ -82,7 +82,7 @@ void TableReporter::Print() const {
   static const std::vector<std::string> kOrder = {
       "Build", "BuildCold", "SearchDown", "SearchUp", "SearchThree", "CopyType",
       "MoveFrontToBack", "DeleteFront", "AddNewMiddle", "DeleteMiddle", "MoveMiddle",
-      "ListMoveMiddle", "ReverseType", "ReadAll", "ReadAllView", "GetPropertyValue", "CurrentObjectPropertyCount"};
+      "ListMoveMiddle", "ReverseType", "ReadAll", "ReadAllView", "ReadValuesEach", "ReadValuesBulk", "GetPropertyValue", "CurrentObjectPropertyCount"};
   auto rank = [](const std::string& w) {
     return std::find(kOrder.begin(), kOrder.end(), w) - kOrder.begin();
   };

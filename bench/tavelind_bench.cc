@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dataset.h"
@@ -160,6 +162,36 @@ void RegisterReads(const std::string& system, int objects) {
                                });
 }
 
+// Every value of the type read one call per value, and in one whole-type
+// call; both checked against the data once before the timing.
+template <class S>
+void RegisterValueReads(const std::string& system, int objects) {
+  const Dataset& d = DataFor(objects);
+  auto instance = std::make_shared<Instance<S>>();
+  Resets().push_back([instance] { instance->Reset(); });
+  auto done = std::make_shared<bool>(false);
+  auto checked = [instance, done, &d]() -> S& {
+    S& s = instance->Get(Plain<S>(), d);
+    if (std::exchange(*done, true)) return s;
+    const uint64_t expected = ExpectedValueChecksum(d);
+    if (s.ReadValuesEach() != expected || s.ReadValuesBulk() != expected) {
+      std::fprintf(stderr, "bench: the value reads of %d objects disagree with the data\n",
+                   d.objects);
+      std::abort();
+    }
+    return s;
+  };
+  const std::string n = std::to_string(objects);
+  benchmark::RegisterBenchmark(("ReadValuesEach/" + system + "/" + n).c_str(),
+                               [checked](benchmark::State& st) {
+                                 RunQuery(st, checked(), [](S& s) { return s.ReadValuesEach(); });
+                               });
+  benchmark::RegisterBenchmark(("ReadValuesBulk/" + system + "/" + n).c_str(),
+                               [checked](benchmark::State& st) {
+                                 RunQuery(st, checked(), [](S& s) { return s.ReadValuesBulk(); });
+                               });
+}
+
 Factory<TavelindCpp> TavelindWithIndex() {
   return [](const Dataset& d) { return std::make_unique<TavelindCpp>(d, true); };
 }
@@ -214,6 +246,11 @@ void RegisterAll() {
       RegisterReads<TavelindCpp>("tavelind", objects);
       RegisterReads<TavelindVtable>("vtable", objects);
       RegisterReads<TavelindInvoke>("invoke", objects);
+    }
+    if (objects == g_sizes.back()) {
+      RegisterValueReads<TavelindCpp>("tavelind", objects);
+      RegisterValueReads<TavelindVtable>("vtable", objects);
+      RegisterValueReads<TavelindInvoke>("invoke", objects);
     }
     Register<Sqlite>("sqlite", SqliteWith(false), objects);
     Register<Sqlite>("sqlite_index", SqliteWith(true), objects);

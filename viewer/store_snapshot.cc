@@ -23,20 +23,32 @@ automation::ComPtr<IUnknown> Identity(IUnknown* object) {
   return identity;
 }
 
-// While it lives, boxes are answered without being shown: choosing each type
-// in turn makes the store report the empty ones, which is not the user's fault.
-class QuietBoxes {
- public:
-  QuietBoxes() { previous_ = AutomationSetMessageBoxPresenter(&Answer, nullptr, &context_); }
-  ~QuietBoxes() { AutomationSetMessageBoxPresenter(previous_, context_, nullptr); }
-  QuietBoxes(const QuietBoxes&) = delete;
-  QuietBoxes& operator=(const QuietBoxes&) = delete;
+// An interface the store's objects answer beyond their first; a store
+// from an older library answers none, which is a failure to read it.
+template <typename Wanted>
+automation::ComPtr<Wanted> Ask(IUnknown* object, const IID& iid, const char* member) {
+  automation::ComPtr<Wanted> wanted;
+  Check(object->QueryInterface(iid, wanted.put_void()), member);
+  if (!wanted) throw AutomationError(member, E_POINTER);
+  return wanted;
+}
 
- private:
-  static int Answer(void*, const OLECHAR*, const OLECHAR*, UINT) { return IDOK; }
-  AutomationMessageBoxPresenter previous_ = nullptr;
-  void* context_ = nullptr;
-};
+SHORT CountOf(_clsCollection* list, const char* member) {
+  SHORT count = 0;
+  Check(list->get_Count(&count), member);
+  return count;
+}
+
+// Item `position` of a list whose items are objects, as `Wanted`.
+template <typename Wanted>
+automation::ComPtr<Wanted> ObjectItem(_clsCollection* list, int position, const IID& iid,
+                                      const char* member) {
+  automation::UniqueVariant item;
+  Check(list->get_Item(static_cast<SHORT>(position), item.put()), member);
+  if (item.get().vt != VT_DISPATCH || item.get().pdispVal == nullptr)
+    throw AutomationError(member, E_POINTER);
+  return Ask<Wanted>(item.get().pdispVal, iid, member);
+}
 
 QString ArrayBounds(const SAFEARRAY* array) {
   if (array == nullptr) return QString();
@@ -80,18 +92,28 @@ PropertyRow DescribeValue(int position, QString name, const VARIANT& value,
   return row;
 }
 
+// Positions within the count the object reports: none of these reads shows
+// a box or sets the store's ErrorCode. An object that answers _clsObject2 is
+// read through its property list; another one (a caller's own) by position.
 ObjectRow ReadObject(_clsObject* object, int position, const Positions& positions) {
   ObjectRow row;
   row.position = position;
   SHORT count = 0;
   Check(object->get_CurrentObjectPropertyCount(&count), "clsObject.CurrentObjectPropertyCount");
   row.property_count = count;
+  automation::ComPtr<_clsObject2> listed;
+  automation::ComPtr<_clsCollection> properties;
+  if (SUCCEEDED(object->QueryInterface(tavelind::IID__clsObject2, listed.put_void())) && listed)
+    Check(listed->get_Properties(properties.put()), "clsObject.Properties");
   for (int i = 1; i <= count; ++i) {
     automation::UniqueBstr name;
     Check(object->GetPropertyName(static_cast<SHORT>(i), name.put()), "clsObject.GetPropertyName");
     automation::UniqueVariant value;
-    Check(object->GetPropertyValue(static_cast<SHORT>(i), value.put()),
-          "clsObject.GetPropertyValue");
+    if (properties)
+      Check(properties->get_Item(static_cast<SHORT>(i), value.put()), "clsObject.Properties.Item");
+    else
+      Check(object->GetPropertyValue(static_cast<SHORT>(i), value.put()),
+            "clsObject.GetPropertyValue");
     row.properties.push_back(DescribeValue(i, ToQString(name.view()), value.get(), positions));
   }
   return row;
@@ -121,7 +143,6 @@ StoreSnapshot ReadStore(_clsKestrum* store) {
   BYTE code = 0;
   SHORT types = 0, type_index = 0, object_index = 0, objects_count = 0;
   Check(store->get_ErrorCode(&code), "clsKestrum.ErrorCode");
-  Check(store->get_TypeCount(&types), "clsKestrum.TypeCount");
   Check(store->get_CurrentTypeIndex(&type_index), "clsKestrum.CurrentTypeIndex");
   Check(store->get_CurrentObjectIndex(&object_index), "clsKestrum.CurrentObjectIndex");
   Check(store->get_CurrentTypeObjectsCount(&objects_count), "clsKestrum.CurrentTypeObjectsCount");
@@ -133,32 +154,31 @@ StoreSnapshot ReadStore(_clsKestrum* store) {
   snapshot.cursor.type_objects_count = objects_count;
 
   // First every object's reference and identity, so that a value that
-  // refers to an object further on is known by its position.
+  // refers to an object further on is known by its position. The lists
+  // are read as they stand: the cursor stays where it is.
   struct Held {
     automation::ComPtr<_clsObject> object;
     automation::ComPtr<IUnknown> identity;
   };
+  const automation::ComPtr<_clsKestrum3> listed =
+      Ask<_clsKestrum3>(store, tavelind::IID__clsKestrum3, "clsKestrum3");
+  automation::ComPtr<_clsCollection> all_types;
+  Check(listed->get_Types(all_types.put()), "clsKestrum.Types");
+  if (!all_types) throw AutomationError("clsKestrum.Types", E_POINTER);
+  types = CountOf(all_types.get(), "clsKestrum.Types.Count");
   std::vector<std::vector<Held>> held(static_cast<size_t>(std::max<SHORT>(types, 0)));
   Positions positions;
-  {
-    const automation::UniqueVariant missing = automation::UniqueVariant::Missing();
-    const QuietBoxes quiet;
-    for (int t = 1; t <= types; ++t) {
-      VARIANT_BOOL chosen = VARIANT_FALSE;
-      Check(store->Choose(static_cast<SHORT>(t), 0, missing.get(), &chosen), "clsKestrum.Choose");
-      SHORT count = 0;
-      if (chosen != VARIANT_FALSE)
-        Check(store->get_CurrentTypeObjectsCount(&count), "clsKestrum.CurrentTypeObjectsCount");
-      for (int o = 1; o <= count; ++o) {
-        Check(store->Choose(static_cast<SHORT>(t), static_cast<SHORT>(o), missing.get(), &chosen),
-              "clsKestrum.Choose");
-        Held entry;
-        Check(store->get_clsObject(entry.object.put()), "clsKestrum.clsObject");
-        if (!entry.object) throw AutomationError("clsKestrum.clsObject", E_POINTER);
-        entry.identity = Identity(entry.object.get());
-        positions.emplace(entry.identity.get(), std::make_pair(t, o));
-        held[static_cast<size_t>(t - 1)].push_back(std::move(entry));
-      }
+  for (int t = 1; t <= types; ++t) {
+    const automation::ComPtr<_clsCollection> objects = ObjectItem<_clsCollection>(
+        all_types.get(), t, tavelind::IID__clsCollection, "clsKestrum.Types.Item");
+    const SHORT count = CountOf(objects.get(), "clsKestrum.Types.Item.Count");
+    for (int o = 1; o <= count; ++o) {
+      Held entry;
+      entry.object = ObjectItem<_clsObject>(objects.get(), o, tavelind::IID__clsObject,
+                                            "clsKestrum.Types.Item.Item");
+      entry.identity = Identity(entry.object.get());
+      positions.emplace(entry.identity.get(), std::make_pair(t, o));
+      held[static_cast<size_t>(t - 1)].push_back(std::move(entry));
     }
   }
 

@@ -53,9 +53,10 @@ struct StoreSnapshot {
   int PropertyCount() const;
 };
 
-// Reads every type, object and property of the store. Reading moves the
-// store's cursor (it chooses each object in turn); the snapshot keeps the
-// cursor as it was. Throws AutomationError when a call fails.
+// Reads every type, object and property of the store through its lists
+// (_clsKestrum3's Types, their objects, each object's Properties): the
+// cursor and ErrorCode stay as they were and no box is shown. Throws
+// AutomationError when a call fails or the store answers no _clsKestrum3.
 StoreSnapshot ReadStore(_clsKestrum* store);
 
 // The name of a value's kind: "Integer", "Long", "String", "Currency", ...,

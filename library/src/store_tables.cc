@@ -28,6 +28,9 @@ TypeTable<T> ShapeOf(const ObjectType& type) {
   return table;
 }
 
+// A loop's int position as the lists take it (1..kMaxCount).
+constexpr int16_t At(int position) noexcept { return static_cast<int16_t>(position); }
+
 }  // namespace
 
 TypeTable<Variant> clsKestrum::TypeValues(int16_t TypeIndex) const {
@@ -40,10 +43,12 @@ TypeTable<Variant> clsKestrum::TypeValues(int16_t TypeIndex) const {
   std::vector<Ref<const StoredObject>> objects;
   objects.reserve(static_cast<size_t>(table.objects));
   for (int o = 1; o <= table.objects; ++o) objects.emplace_back(&type->objects().Item(o));
-  for (int16_t o = 1; o <= table.objects; ++o) {
+  // Positions as ints here and below: a type or an object of kMaxCount
+  // would wrap an int16_t before its loop ended.
+  for (int o = 1; o <= table.objects; ++o) {
     const StoredObject& object = *objects[static_cast<size_t>(o - 1)];
-    for (int16_t p = 1; p <= table.positions && p <= object.CurrentObjectPropertyCount(); ++p)
-      table.at(o, p) = object.PropertyValueAt(p);
+    for (int p = 1; p <= table.positions && p <= object.CurrentObjectPropertyCount(); ++p)
+      table.at(At(o), At(p)) = object.PropertyValueAt(At(p));
   }
   return table;
 }
@@ -53,10 +58,10 @@ TypeTable<std::u16string> clsKestrum::TypeNames(int16_t TypeIndex) const {
   const ObjectType& type = TypeAt(types(), TypeIndex);
   TypeTable<std::u16string> table = ShapeOf<std::u16string>(type);
   const auto objects = type.objects();
-  for (int16_t o = 1; o <= table.objects; ++o) {
+  for (int o = 1; o <= table.objects; ++o) {
     const StoredObject& object = objects.Item(o);
-    for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
-      table.at(o, p) = std::u16string(object.PropertyNameAt(p));
+    for (int p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
+      table.at(At(o), At(p)) = std::u16string(object.PropertyNameAt(At(p)));
   }
   return table;
 }
@@ -77,10 +82,10 @@ void clsKestrum::SetTypeValues(int16_t TypeIndex, TypeTable<Variant> values) {
   objects.reserve(static_cast<size_t>(values.objects));
   for (int o = 1; o <= list.Count(); ++o)
     objects.emplace_back(const_cast<StoredObject*>(&list.Item(o)));
-  for (int16_t o = 1; o <= values.objects; ++o) {
+  for (int o = 1; o <= values.objects; ++o) {
     StoredObject& object = *objects[static_cast<size_t>(o - 1)];
-    for (int16_t p = 1; p <= values.positions && p <= object.CurrentObjectPropertyCount(); ++p)
-      object.SetPropertyValue(std::move(values.at(o, p)), p);
+    for (int p = 1; p <= values.positions && p <= object.CurrentObjectPropertyCount(); ++p)
+      object.SetPropertyValue(std::move(values.at(At(o), At(p))), At(p));
   }
 }
 

@@ -278,8 +278,8 @@ void StoredObject::PutCopy(int16_t position, const Variant& value) {
 }
 
 int16_t StoredObject::PositionOf(std::u16string_view name) const noexcept {
-  for (int16_t p = 1; p <= count_; ++p)
-    if (PropertyNameAt(p) == name) return p;
+  for (int p = 1; p <= count_; ++p)  // an int: count_ may be kMaxCount
+    if (PropertyNameAt(static_cast<int16_t>(p)) == name) return static_cast<int16_t>(p);
   return 0;
 }
 

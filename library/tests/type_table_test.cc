@@ -10,6 +10,7 @@
 #include "counting_unknown.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
+#include "tavelind/variant_equality.h"
 
 namespace tavelind {
 namespace {
@@ -152,6 +153,42 @@ TEST(TypeTableTest, RefusalsChangeNothing) {
   EXPECT_EQ(CursorOf(*store), cursor);
   EXPECT_EQ(store->ErrorCode(), 0);
   EXPECT_TRUE(boxes.Take().empty());
+}
+
+// The longest lists there are: a type of kMaxCount objects, and an object of
+// kMaxCount properties. Each whole-type call ends and touches every cell.
+TEST(TypeTableTest, ListsOfTheLongestCountEnd) {
+  struct Case {
+    const char* name;
+    int objects, properties;
+  };
+  const Case cases[] = {{"objects", kMaxCount, 1}, {"properties", 2, kMaxCount}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ref<clsKestrum> store = clsKestrum::Create();
+    ASSERT_TRUE(store->AddNew(1, 0));
+    for (int o = 1; o <= c.objects; ++o) {
+      ASSERT_TRUE(store->AddNew(1, -1));
+      const Ref<clsObject> object = store->clsObject();
+      object->CurrentObjectPropertyCount(static_cast<int16_t>(c.properties));
+      object->SetPropertyName(u"last", static_cast<int16_t>(c.properties));
+    }
+    const auto cells = static_cast<size_t>(c.objects) * static_cast<size_t>(c.properties);
+    TypeTable<Variant> values = store->TypeValues(1);
+    ASSERT_EQ(values.cells.size(), cells);
+    const TypeTable<std::u16string> names = store->TypeNames(1);
+    ASSERT_EQ(names.cells.size(), cells);
+    EXPECT_EQ(names.at(static_cast<int16_t>(c.objects), static_cast<int16_t>(c.properties)),
+              u"last");
+    for (Variant& cell : values.cells) cell = Variant(int16_t{7});
+    store->SetTypeValues(1, std::move(values));
+    const StoredObject& last = store->types().Item(1).objects().Item(c.objects);
+    EXPECT_TRUE(VariantEquals(last.PropertyValueAt(static_cast<int16_t>(c.properties)),
+                              Variant(int16_t{7})));
+    // A name no property has is looked for to the end of the list.
+    EXPECT_EQ(last.PositionOf(u"absent"), 0);
+    EXPECT_EQ(last.PositionOf(u"last"), c.properties);
+  }
 }
 
 }  // namespace

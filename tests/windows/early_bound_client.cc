@@ -1,7 +1,9 @@
 // An early-bound client of Tavelind.dll: creates the classes by CLSID through
 // the system's in-process creation and calls the dual interfaces through
 // their vtable slots, then the same members through IDispatch::Invoke by
-// DISPID with left-out arguments in front, in the middle and at the end.
+// DISPID with left-out arguments in front, in the middle and at the end;
+// then the script callers' interfaces (_clsKestrum3, _clsObject2, the
+// collections and their enumerator) through their vtable slots.
 // Prints each failure and a closing count; exits non-zero on any failure.
 //
 //   early_bound_client.exe PATH\Tavelind.dll
@@ -19,8 +21,11 @@ using automation::UniqueBstr;
 using automation::UniqueVariant;
 using tavelind::CLSID_clsKestrum;
 using tavelind::CLSID_clsObject;
+using tavelind::IID__clsCollection;
 using tavelind::IID__clsKestrum;
+using tavelind::IID__clsKestrum3;
 using tavelind::IID__clsObject;
+using tavelind::IID__clsObject2;
 
 int g_passed = 0;
 int g_failed = 0;
@@ -234,6 +239,284 @@ void Dispatch(_clsKestrum* s) {
         "Invoke Search() lacks its required item");
 }
 
+
+// An element of a two-dimensional array, (row, column) as the array counts them.
+UniqueVariant Cell(SAFEARRAY* array, LONG row, LONG column) {
+  UniqueVariant cell;
+  LONG at[2] = {row, column};
+  if (FAILED(SafeArrayGetElement(array, at, cell.put()))) cell.reset();
+  return cell;
+}
+bool IsShort(const VARIANT& v, SHORT value) { return v.vt == VT_I2 && v.iVal == value; }
+bool IsText(const VARIANT& v, const char16_t* text) {
+  return v.vt == VT_BSTR && v.bstrVal != nullptr && std::u16string(v.bstrVal) == text;
+}
+// Rows and columns of a two-dimensional array that counts both from 1.
+bool HasShape(SAFEARRAY* array, LONG rows, LONG columns) {
+  LONG low1 = 0, high1 = 0, low2 = 0, high2 = 0;
+  return array != nullptr && SafeArrayGetDim(array) == 2 &&
+         SUCCEEDED(SafeArrayGetLBound(array, 1, &low1)) &&
+         SUCCEEDED(SafeArrayGetUBound(array, 1, &high1)) &&
+         SUCCEEDED(SafeArrayGetLBound(array, 2, &low2)) &&
+         SUCCEEDED(SafeArrayGetUBound(array, 2, &high2)) && low1 == 1 && low2 == 1 &&
+         high1 == rows && high2 == columns;
+}
+
+// The object an item of a list holds, by its identity; null for another item.
+IUnknown* ItemIdentity(const VARIANT& item) {
+  return item.vt == VT_DISPATCH && item.pdispVal != nullptr ? Identity(item.pdispVal) : nullptr;
+}
+
+// One type of three objects of two properties, "Name" and "Size", written
+// and read whole, and an empty second type.
+void WholeTypes(_clsKestrum3* s) {
+  VARIANT_BOOL ok = 0;
+  s->AddNew(0, 0, &ok);
+  for (int o = 1; o <= 3; ++o) {
+    s->AddNew(0, -1, &ok);
+    ComPtr<_clsObject> object;
+    s->get_clsObject(object.put());
+    if (!object) return Check(false, "an object added for the whole-type calls");
+    object->put_CurrentObjectPropertyCount(2);
+    const UniqueBstr name(u"Name"), size(u"Size");
+    object->SetPropertyName(name.get(), 1);
+    object->SetPropertyName(size.get(), 2);
+  }
+  s->AddNew(0, 0, &ok);
+
+  // Row o: "object o", o * 10.
+  SAFEARRAYBOUND bounds[2] = {{3, 1}, {2, 1}};
+  SAFEARRAY* table = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  if (table == nullptr) return Check(false, "a table for SetValues");
+  for (LONG o = 1; o <= 3; ++o) {
+    const char16_t* names[] = {u"object 1", u"object 2", u"object 3"};
+    UniqueVariant name = UniqueVariant::String(names[o - 1]);
+    VARIANT size = Short(static_cast<SHORT>(o * 10));
+    LONG at1[2] = {o, 1}, at2[2] = {o, 2};
+    SafeArrayPutElement(table, at1, &name);
+    SafeArrayPutElement(table, at2, &size);
+  }
+  VARIANT values;
+  VariantInit(&values);
+  values.vt = VT_ARRAY | VT_VARIANT;
+  values.parray = table;
+  Check(s->SetValues(1, values) == S_OK, "slot 33 SetValues of type 1");
+  UniqueVariant read;
+  Check(s->GetValues(1, read.put()) == S_OK && read.vt == (VT_ARRAY | VT_VARIANT) &&
+            HasShape(read.parray, 3, 2) && IsText(Cell(read.parray, 2, 1), u"object 2") &&
+            IsShort(Cell(read.parray, 3, 2), 30),
+        "slot 31 GetValues reads back what SetValues wrote");
+  UniqueVariant names;
+  Check(s->GetNames(1, names.put()) == S_OK && names.vt == (VT_ARRAY | VT_VARIANT) &&
+            HasShape(names.parray, 3, 2) && IsText(Cell(names.parray, 1, 1), u"Name") &&
+            IsText(Cell(names.parray, 3, 2), u"Size"),
+        "slot 32 GetNames");
+  UniqueVariant none;
+  Check(s->GetValues(2, none.put()) == S_OK && none.vt == (VT_ARRAY | VT_VARIANT) &&
+            none.parray != nullptr && SafeArrayGetDim(none.parray) == 2,
+        "GetValues of an empty type: an empty table");
+  Check(s->GetValues(3, none.put()) == DISP_E_BADINDEX, "GetValues past the last type");
+  Check(s->GetNames(0, none.put()) == DISP_E_BADINDEX, "GetNames of type 0");
+
+  // A table of two rows for three objects changes nothing.
+  bounds[0].cElements = 2;
+  SAFEARRAY* short_table = SafeArrayCreate(VT_VARIANT, 2, bounds);
+  values.parray = short_table;
+  Check(short_table != nullptr && s->SetValues(1, values) == E_INVALIDARG,
+        "SetValues with a row too few");
+  Check(s->GetValues(1, read.put()) == S_OK && HasShape(read.parray, 3, 2) &&
+            IsShort(Cell(read.parray, 1, 2), 10),
+        "the refused table wrote nothing");
+  Check(s->SetValues(3, values) == DISP_E_BADINDEX, "SetValues past the last type");
+  SafeArrayDestroy(short_table);
+  SafeArrayDestroy(table);
+}
+
+void Lists(_clsKestrum3* s) {
+  BYTE code = 0xFF;
+  ComPtr<_clsCollection> types;
+  Check(s->get_Types(types.put()) == S_OK && types, "slot 24 Types");
+  if (!types) return;
+  SHORT count = -1;
+  Check(types->get_Count(&count) == S_OK && count == 2, "collection slot 7 Count of the types");
+  UniqueVariant item;
+  Check(types->get_Item(3, item.put()) == DISP_E_BADINDEX, "Item past the last type");
+  Check(types->get_Item(0, item.put()) == DISP_E_BADINDEX, "Item 0");
+  Check(types->get_Item(1, item.put()) == S_OK && item.vt == VT_DISPATCH, "slot 8 Item 1");
+  ComPtr<_clsCollection> objects;
+  if (item.vt == VT_DISPATCH && item.pdispVal != nullptr)
+    item.pdispVal->QueryInterface(IID__clsCollection, objects.put_void());
+  Check(objects && objects->get_Count(&count) == S_OK && count == 3,
+        "a type is the list of its objects");
+  if (!objects) return;
+
+  // The second object, as the list and the cursor give it.
+  UniqueVariant second;
+  objects->get_Item(2, second.put());
+  VARIANT_BOOL ok = 0;
+  s->Choose(1, 2, Missing(), &ok);
+  ComPtr<_clsObject> chosen;
+  s->get_clsObject(chosen.put());
+  Check(chosen && ItemIdentity(second) == Identity(chosen.get()),
+        "Item 2 of type 1 is the object Choose(1, 2) makes current");
+  SHORT type = -1, position = -1;
+  Check(chosen && s->TypeIndexOf(chosen.get(), &type) == S_OK && type == 1 &&
+            s->ObjectIndexOf(chosen.get(), &position) == S_OK && position == 2,
+        "slots 25 and 26 TypeIndexOf and ObjectIndexOf");
+  Check(CursorOf(s) == Cursor{2, 1, 2, 3}, "the cursor where Choose put it");
+
+  // Reading the lists moved no cursor. (Choosing the empty type is a fault;
+  // quiet, it shows no box.)
+  s->put_FaultMode(2);
+  s->Choose(2, 0, Missing(), &ok);
+  s->put_FaultMode(0);
+  s->get_ErrorCode(&code);
+  const Cursor on_empty = CursorOf(s);
+  const BYTE code_on_empty = code;
+  UniqueVariant third;
+  objects->get_Item(3, third.put());
+  types->get_Count(&count);
+  Check(CursorOf(s) == on_empty && s->get_ErrorCode(&code) == S_OK && code == code_on_empty,
+        "reading the lists moves no cursor and keeps the ErrorCode");
+
+  // _clsObject2 on the second object.
+  ComPtr<_clsObject2> named;
+  if (ItemIdentity(second) != nullptr)
+    second.pdispVal->QueryInterface(IID__clsObject2, named.put_void());
+  Check(static_cast<bool>(named), "a stored object answers _clsObject2");
+  if (!named) return;
+  const UniqueBstr colour(u"Colour"), size(u"Size"), absent(u"Absent");
+  UniqueVariant blue = UniqueVariant::String(u"blue");
+  Check(named->SetPropertyByName(colour.get(), blue) == S_OK, "slot 14 SetPropertyByName appends");
+  Check(named->get_CurrentObjectPropertyCount(&count) == S_OK && count == 3,
+        "the new name made a third property");
+  SHORT at = -1;
+  Check(named->PropertyIndexOf(colour.get(), &at) == S_OK && at == 3 &&
+            named->PropertyIndexOf(size.get(), &at) == S_OK && at == 2 &&
+            named->PropertyIndexOf(absent.get(), &at) == S_OK && at == 0,
+        "slot 16 PropertyIndexOf");
+  UniqueVariant got;
+  Check(named->GetPropertyByName(colour.get(), got.put()) == S_OK && IsText(got, u"blue"),
+        "slot 15 GetPropertyByName");
+  VARIANT twelve = Short(12);
+  Check(named->SetPropertyByName(size.get(), twelve) == S_OK &&
+            named->GetPropertyValue(2, got.put()) == S_OK && IsShort(got, 12) &&
+            named->get_CurrentObjectPropertyCount(&count) == S_OK && count == 3,
+        "SetPropertyByName of a name it has writes in place");
+  Check(named->GetPropertyByName(absent.get(), got.put()) == S_OK && got.vt == VT_EMPTY,
+        "GetPropertyByName of a name it lacks: Empty");
+  ComPtr<_clsCollection> properties;
+  Check(named->get_Properties(properties.put()) == S_OK && properties &&
+            properties->get_Count(&count) == S_OK && count == 3 &&
+            properties->get_Item(3, got.put()) == S_OK && IsText(got, u"blue"),
+        "slot 13 Properties: its values");
+
+  // The objects' enumerator: several at a time, skipping, from the start
+  // again, cloned where it stands, S_FALSE at the end.
+  ComPtr<IUnknown> walk;
+  ComPtr<IEnumVARIANT> e;
+  Check(objects->get__NewEnum(walk.put()) == S_OK && walk &&
+            walk->QueryInterface(IID_IEnumVARIANT, e.put_void()) == S_OK && e,
+        "slot 9 _NewEnum hands out an IEnumVARIANT");
+  if (!e) return;
+  // Next fills an array it takes as uninitialized: emptied before each call.
+  UniqueVariant got2[2];
+  const auto empty = [](auto& list) {
+    for (UniqueVariant& v : list) v.reset();
+    return list;
+  };
+  ULONG fetched = 99;
+  Check(e->Next(2, empty(got2), &fetched) == S_OK && fetched == 2 &&
+            ItemIdentity(got2[1]) == ItemIdentity(second),
+        "Next(2) gives the first two objects");
+  Check(e->Next(2, empty(got2), &fetched) == S_FALSE && fetched == 1 &&
+            ItemIdentity(got2[0]) == ItemIdentity(third) && got2[1].vt == VT_EMPTY,
+        "Next(2) with one left: S_FALSE and one");
+  Check(e->Next(1, empty(got2), &fetched) == S_FALSE && fetched == 0, "Next at the end: S_FALSE, none");
+  Check(e->Reset() == S_OK && e->Skip(1) == S_OK, "Reset and Skip(1)");
+  ComPtr<IEnumVARIANT> clone;
+  Check(e->Clone(clone.put()) == S_OK && clone, "Clone");
+  if (clone)
+    Check(clone->Next(1, empty(got2), &fetched) == S_OK && fetched == 1 &&
+              ItemIdentity(got2[0]) == ItemIdentity(second),
+          "the clone goes on where its original stood");
+  Check(e->Skip(5) == S_FALSE && e->Next(1, empty(got2), &fetched) == S_FALSE && fetched == 0,
+        "Skip past the end: S_FALSE");
+  if (clone)
+    Check(clone->Next(1, empty(got2), &fetched) == S_OK && ItemIdentity(got2[0]) == ItemIdentity(third),
+          "the clone walks on its own");
+
+  // A property list's enumerator gives the values.
+  ComPtr<IUnknown> values_walk;
+  ComPtr<IEnumVARIANT> values;
+  if (properties && properties->get__NewEnum(values_walk.put()) == S_OK && values_walk)
+    values_walk->QueryInterface(IID_IEnumVARIANT, values.put_void());
+  UniqueVariant three[3];
+  Check(values && values->Next(3, three, &fetched) == S_OK && fetched == 3 &&
+            IsText(three[0], u"object 2") && IsShort(three[1], 12) && IsText(three[2], u"blue"),
+        "Next(3) over a property list gives its values");
+}
+
+void FaultModes(_clsKestrum3* s) {
+  SHORT mode = -1;
+  BYTE code = 0xFF;
+  VARIANT_BOOL ok = VARIANT_TRUE;
+  Check(s->get_FaultMode(&mode) == S_OK && mode == 0, "slot 27 FaultMode: 0, the box, at first");
+  Check(s->put_FaultMode(1) == S_OK && s->get_FaultMode(&mode) == S_OK && mode == 1,
+        "slot 28 FaultMode written");
+  // Choose with Empty is fault 10: raised, it is the call's status; no box.
+  Check(s->Choose(0, 0, Kind(VT_EMPTY), &ok) == static_cast<HRESULT>(0x8004020A),
+        "a raised fault 10 is 0x8004020A");
+  Check(s->get_ErrorCode(&code) == S_OK && code == 10, "the raised fault's ErrorCode");
+  Check(s->Choose(1, 1, Missing(), &ok) == S_OK && ok == VARIANT_TRUE &&
+            s->get_ErrorCode(&code) == S_OK && code == 10,
+        "a good call after the raised fault; ErrorCode keeps the latest fault");
+  const UniqueBstr sideways(u"Sideways");
+  const UniqueVariant item = UniqueVariant::String(u"blue");
+  SHORT position = -1;
+  Check(s->Search(item, nullptr, 0, 0, 0, sideways.get(), Missing(), nullptr, Missing(), nullptr,
+                  &position) == static_cast<HRESULT>(0x8004020D),
+        "a raised fault 13 is 0x8004020D");
+  Check(s->put_FaultMode(2) == S_OK, "FaultMode 2, quiet");
+  ok = VARIANT_TRUE;
+  Check(s->Choose(0, 0, Kind(VT_EMPTY), &ok) == S_OK && ok == VARIANT_FALSE &&
+            s->get_ErrorCode(&code) == S_OK && code == 10,
+        "a quiet fault: the failure result and the code, no box");
+  Check(s->put_FaultMode(3) == E_INVALIDARG && s->get_FaultMode(&mode) == S_OK && mode == 2,
+        "FaultMode 3 is refused and changes nothing");
+  Check(s->put_FaultMode(0) == S_OK, "FaultMode back to 0");
+}
+
+void SearchIndex(_clsKestrum3* s) {
+  VARIANT_BOOL on = VARIANT_TRUE;
+  Check(s->get_SearchIndex(&on) == S_OK && on == VARIANT_FALSE, "slot 29 SearchIndex: off at first");
+  const UniqueVariant item = UniqueVariant::String(u"blue");
+  SHORT without = -1, with = -1;
+  s->Search(item, nullptr, 0, 0, 0, nullptr, Missing(), nullptr, Missing(), nullptr, &without);
+  const Cursor found = CursorOf(s);
+  Check(s->put_SearchIndex(VARIANT_TRUE) == S_OK && s->get_SearchIndex(&on) == S_OK &&
+            on == VARIANT_TRUE,
+        "slot 30 SearchIndex on");
+  s->Search(item, nullptr, 0, 0, 0, nullptr, Missing(), nullptr, Missing(), nullptr, &with);
+  Check(without == 3 && with == without && CursorOf(s) == found,
+        "the index finds what the walk found, where it found it");
+  Check(s->put_SearchIndex(VARIANT_FALSE) == S_OK && s->get_SearchIndex(&on) == S_OK &&
+            on == VARIANT_FALSE,
+        "SearchIndex off again");
+}
+
+void ScriptCallers(_clsKestrum* first) {
+  ComPtr<_clsKestrum3> s;
+  Check(first->QueryInterface(IID__clsKestrum3, s.put_void()) == S_OK && s &&
+            Identity(s.get()) == Identity(first),
+        "_clsKestrum3 from _clsKestrum, one identity");
+  if (!s) return;
+  WholeTypes(s.get());
+  FaultModes(s.get());
+  Lists(s.get());
+  SearchIndex(s.get());
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -261,6 +544,11 @@ int wmain(int argc, wchar_t** argv) {
                      s2.put_void());
     Dispatch(s2.get());
     s2.reset();
+    ComPtr<_clsKestrum> s3;
+    CoCreateInstance(CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER, IID__clsKestrum,
+                     s3.put_void());
+    if (s3) ScriptCallers(s3.get());
+    s3.reset();
     // The library may go only when nothing of it is alive.
     const HMODULE dll = GetModuleHandleW(reinterpret_cast<LPCWSTR>(argv[1]));
     const auto can_unload =

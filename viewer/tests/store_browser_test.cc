@@ -219,6 +219,40 @@ void WithModal(const std::function<void()>& call, const std::function<void(QWidg
   call();
 }
 
+// What reading a store must leave as it was: the cursor and the ErrorCode.
+struct CursorAndCode {
+  BYTE error_code = 0;
+  SHORT type_index = 0, object_index = 0, type_objects_count = 0;
+  automation::ComPtr<IUnknown> current;  // identity of the current object
+
+  static CursorAndCode Of(_clsKestrum* store) {
+    CursorAndCode state;
+    if (FAILED(store->get_ErrorCode(&state.error_code)) ||
+        FAILED(store->get_CurrentTypeIndex(&state.type_index)) ||
+        FAILED(store->get_CurrentObjectIndex(&state.object_index)) ||
+        FAILED(store->get_CurrentTypeObjectsCount(&state.type_objects_count)))
+      qFatal("the cursor cannot be read");
+    automation::ComPtr<_clsObject> object;
+    if (FAILED(store->get_clsObject(object.put()))) qFatal("the current object cannot be read");
+    if (object && FAILED(object->QueryInterface(IID_IUnknown, state.current.put_void())))
+      qFatal("the current object has no identity");
+    return state;
+  }
+  QString Text() const {
+    return QStringLiteral("ErrorCode %1, type %2, object %3 of %4, %5")
+        .arg(error_code)
+        .arg(type_index)
+        .arg(object_index)
+        .arg(type_objects_count)
+        .arg(current ? QStringLiteral("an object") : QStringLiteral("no object"));
+  }
+  bool operator==(const CursorAndCode& other) const {
+    return error_code == other.error_code && type_index == other.type_index &&
+           object_index == other.object_index && type_objects_count == other.type_objects_count &&
+           current.get() == other.current.get();
+  }
+};
+
 }  // namespace
 
 class StoreBrowserTest : public QObject {
@@ -233,6 +267,7 @@ class StoreBrowserTest : public QObject {
   void TypesShowTheirCountsAndTheCursorIsMarked();
   void ReferencesErrorsAndACursorInNoType();
   void ArraysAreNamedByTheirElements();
+  void ReadingLeavesTheCursorAndErrorCode();
   void SearchFindsHitAfterHit_data();
   void SearchFindsHitAfterHit();
   void SearchStartsAfterTheSelectedProperty();
@@ -374,6 +409,47 @@ void StoreBrowserTest::ArraysAreNamedByTheirElements() {
   const kestrum::PropertyRow& row = read.types[0].objects.at(0).properties.at(0);
   QCOMPARE(row.kind, QStringLiteral("Array of Long"));
   QCOMPARE(row.value, QStringLiteral("(1 To 3)"));
+}
+
+void StoreBrowserTest::ReadingLeavesTheCursorAndErrorCode() {
+  // Stores whose cursor stands where reading by choosing each object would
+  // move it, show a box or change the ErrorCode.
+  struct Case {
+    const char* name;
+    std::function<automation::ComPtr<_clsKestrum2>()> make;
+  };
+  const auto built = [](const std::function<void(StoreBuilder&)>& build) {
+    return [build] {
+      StoreBuilder store;
+      {
+        const kestrum::testing::BoxRecorder setting_up;  // the setup's own warnings
+        build(store);
+      }
+      store.get()->AddRef();  // for the pointer handed back
+      return automation::ComPtr<_clsKestrum2>(store.get());
+    };
+  };
+  const QList<Case> cases = {
+      {"on an object of the first type", [this] { return kestrum::OpenStoreFile(Fixture("shop.tvs")); }},
+      {"on an object in no type", [this] { return kestrum::OpenStoreFile(Fixture("links.tvs")); }},
+      {"on an empty type", built([](StoreBuilder& s) { s.Type().Object(2).Type().Type().Object(1).Choose(2, 0); })},
+      {"after a choice past the end",
+       built([](StoreBuilder& s) { s.Type().Object(1).Object(3).Type().Choose(1, 9); })},
+      {"with no type", built([](StoreBuilder&) {})},
+  };
+  for (const Case& c : cases) {
+    const automation::ComPtr<_clsKestrum2> store = c.make();
+    QVERIFY2(store, c.name);
+    const CursorAndCode before = CursorAndCode::Of(store.get());
+    const kestrum::StoreSnapshot read = kestrum::ReadStore(store.get());
+    const CursorAndCode after = CursorAndCode::Of(store.get());
+    QVERIFY2(after == before, qPrintable(QStringLiteral("%1: before %2, after %3")
+                                             .arg(QString::fromUtf8(c.name), before.Text(), after.Text())));
+    QCOMPARE(read.error_code, int(before.error_code));
+    QCOMPARE(read.cursor.type_index, int(before.type_index));
+    QCOMPARE(read.cursor.object_index, int(before.object_index));
+  }
+  // The recorder of init() saw no box: cleanup() checks it.
 }
 
 void StoreBrowserTest::SearchFindsHitAfterHit_data() {

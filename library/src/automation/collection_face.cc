@@ -166,16 +166,17 @@ std::vector<Variant> CollectionSource::Snapshot() const {
     const auto& object = static_cast<const clsObject&>(*holder_);
     const StoredObject* stored = object.AsStored();
     const uint32_t revision = stored != nullptr ? stored->revision() : 0;
-    for (int16_t p = 1; p <= Count(); ++p) {
+    // Positions as ints: a list of kMaxCount would wrap an int16_t.
+    for (int p = 1; p <= Count(); ++p) {
       if (stored != nullptr && stored->revision() != revision) break;
-      items.push_back(Item(p));
+      items.push_back(Item(static_cast<int16_t>(p)));
     }
     return items;
   }
   // Types and objects: this library's own, copied without callers' code.
   const int16_t count = Count();
   items.reserve(static_cast<size_t>(count));
-  for (int16_t p = 1; p <= count; ++p) items.push_back(Item(p));
+  for (int p = 1; p <= count; ++p) items.push_back(Item(static_cast<int16_t>(p)));
   return items;
 }
 

@@ -27,8 +27,9 @@ constexpr auto kSlots = std::tuple_cat(
 // The first property named `name`, 0 for none; no box whatever the count.
 int16_t PositionOfName(const clsObject& object, std::u16string_view name) {
   if (const StoredObject* stored = object.AsStored()) return stored->PositionOf(name);
-  for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
-    if (object.GetPropertyName(p) == name) return p;
+  // An int: a count of kMaxCount would wrap an int16_t before the loop ended.
+  for (int p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
+    if (object.GetPropertyName(static_cast<int16_t>(p)) == name) return static_cast<int16_t>(p);
   return 0;
 }
 
