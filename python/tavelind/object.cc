@@ -84,12 +84,16 @@ Properties Read(const clsObject& object) {
 void Write(clsObject& object, Properties properties) {
   if (properties.size() > static_cast<size_t>(kMaxCount)) throw OverflowError();
   const auto count = static_cast<int16_t>(properties.size());
-  {
-    FaultPolicy quiet{FaultMode::kQuiet};
-    FaultScope scope(quiet);
-    object.CurrentObjectPropertyCount(count);
-    scope.Finish(0);
+  if (StoredObject* stored = count == 0 ? object.AsStored() : nullptr) {
+    // Quiet for this one write: emptying is no fault here. Nothing between
+    // the two mode writes runs callers' code (the old values are kept).
+    const FaultMode mode = stored->GetFaultMode();
+    stored->SetFaultMode(FaultMode::kQuiet);
+    stored->CurrentObjectPropertyCount(0);
+    stored->SetFaultMode(mode);
+    return;
   }
+  object.CurrentObjectPropertyCount(count);
   for (int16_t p = 1; p <= count; ++p) {
     auto& [name, value] = properties[static_cast<size_t>(p - 1)];
     object.SetPropertyName(name, p);
@@ -157,14 +161,20 @@ clsObject& Checked(ObjectHandle& self) {
   return *self.object;
 }
 
-// The object's own members, with the store's fault mode.
-template <class Call>
-auto WithFaults(ObjectHandle& self, Fault fault, Call call) {
-  Checked(self);
-  FaultScope scope(*self.policy);
-  auto result = call(*self.object);
-  scope.Finish(static_cast<uint8_t>(fault));
-  return result;
+// The object's own mode; a caller's object (not the library's) reports as
+// its store says, if any.
+const char* ObjectFaults(ObjectHandle& self) {
+  clsObject& object = Checked(self);
+  if (const StoredObject* stored = object.AsStored()) return FaultModeName(stored->GetFaultMode());
+  return FaultModeName(self.store ? self.store->GetFaultMode() : FaultMode::kBox);
+}
+
+void SetObjectFaults(ObjectHandle& self, const std::string& name) {
+  clsObject& object = Checked(self);
+  const FaultMode mode = FaultModeOf(name);
+  if (self.store) self.store->SetFaultMode(mode);
+  // Also once the object left that store, which no longer reaches it.
+  if (StoredObject* stored = object.AsStored()) stored->SetFaultMode(mode);
 }
 
 }  // namespace
@@ -174,9 +184,9 @@ int16_t Position16(long long value) {
   return static_cast<int16_t>(value);
 }
 
-py::object WrapObject(Ref<clsObject> object, const SharedPolicy& policy) {
+py::object WrapObject(Ref<clsObject> object, const Ref<clsKestrum>& store) {
   if (!object) return py::none();
-  return py::cast(ObjectHandle{std::move(object), policy});
+  return py::cast(ObjectHandle{std::move(object), store});
 }
 
 void FillObject(clsObject& object, py::handle properties) {
@@ -199,7 +209,7 @@ void BindObject(py::module_& module) {
       .def(py::init([](py::object properties) {
              Ref<clsObject> object = clsObject::Create();
              FillObject(*object, properties);
-             return ObjectHandle{std::move(object), std::make_shared<FaultPolicy>()};
+             return ObjectHandle{std::move(object), Ref<clsKestrum>()};
            }),
            py::arg("properties") = py::none())
       .def("__len__", [](ObjectHandle& self) { return Count(Checked(self)); })
@@ -251,32 +261,23 @@ void BindObject(py::module_& module) {
              return int{object.GetPropertyValue(Existing(object, key)).vt()};
            },
            "The value's automation type code (an array's has 0x2000 set).")
-      .def_property(
-          "faults", [](ObjectHandle& self) { return FaultModeName(self.policy->mode); },
-          [](ObjectHandle& self, const std::string& mode) { self.policy->mode = FaultModeOf(mode); })
+      .def_property("faults", &ObjectFaults, &SetObjectFaults,
+                    "What the object's faults do; on an object taken from a store, the store's.")
       .def_property(
           "CurrentObjectPropertyCount",
           [](ObjectHandle& self) { return Checked(self).CurrentObjectPropertyCount(); },
           [](ObjectHandle& self, long long count) {
-            WithFaults(self, Fault::kPropertyCountNotPositive, [&](clsObject& object) {
-              object.CurrentObjectPropertyCount(Position16(count));
-              return 0;
-            });
+            Checked(self).CurrentObjectPropertyCount(Position16(count));
           })
       .def("SetPropertyValue",
            [](ObjectHandle& self, py::handle value, long long index) {
              Variant converted = ToVariant(value);
-             WithFaults(self, Fault::kSetValueUncounted, [&](clsObject& object) {
-               object.SetPropertyValue(std::move(converted), Position16(index));
-               return 0;
-             });
+             Checked(self).SetPropertyValue(std::move(converted), Position16(index));
            },
            py::arg("PropertyValue"), py::arg("PropertyIndex") = 0)
       .def("GetPropertyValue",
            [](ObjectHandle& self, long long index) {
-             const Variant value = WithFaults(self, Fault::kGetValueUncounted, [&](clsObject& object) {
-               return object.GetPropertyValue(Position16(index));
-             });
+             const Variant value = Checked(self).GetPropertyValue(Position16(index));
              return FromVariant(value.raw());
            },
            py::arg("PropertyIndex") = 0)
@@ -284,17 +285,12 @@ void BindObject(py::module_& module) {
            [](ObjectHandle& self, py::handle name, long long index) {
              std::u16string scratch;
              const std::u16string_view units = UnitsOf(name.ptr(), scratch);
-             WithFaults(self, Fault::kSetNameUncounted, [&](clsObject& object) {
-               object.SetPropertyName(units, Position16(index));
-               return 0;
-             });
+             Checked(self).SetPropertyName(units, Position16(index));
            },
            py::arg("PropertyNameValue"), py::arg("PropertyIndex") = 0)
       .def("GetPropertyName",
            [](ObjectHandle& self, long long index) {
-             const std::u16string name = WithFaults(self, Fault::kGetNameUncounted, [&](clsObject& object) {
-               return object.GetPropertyName(Position16(index));
-             });
+             const std::u16string name = Checked(self).GetPropertyName(Position16(index));
              return py::reinterpret_steal<py::object>(NewStr(name));
            },
            py::arg("PropertyIndex") = 0)
