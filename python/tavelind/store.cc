@@ -10,6 +10,7 @@
 
 #include "object.h"
 #include "tavelind/errors.h"
+#include "tables.h"
 #include "tavelind/stored_object.h"
 #include "text.h"
 #include "values.h"
@@ -275,6 +276,28 @@ void BindViews(py::module_& module) {
              return AddObject(self, t, InsertPosition(index, self.type->objects().Count()), properties);
            },
            py::arg("index"), py::arg("properties") = py::none())
+      .def("values",
+           [](TypeHandle& self) {
+             int t = 0;
+             Live(self, &t);
+             return TypeValueRows(*self.store, Narrow(t));
+           },
+           "Every object's values, a list per object, in one read.")
+      .def("names",
+           [](TypeHandle& self) {
+             int t = 0;
+             Live(self, &t);
+             return TypeNameRows(*self.store, Narrow(t));
+           },
+           "Every object's property names, a list per object.")
+      .def("set_values",
+           [](TypeHandle& self, py::handle rows) {
+             int t = 0;
+             Live(self, &t);
+             SetTypeValueRows(*self.store, Narrow(t), rows);
+           },
+           py::arg("rows"),
+           "Writes every object's values: a row per object, as long as its property count.")
       .def_property_readonly("index",
                              [](TypeHandle& self) -> py::object {
                                self.store->CheckThread();
