@@ -14,6 +14,10 @@ const ObjectType& TypeAt(const ListView<ObjectType>& types, int16_t position) {
   return types.Item(position);
 }
 
+// Positions as the table and the objects take them; loops count in int, so
+// that a count of 32 767 ends them.
+int16_t At(int position) { return static_cast<int16_t>(position); }
+
 // The table's shape for a type, its cells T(): a row per object, a column
 // per position up to the longest object's count.
 template <class T>
@@ -40,10 +44,10 @@ TypeTable<Variant> clsKestrum::TypeValues(int16_t TypeIndex) const {
   std::vector<Ref<const StoredObject>> objects;
   objects.reserve(static_cast<size_t>(table.objects));
   for (int o = 1; o <= table.objects; ++o) objects.emplace_back(&type->objects().Item(o));
-  for (int16_t o = 1; o <= table.objects; ++o) {
+  for (int o = 1; o <= table.objects; ++o) {
     const StoredObject& object = *objects[static_cast<size_t>(o - 1)];
-    for (int16_t p = 1; p <= table.positions && p <= object.CurrentObjectPropertyCount(); ++p)
-      table.at(o, p) = object.PropertyValueAt(p);
+    for (int p = 1; p <= table.positions && p <= object.CurrentObjectPropertyCount(); ++p)
+      table.at(At(o), At(p)) = object.PropertyValueAt(At(p));
   }
   return table;
 }
@@ -53,10 +57,10 @@ TypeTable<std::u16string> clsKestrum::TypeNames(int16_t TypeIndex) const {
   const ObjectType& type = TypeAt(types(), TypeIndex);
   TypeTable<std::u16string> table = ShapeOf<std::u16string>(type);
   const auto objects = type.objects();
-  for (int16_t o = 1; o <= table.objects; ++o) {
+  for (int o = 1; o <= table.objects; ++o) {
     const StoredObject& object = objects.Item(o);
-    for (int16_t p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
-      table.at(o, p) = std::u16string(object.PropertyNameAt(p));
+    for (int p = 1; p <= object.CurrentObjectPropertyCount(); ++p)
+      table.at(At(o), At(p)) = std::u16string(object.PropertyNameAt(At(p)));
   }
   return table;
 }
@@ -77,10 +81,10 @@ void clsKestrum::SetTypeValues(int16_t TypeIndex, TypeTable<Variant> values) {
   objects.reserve(static_cast<size_t>(values.objects));
   for (int o = 1; o <= list.Count(); ++o)
     objects.emplace_back(const_cast<StoredObject*>(&list.Item(o)));
-  for (int16_t o = 1; o <= values.objects; ++o) {
+  for (int o = 1; o <= values.objects; ++o) {
     StoredObject& object = *objects[static_cast<size_t>(o - 1)];
-    for (int16_t p = 1; p <= values.positions && p <= object.CurrentObjectPropertyCount(); ++p)
-      object.SetPropertyValue(std::move(values.at(o, p)), p);
+    for (int p = 1; p <= values.positions && p <= object.CurrentObjectPropertyCount(); ++p)
+      object.SetPropertyValue(std::move(values.at(At(o), At(p))), At(p));
   }
 }
 

@@ -154,5 +154,34 @@ TEST(TypeTableTest, RefusalsChangeNothing) {
   EXPECT_TRUE(boxes.Take().empty());
 }
 
+// The largest counts a store holds: 32 767 objects of a type, 32 767
+// properties of an object. Each table call walks them all and stops.
+TEST(TypeTableTest, TheLargestCountsAreReadAndWrittenWhole) {
+  struct Case {
+    const char* label;
+    int16_t objects;
+    int16_t properties;
+  } cases[] = {{"most objects", kMaxCount, 1}, {"most properties", 1, kMaxCount}};
+  for (const Case& c : cases) {
+    Ref<clsKestrum> store = clsKestrum::Create();
+    ASSERT_TRUE(store->AddNew());
+    for (int o = 1; o <= c.objects; ++o) {
+      ASSERT_TRUE(store->AddNew(1, static_cast<int16_t>(o)));
+      store->clsObject()->CurrentObjectPropertyCount(c.properties);
+      store->clsObject()->SetPropertyValue(Variant(int32_t{o}), c.properties);
+    }
+    const TypeTable<Variant> values = store->TypeValues(1);
+    ASSERT_EQ(values.objects, c.objects) << c.label;
+    ASSERT_EQ(values.positions, c.properties) << c.label;
+    EXPECT_EQ(values.at(c.objects, c.properties).raw().lVal, c.objects) << c.label;
+    const TypeTable<std::u16string> names = store->TypeNames(1);
+    EXPECT_EQ(names.cells.size(), values.cells.size()) << c.label;
+    TypeTable<Variant> rewritten = values;
+    rewritten.at(c.objects, c.properties) = Variant(int32_t{-1});
+    store->SetTypeValues(1, std::move(rewritten));
+    EXPECT_EQ(store->TypeValues(1).at(c.objects, c.properties).raw().lVal, -1) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace tavelind

@@ -18,6 +18,27 @@ namespace {
 
 using Properties = std::vector<std::pair<std::u16string, Variant>>;
 
+// The positions 1..count as the object takes them. The loop counts in int:
+// an int16_t one never ends at a count of 32 767.
+class Positions {
+ public:
+  explicit Positions(int count) : end_(count > 0 ? count + 1 : 1) {}
+  struct Iterator {
+    int at;
+    int16_t operator*() const { return static_cast<int16_t>(at); }
+    Iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at != other.at; }
+  };
+  Iterator begin() const { return {1}; }
+  Iterator end() const { return {end_}; }
+
+ private:
+  int end_;
+};
+
 int Count(const clsObject& object) {
   const int count = object.CurrentObjectPropertyCount();  // checks the thread
   return count > 0 ? count : 0;
@@ -27,11 +48,11 @@ int Count(const clsObject& object) {
 int16_t Find(const clsObject& object, PyObject* name) {
   const int count = Count(object);
   if (const StoredObject* stored = object.AsStored()) {
-    for (int16_t p = 1; p <= count; ++p)
+    for (const int16_t p : Positions(count))
       if (StrEquals(name, stored->PropertyNameAt(p))) return p;
     return 0;
   }
-  for (int16_t p = 1; p <= count; ++p)
+  for (const int16_t p : Positions(count))
     if (StrEquals(name, object.GetPropertyName(p))) return p;
   return 0;
 }
@@ -75,7 +96,7 @@ Properties Read(const clsObject& object) {
   Properties out;
   const int count = Count(object);
   out.reserve(static_cast<size_t>(count));
-  for (int16_t p = 1; p <= count; ++p)
+  for (const int16_t p : Positions(count))
     out.emplace_back(object.GetPropertyName(p), object.GetPropertyValue(p));
   return out;
 }
@@ -94,7 +115,7 @@ void Write(clsObject& object, Properties properties) {
     return;
   }
   object.CurrentObjectPropertyCount(count);
-  for (int16_t p = 1; p <= count; ++p) {
+  for (const int16_t p : Positions(count)) {
     auto& [name, value] = properties[static_cast<size_t>(p - 1)];
     object.SetPropertyName(name, p);
     object.SetPropertyValue(std::move(value), p);
@@ -132,7 +153,7 @@ void SetItem(clsObject& object, py::handle key, py::handle value) {
 py::list Names(const clsObject& object) {
   const int count = Count(object);
   py::list out(count);
-  for (int16_t p = 1; p <= count; ++p) {
+  for (const int16_t p : Positions(count)) {
     const std::u16string name = object.GetPropertyName(p);
     out[p - 1] = py::reinterpret_steal<py::object>(NewStr(name));
   }
@@ -142,14 +163,14 @@ py::list Names(const clsObject& object) {
 py::list Values(const clsObject& object) {
   const int count = Count(object);
   py::list out(count);
-  for (int16_t p = 1; p <= count; ++p) out[p - 1] = ValueAt(object, p);
+  for (const int16_t p : Positions(count)) out[p - 1] = ValueAt(object, p);
   return out;
 }
 
 py::list Items(const clsObject& object) {
   const int count = Count(object);
   py::list out(count);
-  for (int16_t p = 1; p <= count; ++p) {
+  for (const int16_t p : Positions(count)) {
     const std::u16string name = object.GetPropertyName(p);
     out[p - 1] = py::make_tuple(py::reinterpret_steal<py::object>(NewStr(name)), ValueAt(object, p));
   }

@@ -31,10 +31,12 @@ std::vector<int16_t> CountsOf(const clsKestrum& store, int16_t position) {
 template <class T, class Convert>
 py::list Rows(const TypeTable<T>& table, const std::vector<int16_t>& counts, Convert convert) {
   py::list rows(table.objects);
-  for (int16_t o = 1; o <= table.objects; ++o) {
+  for (int o = 1; o <= table.objects; ++o) {
     const int16_t count = counts[static_cast<size_t>(o - 1)];
     py::list row(count);
-    for (int16_t p = 1; p <= count; ++p) row[p - 1] = convert(table.at(o, p));
+    // int positions: a count of 32 767 ends the loop.
+    for (int p = 1; p <= count; ++p)
+      row[p - 1] = convert(table.at(static_cast<int16_t>(o), static_cast<int16_t>(p)));
     rows[o - 1] = std::move(row);
   }
   return rows;
@@ -91,10 +93,11 @@ void SetTypeValueRows(clsKestrum& store, int16_t position, py::handle rows) {
     if (counts[o] > table.positions) table.positions = counts[o];
   }
   table.cells.resize(static_cast<size_t>(table.objects) * static_cast<size_t>(table.positions));
-  for (int16_t o = 1; o <= table.objects; ++o) {
+  for (int o = 1; o <= table.objects; ++o) {
     auto& cells = converted[static_cast<size_t>(o - 1)];
-    for (int16_t p = 1; p <= counts[static_cast<size_t>(o - 1)]; ++p)
-      table.at(o, p) = std::move(cells[static_cast<size_t>(p - 1)]);
+    for (int p = 1; p <= counts[static_cast<size_t>(o - 1)]; ++p)
+      table.at(static_cast<int16_t>(o), static_cast<int16_t>(p)) =
+          std::move(cells[static_cast<size_t>(p - 1)]);
   }
   store.SetTypeValues(position, std::move(table));
 }

@@ -56,7 +56,8 @@ using Properties = std::vector<std::pair<std::u16string, Variant>>;
 void Write(clsObject& object, const Properties& properties) {
   const auto count = static_cast<int16_t>(properties.size());
   object.CurrentObjectPropertyCount(count);
-  for (int16_t p = 1; p <= count; ++p) {
+  for (int i = 1; i <= count; ++i) {
+    const auto p = static_cast<int16_t>(i);
     object.SetPropertyName(properties[p - 1].first, p);
     object.SetPropertyValue(properties[p - 1].second, p);
   }
@@ -64,15 +65,17 @@ void Write(clsObject& object, const Properties& properties) {
 
 void SetByName(clsObject& object, const std::u16string& name, Variant value) {
   const int16_t count = object.CurrentObjectPropertyCount();
-  for (int16_t p = 1; p <= count; ++p) {
+  for (int i = 1; i <= count; ++i) {
+    const auto p = static_cast<int16_t>(i);
     if (object.GetPropertyName(p) == name) {
       object.SetPropertyValue(std::move(value), p);
       return;
     }
   }
   Properties list;
-  for (int16_t p = 1; p <= count; ++p)
-    list.emplace_back(object.GetPropertyName(p), object.GetPropertyValue(p));
+  for (int p = 1; p <= count; ++p)
+    list.emplace_back(object.GetPropertyName(static_cast<int16_t>(p)),
+                      object.GetPropertyValue(static_cast<int16_t>(p)));
   list.emplace_back(name, std::move(value));
   Write(object, list);
 }

@@ -90,3 +90,19 @@ def test_a_type_that_left_the_store_refuses(store, call):
     del store.types[0]
     with pytest.raises(ValueError):
         call(kind)
+
+
+@pytest.mark.parametrize("objects, properties", [(32767, 1), (1, 32767)])
+def test_the_largest_counts_are_read_and_written_whole(store, objects, properties):
+    kind = store.types.append()
+    for o in range(objects):
+        kind.append([(f"p{p}", o) for p in range(properties)])
+    rows = kind.values()
+    assert len(rows) == objects and {len(row) for row in rows} == {properties}
+    assert rows[-1][-1] == objects - 1 and len(kind.names()) == objects
+    rows[-1][-1] = "last"
+    kind.set_values(rows)
+    obj = kind[-1]
+    assert obj[-1] == "last" and obj[f"p{properties - 1}"] == "last"
+    assert "missing" not in obj and obj.get("missing") is None
+    assert len(obj.names()) == len(obj.values()) == len(obj.items()) == properties
