@@ -97,6 +97,10 @@ def main() -> None:
         best(repeat, lambda: [obj.values() for obj in kind]),
         best(repeat, lambda: db.execute("SELECT p1, p2, p3, p4, p5, p6, p7, p8 FROM o").fetchall()),
         best(repeat, lambda: [d[n] for d in docs for n in NAMES]))
+    row("read all, Type.values()",
+        best(repeat, kind.values),
+        best(repeat, lambda: db.execute("SELECT p1, p2, p3, p4, p5, p6, p7, p8 FROM o").fetchall()),
+        best(repeat, lambda: [d[n] for d in docs for n in NAMES]))
     tvs = os.path.join(folder, "s.tvs")
     sq = os.path.join(folder, "s.sqlite")
     js = os.path.join(folder, "s.json")

@@ -1,6 +1,8 @@
 """The cost of late-bound calls from Python through automation: a property
 read, a method call (positional and named), a property write, and reading
-every value of a type one call at a time. Prints microseconds per call.
+every value of a type one call at a time and in one bulk call (GetValues),
+beside the typed module's read of the same content. Prints microseconds per
+call; the target: the bulk read within 2x of the typed module's.
 
     bench/python/run              (builds the bench preset first)
     /usr/bin/python3 bench/python/late_binding.py BUILD_DIR
@@ -78,10 +80,42 @@ def main() -> None:
     print(f"{'call':58} {'µs/call':>9}")
     for name, statement, number in rows:
         print(f"{name:58} {per_call(statement, number):9.3f}")
+    def read_type_in_bulk():
+        table = store.GetValues(1)
+        read = sum(len(row) for row in table)
+        assert read == objects * properties
+        return read
+
+    import tavelind
+    typed = tavelind.Store()
+    kind = typed.types.append()
+    for o in range(1, objects + 1):
+        kind.append([(f"p{p}", o * 100 + p) for p in range(1, properties + 1)])
+
+    def read_typed_type():
+        read = sum(len(row) for row in kind.values())
+        assert read == objects * properties
+        return read
+
+    def read_typed_objects():
+        read = sum(len(obj.values()) for obj in kind)
+        assert read == objects * properties
+        return read
+
     values = objects * properties
-    whole = per_call(read_type_per_value, 20)
-    print(f"{f'whole type per value ({objects} objects x {properties} properties)':58} "
-          f"{whole:9.1f}  ({whole / values:.3f} µs a value)")
+    shape = f"({objects} objects x {properties} properties)"
+    wholes = [
+        (f"whole type per value {shape}", per_call(read_type_per_value, 20)),
+        (f"whole type, bulk: store.GetValues(1) {shape}", per_call(read_type_in_bulk, 200)),
+        (f"typed module: Type.values() {shape}", per_call(read_typed_type, 200)),
+        (f"typed module: obj.values() per object {shape}", per_call(read_typed_objects, 200)),
+    ]
+    for name, whole in wholes:
+        print(f"{name:58} {whole:9.1f}  ({whole / values:.3f} µs a value)")
+    bulk, typed_read = wholes[1][1], min(wholes[2][1], wholes[3][1])
+    ratio = bulk / typed_read
+    print(f"bulk read / typed read: {ratio:.2f}x "
+          f"(target 2x: {'met' if ratio <= 2 else 'NOT met'})")
 
 
 if __name__ == "__main__":

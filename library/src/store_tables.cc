@@ -28,7 +28,9 @@ TypeTable<T> ShapeOf(const ObjectType& type) {
   return table;
 }
 
-// A loop's int position as the lists take it (1..kMaxCount).
+// A loop's position as the lists take it (1..kMaxCount). Loops count in
+// int: a type or an object of kMaxCount would wrap an int16_t before its
+// loop ended.
 constexpr int16_t At(int position) noexcept { return static_cast<int16_t>(position); }
 
 }  // namespace
@@ -43,8 +45,6 @@ TypeTable<Variant> clsKestrum::TypeValues(int16_t TypeIndex) const {
   std::vector<Ref<const StoredObject>> objects;
   objects.reserve(static_cast<size_t>(table.objects));
   for (int o = 1; o <= table.objects; ++o) objects.emplace_back(&type->objects().Item(o));
-  // Positions as ints here and below: a type or an object of kMaxCount
-  // would wrap an int16_t before its loop ended.
   for (int o = 1; o <= table.objects; ++o) {
     const StoredObject& object = *objects[static_cast<size_t>(o - 1)];
     for (int p = 1; p <= table.positions && p <= object.CurrentObjectPropertyCount(); ++p)

@@ -19,6 +19,33 @@ DISP_E_PARAMNOTOPTIONAL = 0x8002000F
 RPC_E_WRONG_THREAD = 0x8001010E
 
 
+def _with_object(store):  # type: ignore[no-untyped-def]
+    store.AddNew()
+    store.AddNew(1, 1)
+    return store.clsObject
+
+
+def _set_count(obj, count):  # type: ignore[no-untyped-def]
+    obj.CurrentObjectPropertyCount = count
+
+
+# (call, fault code, the box's text), each on a new store.
+RAISED_FAULTS = [
+    (lambda s: s.AddNew(1, 1), 1, "请先添加对象类别！"),
+    (lambda s: s.Choose(1, 1), 2, "没有任何对象类别！"),
+    (lambda s: s.Delete(1, 1), 3, "没有可删除的对象！"),
+    (lambda s: s.Delete(1, 0), 4, "没有可删除的对象类别！"),
+    (lambda s: _set_count(_with_object(s), 0), 5, "属性参数个数应大于0！"),
+    (lambda s: _with_object(s).GetPropertyValue(1), 7, "属性参数个数应大于0或没有指定属性参数个数！"),
+    (lambda s: s.Choose(0, 0, "x"), 10, "非法的参数，该参数值仅能缺省或为NULL！"),
+    (lambda s: (s.AddNew(), s.Choose(1, 1)), 11, "该类别没有任何对象，请先添加对象！"),
+    (lambda s: s.Search("a", "", 0, 0, 0, "Sideways"), 13,
+     "非法的参数，该参数值仅能缺省或者为Up或Down！"),
+    (lambda s: (s.AddNew(), s.Copy(1, 0, 0, 0, "Bad")), 14,
+     "非法的参数，该参数值仅能缺省或者为OnlyTypeIndex或OnlyObjectIndex！"),
+]
+
+
 class TestMembers:
     @pytest.mark.parametrize("name", ["TypeCount", "typecount", "TYPECOUNT", "tYpEcOuNt"])
     def test_names_match_without_regard_to_case(self, store, name):
@@ -191,6 +218,57 @@ class TestDefaultMemberAndEnumeration:
         assert store.Types.Count == 1 and store.Types(1).Count == 0
         assert store.ErrorCode == 0
 
+    # Deletions at each level of a nested walk; the walk still sees every
+    # type, object and value it began with, once each, in order.
+    @pytest.mark.parametrize("outer, middle, inner", [
+        (None, None, None),
+        ("first type", None, None),
+        (None, "first object", None),
+        (None, None, "first object"),
+        ("last type", None, None),
+        (None, "this object", None),
+        (None, None, "this object"),
+        ("last type", "this object", "this object"),
+        ("first type", None, "this object"),
+        (None, None, "every type"),
+    ])
+    def test_nested_walks_see_each_item_once_while_the_loops_delete(self, store, outer, middle,
+                                                                   inner):
+        def delete(what, obj=None):  # type: ignore[no-untyped-def]
+            if what == "first type" and store.TypeCount:
+                store.Delete(1, 0)
+            elif what == "last type" and store.TypeCount:
+                store.Delete(store.TypeCount, 0)
+            elif what == "this object" and store.TypeIndexOf(obj):
+                store.Delete(store.TypeIndexOf(obj), store.ObjectIndexOf(obj))
+            elif what == "first object" and store.TypeCount and store.Types(1).Count:
+                store.Delete(1, 1)
+            elif what == "every type":
+                while store.TypeCount:
+                    store.Delete(1, 0)
+
+        expected = []
+        for t in range(1, 4):
+            store.AddNew()
+            for o in range(1, 4):
+                store.AddNew(t, o)
+                item = store.clsObject
+                for p in range(1, t + 1):
+                    item.SetPropertyByName(f"p{p}", f"{t}.{o}.{p}")
+                    expected.append(f"{t}.{o}.{p}")
+        seen = []
+        for kind in store.Types:
+            delete(outer)
+            for obj in kind:
+                delete(middle, obj)
+                for value in obj.Properties:
+                    delete(inner, obj)
+                    seen.append(value)
+        assert seen == expected
+        assert store.ErrorCode == 0
+        left = sum(store.Types(t).Count for t in range(1, store.TypeCount + 1))
+        assert (left < 9) == ((outer, middle, inner) != (None, None, None))
+
     def test_an_object_that_is_no_collection_is_not_iterable(self, store):
         with pytest.raises(TypeError, match="_NewEnum"):
             iter(store)
@@ -216,6 +294,30 @@ class TestFailures:
         with pytest.raises(AutomationError) as caught:
             current.CurrentObjectPropertyCount = 40000
         assert caught.value.hresult in (DISP_E_OVERFLOW, DISP_E_EXCEPTION)
+
+    @pytest.mark.parametrize("call, code, text", RAISED_FAULTS)
+    def test_a_raised_fault_brings_its_code_and_box_text(self, store, call, code, text):
+        store.FaultMode = 1
+        with pytest.raises(AutomationError) as caught:
+            call(store)
+        error = caught.value
+        assert error.hresult == DISP_E_EXCEPTION
+        assert (error.code, error.description) == (0x80040200 + code, text)
+        assert store.ErrorCode == (code if code < 5 or code > 9 else 0)
+        assert store.FaultMode == 1
+
+    @pytest.mark.parametrize("call, code, text", RAISED_FAULTS)
+    def test_a_quiet_fault_only_records_its_code(self, store, call, code, text, capfd):
+        store.FaultMode = 2
+        call(store)
+        assert store.ErrorCode == (code if code < 5 or code > 9 else 0)
+        assert capfd.readouterr().err == ""
+
+    @pytest.mark.parametrize("mode", [-1, 3])
+    def test_a_fault_mode_out_of_range_is_refused(self, store, mode):
+        with pytest.raises(AutomationError):
+            store.FaultMode = mode
+        assert store.FaultMode == 0
 
     @pytest.mark.parametrize("name, hresult", [
         ("No.Such.Class", 0x800401F3),

@@ -58,7 +58,8 @@ error when no graphical host installed a presenter) and record ErrorCode, as
 the C++ API does: Store(faults="box"), the default. faults="raise" raises
 FaultError(code, text) after the operation did what it does on a fault
 (cursor reset, ErrorCode recorded); faults="quiet" only records ErrorCode.
-Objects taken from a store follow the store's mode.
+faults is the store's own fault mode (SetFaultMode): every object it holds
+reports in it; an object that leaves the store keeps the mode it had.
 
 Threads. A store, its types and objects belong to the thread that made the
 store: any use from another thread raises WrongThreadError and does nothing.

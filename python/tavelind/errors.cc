@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "tavelind/errors.h"
+#include "tavelind/faults.h"
 #include "tavelind/persistence.h"
 #include "text.h"
 
@@ -51,8 +52,8 @@ py::object Text(const std::u16string& text) {
 void Translate(std::exception_ptr thrown) {
   try {
     std::rethrow_exception(thrown);
-  } catch (const RaisedFault& e) {
-    Raise(classes.fault, py::make_tuple(e.code, Text(e.text)));
+  } catch (const FaultError& e) {
+    Raise(classes.fault, py::make_tuple(static_cast<int>(e.fault()), Text(e.text())));
   } catch (const OverflowError& e) {
     Raise(classes.overflow,
           py::make_tuple(e.code(), "a count or position would pass 32 767; nothing changed"));
@@ -91,35 +92,9 @@ const char* FaultModeName(FaultMode mode) {
   switch (mode) {
     case FaultMode::kRaise: return "raise";
     case FaultMode::kQuiet: return "quiet";
-    default: return "box";
+    case FaultMode::kBox: break;
   }
-}
-
-FaultScope::FaultScope(const FaultPolicy& policy) : mode_(policy.mode) {
-  if (mode_ == FaultMode::kBox) return;
-  previous_ = AutomationSetMessageBoxPresenter(&Present, this, &previous_context_);
-  installed_ = true;
-}
-
-FaultScope::~FaultScope() { Restore(); }
-
-void FaultScope::Restore() {
-  if (!installed_) return;
-  installed_ = false;
-  AutomationSetMessageBoxPresenter(previous_, previous_context_, nullptr);
-}
-
-int FaultScope::Present(void* context, const OLECHAR* text, const OLECHAR*, UINT) {
-  auto* scope = static_cast<FaultScope*>(context);
-  // The first box is the operation's fault; keep its text.
-  if (!scope->shown_ && text != nullptr) scope->text_ = text;
-  scope->shown_ = true;
-  return IDOK;
-}
-
-void FaultScope::Finish(uint8_t code) {
-  Restore();
-  if (mode_ == FaultMode::kRaise && shown_) throw RaisedFault{code, text_};
+  return "box";
 }
 
 void BindErrors(py::module_& module) {

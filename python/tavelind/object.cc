@@ -18,6 +18,27 @@ namespace {
 
 using Properties = std::vector<std::pair<std::u16string, Variant>>;
 
+// The positions 1..count as the object takes them. The loop counts in int:
+// an int16_t one never ends at a count of 32 767.
+class Positions {
+ public:
+  explicit Positions(int count) : end_(count > 0 ? count + 1 : 1) {}
+  struct Iterator {
+    int at;
+    int16_t operator*() const { return static_cast<int16_t>(at); }
+    Iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at != other.at; }
+  };
+  Iterator begin() const { return {1}; }
+  Iterator end() const { return {end_}; }
+
+ private:
+  int end_;
+};
+
 int Count(const clsObject& object) {
   const int count = object.CurrentObjectPropertyCount();  // checks the thread
   return count > 0 ? count : 0;
@@ -27,11 +48,11 @@ int Count(const clsObject& object) {
 int16_t Find(const clsObject& object, PyObject* name) {
   const int count = Count(object);
   if (const StoredObject* stored = object.AsStored()) {
-    for (int16_t p = 1; p <= count; ++p)
+    for (const int16_t p : Positions(count))
       if (StrEquals(name, stored->PropertyNameAt(p))) return p;
     return 0;
   }
-  for (int16_t p = 1; p <= count; ++p)
+  for (const int16_t p : Positions(count))
     if (StrEquals(name, object.GetPropertyName(p))) return p;
   return 0;
 }
@@ -75,7 +96,7 @@ Properties Read(const clsObject& object) {
   Properties out;
   const int count = Count(object);
   out.reserve(static_cast<size_t>(count));
-  for (int16_t p = 1; p <= count; ++p)
+  for (const int16_t p : Positions(count))
     out.emplace_back(object.GetPropertyName(p), object.GetPropertyValue(p));
   return out;
 }
@@ -84,13 +105,17 @@ Properties Read(const clsObject& object) {
 void Write(clsObject& object, Properties properties) {
   if (properties.size() > static_cast<size_t>(kMaxCount)) throw OverflowError();
   const auto count = static_cast<int16_t>(properties.size());
-  {
-    FaultPolicy quiet{FaultMode::kQuiet};
-    FaultScope scope(quiet);
-    object.CurrentObjectPropertyCount(count);
-    scope.Finish(0);
+  if (StoredObject* stored = count == 0 ? object.AsStored() : nullptr) {
+    // Quiet for this one write: emptying is no fault here. Nothing between
+    // the two mode writes runs callers' code (the old values are kept).
+    const FaultMode mode = stored->GetFaultMode();
+    stored->SetFaultMode(FaultMode::kQuiet);
+    stored->CurrentObjectPropertyCount(0);
+    stored->SetFaultMode(mode);
+    return;
   }
-  for (int16_t p = 1; p <= count; ++p) {
+  object.CurrentObjectPropertyCount(count);
+  for (const int16_t p : Positions(count)) {
     auto& [name, value] = properties[static_cast<size_t>(p - 1)];
     object.SetPropertyName(name, p);
     object.SetPropertyValue(std::move(value), p);
@@ -128,7 +153,7 @@ void SetItem(clsObject& object, py::handle key, py::handle value) {
 py::list Names(const clsObject& object) {
   const int count = Count(object);
   py::list out(count);
-  for (int16_t p = 1; p <= count; ++p) {
+  for (const int16_t p : Positions(count)) {
     const std::u16string name = object.GetPropertyName(p);
     out[p - 1] = py::reinterpret_steal<py::object>(NewStr(name));
   }
@@ -138,14 +163,14 @@ py::list Names(const clsObject& object) {
 py::list Values(const clsObject& object) {
   const int count = Count(object);
   py::list out(count);
-  for (int16_t p = 1; p <= count; ++p) out[p - 1] = ValueAt(object, p);
+  for (const int16_t p : Positions(count)) out[p - 1] = ValueAt(object, p);
   return out;
 }
 
 py::list Items(const clsObject& object) {
   const int count = Count(object);
   py::list out(count);
-  for (int16_t p = 1; p <= count; ++p) {
+  for (const int16_t p : Positions(count)) {
     const std::u16string name = object.GetPropertyName(p);
     out[p - 1] = py::make_tuple(py::reinterpret_steal<py::object>(NewStr(name)), ValueAt(object, p));
   }
@@ -157,14 +182,20 @@ clsObject& Checked(ObjectHandle& self) {
   return *self.object;
 }
 
-// The object's own members, with the store's fault mode.
-template <class Call>
-auto WithFaults(ObjectHandle& self, Fault fault, Call call) {
-  Checked(self);
-  FaultScope scope(*self.policy);
-  auto result = call(*self.object);
-  scope.Finish(static_cast<uint8_t>(fault));
-  return result;
+// The object's own mode; a caller's object (not the library's) reports as
+// its store says, if any.
+const char* ObjectFaults(ObjectHandle& self) {
+  clsObject& object = Checked(self);
+  if (const StoredObject* stored = object.AsStored()) return FaultModeName(stored->GetFaultMode());
+  return FaultModeName(self.store ? self.store->GetFaultMode() : FaultMode::kBox);
+}
+
+void SetObjectFaults(ObjectHandle& self, const std::string& name) {
+  clsObject& object = Checked(self);
+  const FaultMode mode = FaultModeOf(name);
+  if (self.store) self.store->SetFaultMode(mode);
+  // Also once the object left that store, which no longer reaches it.
+  if (StoredObject* stored = object.AsStored()) stored->SetFaultMode(mode);
 }
 
 }  // namespace
@@ -174,9 +205,9 @@ int16_t Position16(long long value) {
   return static_cast<int16_t>(value);
 }
 
-py::object WrapObject(Ref<clsObject> object, const SharedPolicy& policy) {
+py::object WrapObject(Ref<clsObject> object, const Ref<clsKestrum>& store) {
   if (!object) return py::none();
-  return py::cast(ObjectHandle{std::move(object), policy});
+  return py::cast(ObjectHandle{std::move(object), store});
 }
 
 void FillObject(clsObject& object, py::handle properties) {
@@ -199,7 +230,7 @@ void BindObject(py::module_& module) {
       .def(py::init([](py::object properties) {
              Ref<clsObject> object = clsObject::Create();
              FillObject(*object, properties);
-             return ObjectHandle{std::move(object), std::make_shared<FaultPolicy>()};
+             return ObjectHandle{std::move(object), Ref<clsKestrum>()};
            }),
            py::arg("properties") = py::none())
       .def("__len__", [](ObjectHandle& self) { return Count(Checked(self)); })
@@ -251,32 +282,23 @@ void BindObject(py::module_& module) {
              return int{object.GetPropertyValue(Existing(object, key)).vt()};
            },
            "The value's automation type code (an array's has 0x2000 set).")
-      .def_property(
-          "faults", [](ObjectHandle& self) { return FaultModeName(self.policy->mode); },
-          [](ObjectHandle& self, const std::string& mode) { self.policy->mode = FaultModeOf(mode); })
+      .def_property("faults", &ObjectFaults, &SetObjectFaults,
+                    "What the object's faults do; on an object taken from a store, the store's.")
       .def_property(
           "CurrentObjectPropertyCount",
           [](ObjectHandle& self) { return Checked(self).CurrentObjectPropertyCount(); },
           [](ObjectHandle& self, long long count) {
-            WithFaults(self, Fault::kPropertyCountNotPositive, [&](clsObject& object) {
-              object.CurrentObjectPropertyCount(Position16(count));
-              return 0;
-            });
+            Checked(self).CurrentObjectPropertyCount(Position16(count));
           })
       .def("SetPropertyValue",
            [](ObjectHandle& self, py::handle value, long long index) {
              Variant converted = ToVariant(value);
-             WithFaults(self, Fault::kSetValueUncounted, [&](clsObject& object) {
-               object.SetPropertyValue(std::move(converted), Position16(index));
-               return 0;
-             });
+             Checked(self).SetPropertyValue(std::move(converted), Position16(index));
            },
            py::arg("PropertyValue"), py::arg("PropertyIndex") = 0)
       .def("GetPropertyValue",
            [](ObjectHandle& self, long long index) {
-             const Variant value = WithFaults(self, Fault::kGetValueUncounted, [&](clsObject& object) {
-               return object.GetPropertyValue(Position16(index));
-             });
+             const Variant value = Checked(self).GetPropertyValue(Position16(index));
              return FromVariant(value.raw());
            },
            py::arg("PropertyIndex") = 0)
@@ -284,17 +306,12 @@ void BindObject(py::module_& module) {
            [](ObjectHandle& self, py::handle name, long long index) {
              std::u16string scratch;
              const std::u16string_view units = UnitsOf(name.ptr(), scratch);
-             WithFaults(self, Fault::kSetNameUncounted, [&](clsObject& object) {
-               object.SetPropertyName(units, Position16(index));
-               return 0;
-             });
+             Checked(self).SetPropertyName(units, Position16(index));
            },
            py::arg("PropertyNameValue"), py::arg("PropertyIndex") = 0)
       .def("GetPropertyName",
            [](ObjectHandle& self, long long index) {
-             const std::u16string name = WithFaults(self, Fault::kGetNameUncounted, [&](clsObject& object) {
-               return object.GetPropertyName(Position16(index));
-             });
+             const std::u16string name = Checked(self).GetPropertyName(Position16(index));
              return py::reinterpret_steal<py::object>(NewStr(name));
            },
            py::arg("PropertyIndex") = 0)

@@ -9,16 +9,19 @@
 #include "errors.h"
 #include "tavelind/object.h"
 #include "tavelind/ref.h"
+#include "tavelind/store.h"
 
 namespace tavelind::python {
 
 struct ObjectHandle {
   Ref<clsObject> object;
-  SharedPolicy policy;
+  // The store it was taken from, null for an Object() of its own: setting
+  // `faults` on it sets that store's mode.
+  Ref<clsKestrum> store;
 };
 
 // The wrapper of an object, or None for a null one.
-pybind11::object WrapObject(Ref<clsObject> object, const SharedPolicy& policy);
+pybind11::object WrapObject(Ref<clsObject> object, const Ref<clsKestrum>& store);
 
 // A position argument of the store's own members: 16 bits, else the
 // overflow the automation face answers (CountOverflowError).

@@ -10,6 +10,7 @@
 
 #include "object.h"
 #include "tavelind/errors.h"
+#include "tables.h"
 #include "tavelind/stored_object.h"
 #include "text.h"
 #include "values.h"
@@ -24,26 +25,22 @@ namespace {
 struct TypeHandle {
   Ref<clsKestrum> store;
   Ref<ObjectType> type;
-  SharedPolicy policy;
 };
 
 struct TypesHandle {
   Ref<clsKestrum> store;
-  SharedPolicy policy;
 };
 
 // Iterators walk the membership as it was when they were made, holding
 // each member: edits in the loop neither skip nor repeat one.
 struct TypeIterator {
   Ref<clsKestrum> store;
-  SharedPolicy policy;
   std::vector<Ref<ObjectType>> members;
   size_t next = 0;
 };
 
 struct ObjectIterator {
   Ref<clsKestrum> store;
-  SharedPolicy policy;
   std::vector<Ref<clsObject>> members;
   size_t next = 0;
 };
@@ -90,41 +87,31 @@ TypeHandle& Live(TypeHandle& self, int* position) {
 
 py::object TypeAt(const StoreHandle& self, int position) {
   const ObjectType& type = self.store->types().Item(position);
-  return py::cast(TypeHandle{self.store, Ref<ObjectType>(&Mutable(type)), self.policy});
+  return py::cast(TypeHandle{self.store, Ref<ObjectType>(&Mutable(type))});
 }
 
 // The object at 1-based positions (the cursor may name another after an operation).
 py::object ObjectAt(const StoreHandle& self, int t, int o) {
   const StoredObject& object = self.store->types().Item(t).objects().Item(o);
-  return WrapObject(Ref<clsObject>(&Mutable(object)), self.policy);
+  return WrapObject(Ref<clsObject>(&Mutable(object)), self.store);
 }
 
 py::object Current(const StoreHandle& self) {
-  return WrapObject(self.store->clsObject(), self.policy);
+  return WrapObject(self.store->clsObject(), self.store);
 }
 
-// A store operation under the store's fault mode; a fault's code is the
-// ErrorCode it recorded.
+// A store operation; in the raise mode its fault leaves it as FaultError.
 template <class Call>
 auto WithFaults(StoreHandle& self, Call call) {
-  clsKestrum& store = self.Checked();
-  FaultScope scope(*self.policy);
-  auto result = call(store);
-  scope.Finish(store.ErrorCode());
-  return result;
+  return call(self.Checked());
 }
 
 // The same without the interpreter lock, for the long operations.
 template <class Call>
 auto Unlocked(StoreHandle& self, Call call) {
   clsKestrum& store = self.Checked();
-  FaultScope scope(*self.policy);
-  auto result = [&] {
-    py::gil_scoped_release unlocked;
-    return call(store);
-  }();
-  scope.Finish(store.ErrorCode());
-  return result;
+  py::gil_scoped_release unlocked;
+  return call(store);
 }
 
 std::u16string Units(py::handle text) {
@@ -231,7 +218,7 @@ py::object AddObject(TypeHandle& self, int type_position, int position, py::hand
   if (position > kMaxCount || self.type->objects().Count() >= kMaxCount) throw OverflowError();
   store.AddNew(Narrow(type_position), Narrow(position));
   FillObject(*store.clsObject(), properties);
-  return WrapObject(store.clsObject(), self.policy);
+  return WrapObject(store.clsObject(), self.store);
 }
 
 void BindViews(py::module_& module) {
@@ -240,14 +227,14 @@ void BindViews(py::module_& module) {
       .def("__next__", [](ObjectIterator& self) {
         self.store->CheckThread();
         if (self.next >= self.members.size()) throw py::stop_iteration();
-        return WrapObject(self.members[self.next++], self.policy);
+        return WrapObject(self.members[self.next++], self.store);
       });
   py::class_<TypeIterator>(module, "_TypeIterator")
       .def("__iter__", [](TypeIterator& self) -> TypeIterator& { return self; })
       .def("__next__", [](TypeIterator& self) {
         self.store->CheckThread();
         if (self.next >= self.members.size()) throw py::stop_iteration();
-        return TypeHandle{self.store, self.members[self.next++], self.policy};
+        return TypeHandle{self.store, self.members[self.next++]};
       });
 
   py::class_<TypeHandle>(module, "Type", "One type: a sequence of objects, indexed from 0.")
@@ -261,7 +248,7 @@ void BindViews(py::module_& module) {
              self.store->CheckThread();
              const auto objects = self.type->objects();
              const StoredObject& object = objects.Item(Index(index, objects.Count()));
-             return WrapObject(Ref<clsObject>(&Mutable(object)), self.policy);
+             return WrapObject(Ref<clsObject>(&Mutable(object)), self.store);
            })
       .def("__delitem__",
            [](TypeHandle& self, py::handle index) {
@@ -273,7 +260,7 @@ void BindViews(py::module_& module) {
       .def("__iter__",
            [](TypeHandle& self) {
              self.store->CheckThread();
-             return ObjectIterator{self.store, self.policy, MembersOf(*self.type)};
+             return ObjectIterator{self.store, MembersOf(*self.type)};
            })
       .def("append",
            [](TypeHandle& self, py::handle properties) {
@@ -289,6 +276,28 @@ void BindViews(py::module_& module) {
              return AddObject(self, t, InsertPosition(index, self.type->objects().Count()), properties);
            },
            py::arg("index"), py::arg("properties") = py::none())
+      .def("values",
+           [](TypeHandle& self) {
+             int t = 0;
+             Live(self, &t);
+             return TypeValueRows(*self.store, Narrow(t));
+           },
+           "Every object's values, a list per object, in one read.")
+      .def("names",
+           [](TypeHandle& self) {
+             int t = 0;
+             Live(self, &t);
+             return TypeNameRows(*self.store, Narrow(t));
+           },
+           "Every object's property names, a list per object.")
+      .def("set_values",
+           [](TypeHandle& self, py::handle rows) {
+             int t = 0;
+             Live(self, &t);
+             SetTypeValueRows(*self.store, Narrow(t), rows);
+           },
+           py::arg("rows"),
+           "Writes every object's values: a row per object, as long as its property count.")
       .def_property_readonly("index",
                              [](TypeHandle& self) -> py::object {
                                self.store->CheckThread();
@@ -320,7 +329,7 @@ void BindViews(py::module_& module) {
            [](TypesHandle& self, py::handle index) {
              self.store->CheckThread();
              const ObjectType& type = self.store->types().Item(Index(index, self.store->TypeCount()));
-             return TypeHandle{self.store, Ref<ObjectType>(&Mutable(type)), self.policy};
+             return TypeHandle{self.store, Ref<ObjectType>(&Mutable(type))};
            })
       .def("__delitem__",
            [](TypesHandle& self, py::handle index) {
@@ -330,7 +339,7 @@ void BindViews(py::module_& module) {
       .def("__iter__",
            [](TypesHandle& self) {
              self.store->CheckThread();
-             TypeIterator it{self.store, self.policy, {}};
+             TypeIterator it{self.store, {}};
              const auto types = self.store->types();
              for (int t = 1; t <= types.Count(); ++t) it.members.emplace_back(&Mutable(types.Item(t)));
              return it;
@@ -341,7 +350,7 @@ void BindViews(py::module_& module) {
              const int n = self.store->TypeCount();
              if (n >= kMaxCount) throw OverflowError();
              self.store->AddNew(Narrow(n + 1), 0);
-             return TypeAt(StoreHandle{self.store, self.policy}, n + 1);
+             return TypeAt(StoreHandle{self.store}, n + 1);
            },
            "Adds an empty type at the end; returns it.")
       .def("insert",
@@ -351,7 +360,7 @@ void BindViews(py::module_& module) {
              if (n >= kMaxCount) throw OverflowError();
              const int at = InsertPosition(index, n);
              self.store->AddNew(Narrow(at), 0);
-             return TypeAt(StoreHandle{self.store, self.policy}, at);
+             return TypeAt(StoreHandle{self.store}, at);
            },
            py::arg("index"));
 }
@@ -364,14 +373,16 @@ void BindStore(py::module_& module) {
   py::class_<StoreHandle> store(module, "Store", "An in-memory store of typed objects.");
   store
       .def(py::init([](const std::string& faults) {
-             auto policy = std::make_shared<FaultPolicy>();
-             policy->mode = FaultModeOf(faults);
-             return StoreHandle{clsKestrum::Create(), std::move(policy)};
+             Ref<clsKestrum> created = clsKestrum::Create();
+             created->SetFaultMode(FaultModeOf(faults));
+             return StoreHandle{std::move(created)};
            }),
            py::arg("faults") = "box")
       .def_property(
-          "faults", [](StoreHandle& self) { return FaultModeName(self.policy->mode); },
-          [](StoreHandle& self, const std::string& mode) { self.policy->mode = FaultModeOf(mode); },
+          "faults", [](StoreHandle& self) { return FaultModeName(self.Checked().GetFaultMode()); },
+          [](StoreHandle& self, const std::string& mode) {
+            self.Checked().SetFaultMode(FaultModeOf(mode));
+          },
           "What an anticipated fault does: \"box\", \"raise\" or \"quiet\".")
       // The cursor and the latest fault.
       .def_property_readonly("ErrorCode", [](StoreHandle& self) { return self.Checked().ErrorCode(); })
@@ -461,10 +472,7 @@ void BindStore(py::module_& module) {
           "CurrentObjectPropertyCount",
           [](StoreHandle& self) { return CurrentOf(self).CurrentObjectPropertyCount(); },
           [](StoreHandle& self, long long count) {
-            clsObject& object = CurrentOf(self);
-            FaultScope scope(*self.policy);
-            object.CurrentObjectPropertyCount(Position16(count));
-            scope.Finish(static_cast<uint8_t>(Fault::kPropertyCountNotPositive));
+            CurrentOf(self).CurrentObjectPropertyCount(Position16(count));
           })
       .def("GetPropertyValue",
            [](StoreHandle& self, long long index) {
@@ -504,12 +512,12 @@ void BindStore(py::module_& module) {
       .def_property_readonly("types",
                              [](StoreHandle& self) {
                                self.Checked();
-                               return TypesHandle{self.store, self.policy};
+                               return TypesHandle{self.store};
                              })
       .def("objects",
            [](StoreHandle& self) {
              clsKestrum& store = self.Checked();
-             ObjectIterator it{self.store, self.policy, {}};
+             ObjectIterator it{self.store, {}};
              const auto types = store.types();
              for (int t = 1; t <= types.Count(); ++t) {
                auto members = MembersOf(types.Item(t));

@@ -13,7 +13,6 @@ namespace tavelind::python {
 
 struct StoreHandle {
   Ref<clsKestrum> store;
-  SharedPolicy policy;
 
   // Every member starts here: a store is used from the thread that made it
   // only, its plain reads too, so that no other thread ever reaches it while

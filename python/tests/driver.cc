@@ -2,7 +2,10 @@
 // store as JSON: the same run through the Python module must give the same
 // document (test_differential.py holds the twin of this walk).
 //
-//   tavelind_python_driver SEED STEPS
+//   tavelind_python_driver SEED STEPS [long]
+//
+// "long" writes the 16-bit values as 32-bit ones, as a late-bound client
+// (whose integers are 32 or 64 bits) writes them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,8 @@ struct Random {
 
 std::u16string Widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
+bool short_values = true;
+
 Variant DrawValue(Random& random) {
   const int kind = random.Below(5);
   const uint64_t draw = random.Next();
@@ -38,7 +43,9 @@ Variant DrawValue(Random& random) {
     case 0: return Variant(static_cast<int32_t>(draw % 1000));
     case 1: return Variant(Widen("s" + std::to_string(draw % 50)));
     case 2: return Variant(static_cast<double>(draw % 1000) / 8.0);
-    case 3: return Variant(static_cast<int16_t>(draw % 100));
+    case 3:
+      if (!short_values) return Variant(static_cast<int32_t>(draw % 100));
+      return Variant(static_cast<int16_t>(draw % 100));
     default: return Variant::Currency(static_cast<int64_t>(draw % 100000));
   }
 }
@@ -49,7 +56,8 @@ using Properties = std::vector<std::pair<std::u16string, Variant>>;
 void Write(clsObject& object, const Properties& properties) {
   const auto count = static_cast<int16_t>(properties.size());
   object.CurrentObjectPropertyCount(count);
-  for (int16_t p = 1; p <= count; ++p) {
+  for (int i = 1; i <= count; ++i) {
+    const auto p = static_cast<int16_t>(i);
     object.SetPropertyName(properties[p - 1].first, p);
     object.SetPropertyValue(properties[p - 1].second, p);
   }
@@ -57,15 +65,17 @@ void Write(clsObject& object, const Properties& properties) {
 
 void SetByName(clsObject& object, const std::u16string& name, Variant value) {
   const int16_t count = object.CurrentObjectPropertyCount();
-  for (int16_t p = 1; p <= count; ++p) {
+  for (int i = 1; i <= count; ++i) {
+    const auto p = static_cast<int16_t>(i);
     if (object.GetPropertyName(p) == name) {
       object.SetPropertyValue(std::move(value), p);
       return;
     }
   }
   Properties list;
-  for (int16_t p = 1; p <= count; ++p)
-    list.emplace_back(object.GetPropertyName(p), object.GetPropertyValue(p));
+  for (int p = 1; p <= count; ++p)
+    list.emplace_back(object.GetPropertyName(static_cast<int16_t>(p)),
+                      object.GetPropertyValue(static_cast<int16_t>(p)));
   list.emplace_back(name, std::move(value));
   Write(object, list);
 }
@@ -79,10 +89,11 @@ clsObject& ObjectAt(const clsKestrum& store, int t, int o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s SEED STEPS\n", argv[0]);
+  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "long")) {
+    std::fprintf(stderr, "usage: %s SEED STEPS [long]\n", argv[0]);
     return 2;
   }
+  short_values = argc == 3;
   Random random{std::strtoull(argv[1], nullptr, 10)};
   const int steps = std::atoi(argv[2]);
   Ref<clsKestrum> store = clsKestrum::Create();

@@ -125,3 +125,65 @@ def test_json_format_errors_name_the_offset():
     with pytest.raises(tavelind.StoreFormatError) as caught:
         tavelind.Store().from_json('{"format": 5}')
     assert caught.value.offset > 0
+
+
+@pytest.mark.parametrize("mode", ["box", "raise", "quiet"])
+class TestOneFaultMode:
+    """The mode is the store's own: its objects report in it, the cursor's included."""
+
+    def test_objects_of_the_store_share_its_mode(self, mode):
+        store = tavelind.Store()
+        obj = store.types.append().append({"a": 1})
+        store.faults = mode
+        assert obj.faults == mode and store.current.faults == mode
+
+    def test_setting_it_on_an_object_sets_the_stores(self, mode):
+        store = tavelind.Store()
+        obj = store.types.append().append({"a": 1})
+        other = store.types[0].append()
+        obj.faults = mode
+        assert store.faults == mode and other.faults == mode
+
+    def test_emptying_an_object_is_no_fault(self, mode, capfd):
+        store = tavelind.Store(faults=mode)
+        obj = store.types.append().append({"a": 1})
+        del obj["a"]
+        empty = store.types[0].append({})
+        assert len(obj) == 0 and len(empty) == 0
+        assert store.ErrorCode == 0 and capfd.readouterr().err == ""
+        assert obj.faults == mode
+
+
+def test_an_object_that_left_the_store_keeps_the_mode_it_had():
+    store = tavelind.Store(faults="raise")
+    obj = store.types.append().append({"a": 1})
+    del store.types[0]
+    store.faults = "quiet"
+    assert obj.faults == "raise"
+    with pytest.raises(tavelind.FaultError) as caught:
+        obj.CurrentObjectPropertyCount = 0
+    assert caught.value.code == 5
+
+
+@pytest.mark.parametrize("setter, code, text", [
+    (lambda o: setattr(o, "CurrentObjectPropertyCount", 0), 5, "属性参数个数应大于0！"),
+    (lambda o: o.GetPropertyName(1), 9, "属性参数个数应大于0或没有指定属性参数个数！"),
+])
+def test_an_object_of_its_own_takes_a_mode(setter, code, text):
+    obj = tavelind.Object()
+    assert obj.faults == "box"
+    obj.faults = "raise"
+    with pytest.raises(tavelind.FaultError) as caught:
+        setter(obj)
+    assert caught.value.code == code and caught.value.text == text
+
+
+def test_loaded_objects_report_in_the_stores_mode():
+    source = tavelind.Store()
+    source.types.append().append({"a": 1})
+    target = tavelind.Store(faults="raise")
+    target.from_bytes(source.to_bytes())
+    obj = target.types[0][0]
+    assert obj.faults == "raise"
+    with pytest.raises(tavelind.FaultError):
+        obj.CurrentObjectPropertyCount = -1

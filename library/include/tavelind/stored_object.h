@@ -61,6 +61,15 @@ class TAVELIND_API StoredObject final : public clsObject {
   const StoredObject* AsStored() const noexcept override { return this; }
   StoredObject* AsStored() noexcept override { return this; }
 
+  // How the object's faults are reported (faults.h). A store gives its own
+  // mode to every object it holds whenever its mode is set; an object outside
+  // every store keeps what it last had, or what it is given here.
+  FaultMode GetFaultMode() const noexcept { return fault_mode_; }
+  void SetFaultMode(FaultMode mode) {
+    CheckThread();
+    fault_mode_ = mode;
+  }
+
   // The position of the first property named `name`, 0 when none is (or the
   // count is 0 or less). No box.
   int16_t PositionOf(std::u16string_view name) const noexcept;
