@@ -21,11 +21,11 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -151,12 +151,13 @@ std::vector<int> PathOf(const QTreeWidgetItem* row) {
   return path;
 }
 
-// The row at `path`, or the deepest one of it that still exists.
-QTreeWidgetItem* RowAt(QTreeWidget* tree, const std::vector<int>& path) {
+// The row at `path`, or the deepest one of it that still exists; null
+// then when `exact`.
+QTreeWidgetItem* RowAt(QTreeWidget* tree, const std::vector<int>& path, bool exact = false) {
   QTreeWidgetItem* row = nullptr;
   for (int index : path) {
     QTreeWidgetItem* next = row == nullptr ? tree->topLevelItem(index) : row->child(index);
-    if (next == nullptr) break;
+    if (next == nullptr) return exact ? nullptr : row;
     row = next;
   }
   return row;
@@ -496,8 +497,21 @@ bool StoreBrowser::Reload() {
   const QList<QTreeWidgetItem*> selected = Tree->selectedItems();
   const std::vector<int> path = selected.isEmpty() ? std::vector<int>() : PathOf(selected.first());
   std::vector<std::vector<int>> expanded;
-  for (QTreeWidgetItemIterator it(Tree); *it != nullptr; ++it)
-    if ((*it)->isExpanded()) expanded.push_back(PathOf(*it));
+  std::vector<int> at;
+  // Depth first, with the path carried along: no row is looked up among its siblings.
+  const std::function<void(QTreeWidgetItem*)> gather = [&](QTreeWidgetItem* row) {
+    if (!row->isExpanded()) return;
+    expanded.push_back(at);
+    for (int i = 0; i < row->childCount(); ++i) {
+      at.push_back(i);
+      gather(row->child(i));
+      at.pop_back();
+    }
+  };
+  for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+    at = {i};
+    gather(Tree->topLevelItem(i));
+  }
   store_ = std::move(store);
   snapshot_ = std::move(snapshot);
   loaded_stamp_ = stamp;
@@ -505,8 +519,7 @@ bool StoreBrowser::Reload() {
   ContinueButton->hide();
   Fill();
   for (const std::vector<int>& open : expanded)
-    if (QTreeWidgetItem* row = RowAt(Tree, open); row != nullptr && PathOf(row) == open)
-      row->setExpanded(true);
+    if (QTreeWidgetItem* row = RowAt(Tree, open, /*exact=*/true)) row->setExpanded(true);
   if (QTreeWidgetItem* row = RowAt(Tree, path); row != nullptr) {
     Tree->setCurrentItem(row);
     Tree->scrollToItem(row);
