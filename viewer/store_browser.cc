@@ -1,7 +1,12 @@
 #include "store_browser.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -9,12 +14,24 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
+#include <charconv>
+#include <functional>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <tuple>
+
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -29,11 +46,21 @@ namespace {
 constexpr int kTypeRole = Qt::UserRole;
 constexpr int kObjectRole = Qt::UserRole + 1;
 constexpr int kPropertyRole = Qt::UserRole + 2;
+// A value row's text, whole, and whether it is a marker rather than text.
+constexpr int kTextRole = Qt::UserRole + 3;
+constexpr int kMarkerRole = Qt::UserRole + 4;
 
 // Past this many rows only the types are expanded at first.
 constexpr int kExpandedRows = 5000;
 constexpr int kLargestPosition = 32767;
-constexpr int kWidestValue = 320;
+// A cell shows a value's first line up to this many characters; a tooltip
+// up to the second figure, the detail pane all of it.
+constexpr int kCellCharacters = 200;
+constexpr int kTooltipCharacters = 2000;
+// Each store window opens this much below and right of the one before.
+constexpr int kCascadeStep = 32;
+
+QString Tr(const char* text) { return QCoreApplication::translate("StoreBrowser", text); }
 
 enum SearchKindIndex { kString, kNumber, kBoolean };
 
@@ -54,10 +81,123 @@ QTreeWidgetItem* NewRow(const QStringList& texts, int type, int object, int prop
   return row;
 }
 
+// A value as a cell shows it: its first line, cut to a width a row can show.
+QString CellText(const QString& value, bool* cut) {
+  const qsizetype line_end = value.indexOf(QLatin1Char('\n'));
+  QString shown = line_end < 0 ? value : value.left(line_end);
+  if (shown.endsWith(QLatin1Char('\r'))) shown.chop(1);
+  if (shown.size() > kCellCharacters) shown.truncate(kCellCharacters);
+  *cut = shown.size() != value.size();
+  return *cut ? shown + QStringLiteral(" …") : shown;
+}
+
+QTreeWidgetItem* ValueRow(const PropertyRow& p, int type, int object, int property) {
+  bool cut = false;
+  const QString cell = p.marker ? p.value : CellText(p.value, &cut);
+  QTreeWidgetItem* row = NewRow({QString::number(p.position), p.name, cell, p.kind}, type, object,
+                                property);
+  row->setData(StoreBrowser::kValue, kTextRole, p.Text());
+  row->setData(StoreBrowser::kValue, kMarkerRole, p.marker);
+  if (p.marker) {
+    // Greyed, so that no text a value holds is mistaken for it.
+    row->setForeground(StoreBrowser::kValue, QPalette().brush(QPalette::Disabled, QPalette::Text));
+    QFont italic = row->font(StoreBrowser::kValue);
+    italic.setItalic(true);
+    row->setFont(StoreBrowser::kValue, italic);
+  }
+  if (cut) {
+    QString tip = p.value.left(kTooltipCharacters);
+    if (p.value.size() > kTooltipCharacters)
+      tip += Tr("\n… (%1 characters: the pane below shows them all)").arg(p.value.size());
+    row->setToolTip(StoreBrowser::kValue, tip);
+  }
+  for (const PropertyRow& element : p.elements)
+    row->addChild(ValueRow(element, type, object, property));
+  if (p.elements_left_out > 0)
+    row->addChild(NewRow({QString(), QString(),
+                          QCoreApplication::translate("StoreBrowser", "… %n more element(s) not shown", nullptr,
+                                                     p.elements_left_out),
+                          QString()},
+                         type, object, property));
+  return row;
+}
+
 void AddProperties(QTreeWidgetItem* parent, const ObjectRow& object, int type) {
   for (const PropertyRow& p : object.properties)
-    parent->addChild(NewRow({QString::number(p.position), p.name, p.value, p.kind}, type,
-                            object.position, p.position));
+    parent->addChild(ValueRow(p, type, object.position, p.position));
+}
+
+// The file's identity and content stamp: a save that renames over it
+// changes the inode, one in place the size or the time.
+QString FileStamp(const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return QString();
+  return QStringLiteral("%1:%2:%3.%4:%5")
+      .arg(status.st_ino)
+      .arg(status.st_size)
+      .arg(status.st_mtim.tv_sec)
+      .arg(status.st_mtim.tv_nsec)
+      .arg(status.st_ctim.tv_nsec);
+}
+
+// The path from the top of the tree to `row`, as child indices.
+std::vector<int> PathOf(const QTreeWidgetItem* row) {
+  std::vector<int> path;
+  for (; row != nullptr; row = row->parent())
+    path.insert(path.begin(), row->parent() != nullptr
+                                  ? row->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(row))
+                                  : row->treeWidget()->indexOfTopLevelItem(
+                                        const_cast<QTreeWidgetItem*>(row)));
+  return path;
+}
+
+// The row at `path`, or the deepest one of it that still exists; null
+// then when `exact`.
+QTreeWidgetItem* RowAt(QTreeWidget* tree, const std::vector<int>& path, bool exact = false) {
+  QTreeWidgetItem* row = nullptr;
+  for (int index : path) {
+    QTreeWidgetItem* next = row == nullptr ? tree->topLevelItem(index) : row->child(index);
+    if (next == nullptr) return exact ? nullptr : row;
+    row = next;
+  }
+  return row;
+}
+
+bool IsNumberKind(VARTYPE kind) {
+  switch (kind) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
+    case VT_UINT: case VT_I8: case VT_UI8: case VT_BOOL: case VT_R4: case VT_R8: case VT_DATE:
+    case VT_CY: case VT_DECIMAL:
+      return true;
+    default: return false;
+  }
+}
+
+// Whether the store's equality can compare an item of kind `item` (a
+// string or a number) with a stored value of kind `stored`: Null and Empty
+// always, strings and numbers with each other, anything else never.
+bool Comparable(VARTYPE item, VARTYPE stored) {
+  if (stored == VT_NULL || stored == VT_EMPTY) return true;
+  if ((stored & (VT_ARRAY | VT_BYREF)) != 0) return false;
+  if (stored == VT_BSTR) return item == VT_BSTR || IsNumberKind(item);
+  return IsNumberKind(stored) && (item == VT_BSTR || IsNumberKind(item));
+}
+
+// The Single that shows as `number` when that is a number no Double
+// comparison can find in a Single: 3.14 typed finds the Single 3.14, which
+// holds 3.1400001049... and so equals no Double 3.14.
+std::optional<float> SingleShownAs(double number) {
+  if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
+    return std::nullopt;
+  const float single = static_cast<float>(number);
+  if (static_cast<double>(single) == number) return std::nullopt;  // the Double finds it
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, single);
+  if (written.ec != std::errc()) return std::nullopt;
+  double shown = 0;
+  const auto read = std::from_chars(text, written.ptr, shown);
+  if (read.ec != std::errc() || shown != number) return std::nullopt;
+  return single;
 }
 
 void MarkCursor(QTreeWidgetItem* row) {
@@ -104,13 +244,23 @@ automation::UniqueBstr BstrOf(const QString& text) {
   return automation::UniqueBstr({reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())});
 }
 
+bool IsTypeMismatch(HRESULT status) {
+  return status == CTL_E_TYPEMISMATCH || status == DISP_E_TYPEMISMATCH;
+}
+
 QString SearchFailureText(HRESULT status) {
-  if (status == CTL_E_TYPEMISMATCH || status == DISP_E_TYPEMISMATCH)
-    return QStringLiteral(
-               "a property on the way holds a value that cannot be compared with the item "
-               "(type mismatch, %1)")
+  if (IsTypeMismatch(status))
+    return Tr("a property on the way holds a value that cannot be compared with the item "
+              "(type mismatch, %1)")
         .arg(QString::asprintf("0x%08X", static_cast<unsigned>(status)));
   return StatusText(status);
+}
+
+// Whether `a` comes before `b` in the walk's order.
+template <typename Position>
+bool Before(const Position& a, const Position& b, bool up) {
+  const auto key = [](const Position& p) { return std::tie(p.type, p.object, p.property); };
+  return up ? key(b) < key(a) : key(a) < key(b);
 }
 
 }  // namespace
@@ -133,44 +283,76 @@ StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString
   Tree = new QTreeWidget(this);
   Tree->setObjectName(QStringLiteral("Tree"));
   Tree->setColumnCount(4);
-  Tree->setHeaderLabels({QStringLiteral("Position"), QStringLiteral("Name"),
-                         QStringLiteral("Value"), QStringLiteral("Kind")});
+  Tree->setHeaderLabels({Tr("Position"), Tr("Name"), Tr("Value"), Tr("Kind")});
   Tree->setSelectionMode(QAbstractItemView::SingleSelection);
   Tree->setUniformRowHeights(true);
   Tree->setAlternatingRowColors(true);
+  // The value takes what the other columns leave; they are sized to their
+  // rows, all of them, not only the first thousand.
+  Tree->header()->setStretchLastSection(false);
+  Tree->header()->setSectionResizeMode(kValue, QHeaderView::Stretch);
+  Tree->header()->setResizeContentsPrecision(-1);
+
+  Detail = new QPlainTextEdit(this);
+  Detail->setObjectName(QStringLiteral("Detail"));
+  Detail->setReadOnly(true);
+  Detail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->addWidget(Tree);
+  split->addWidget(Detail);
+  split->setStretchFactor(0, 4);
+  split->setStretchFactor(1, 1);
+
+  auto* copy = new QAction(Tr("Copy Value"), Tree);
+  copy->setObjectName(QStringLiteral("CopyValue"));
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy, &QAction::triggered, this, &StoreBrowser::CopySelectedValue);
+  Tree->addAction(copy);
+  Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   SearchValue = new QLineEdit(this);
   SearchValue->setObjectName(QStringLiteral("SearchValue"));
-  SearchValue->setPlaceholderText(QStringLiteral("value"));
+  SearchValue->setPlaceholderText(Tr("value"));
   SearchKind = new QComboBox(this);
   SearchKind->setObjectName(QStringLiteral("SearchKind"));
-  SearchKind->addItems({QStringLiteral("String"), QStringLiteral("Number"), QStringLiteral("Boolean")});
+  SearchKind->addItems({Tr("String"), Tr("Number"), Tr("Boolean")});
   SearchName = new QLineEdit(this);
   SearchName->setObjectName(QStringLiteral("SearchName"));
-  SearchName->setPlaceholderText(QStringLiteral("any property name"));
+  SearchName->setPlaceholderText(Tr("any property name"));
   SearchDirection = new QComboBox(this);
   SearchDirection->setObjectName(QStringLiteral("SearchDirection"));
-  SearchDirection->addItems({QStringLiteral("Down"), QStringLiteral("Up")});
-  FindButton = new QPushButton(QStringLiteral("Find Next"), this);
+  SearchDirection->addItems({Tr("Down"), Tr("Up")});
+  FindButton = new QPushButton(Tr("Find Next"), this);
   FindButton->setObjectName(QStringLiteral("FindButton"));
+  ContinueButton = new QPushButton(Tr("Continue"), this);
+  ContinueButton->setObjectName(QStringLiteral("ContinueButton"));
+  ContinueButton->setToolTip(Tr("Search on from the object after the value that stopped it"));
+  ContinueButton->hide();
   SearchStatus = new QLabel(this);
   SearchStatus->setObjectName(QStringLiteral("SearchStatus"));
+  SearchStatus->setWordWrap(true);
+  FileStatus = new QLabel(this);
+  FileStatus->setObjectName(QStringLiteral("FileStatus"));
 
   auto* search = new QHBoxLayout;
-  search->addWidget(new QLabel(QStringLiteral("Find"), this));
+  search->addWidget(new QLabel(Tr("Find"), this));
   search->addWidget(SearchValue, 2);
   search->addWidget(SearchKind);
-  search->addWidget(new QLabel(QStringLiteral("in"), this));
+  search->addWidget(new QLabel(Tr("in"), this));
   search->addWidget(SearchName, 1);
   search->addWidget(SearchDirection);
   search->addWidget(FindButton);
+  search->addWidget(ContinueButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Summary);
-  layout->addWidget(Tree, 1);
+  layout->addWidget(split, 1);
   layout->addLayout(search);
   layout->addWidget(SearchStatus);
+  layout->addWidget(FileStatus);
 
   connect(FindButton, &QPushButton::clicked, this, [this] { FindNext(); });
+  connect(ContinueButton, &QPushButton::clicked, this, [this] { ContinuePastStop(); });
   connect(SearchValue, &QLineEdit::returnPressed, this, [this] { FindNext(); });
   connect(SearchName, &QLineEdit::returnPressed, this, [this] { FindNext(); });
   new QShortcut(QKeySequence::FindNext, this, [this] { FindNext(); });
@@ -178,27 +360,53 @@ StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString
     SearchValue->setFocus();
     SearchValue->selectAll();
   });
+  connect(Tree, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* row) { ShowDetail(row); });
+  // Sized again once the expanded rows are laid out, once for many expansions.
+  auto* sizing = new QTimer(this);
+  sizing->setSingleShot(true);
+  sizing->setInterval(0);
+  connect(sizing, &QTimer::timeout, this, &StoreBrowser::ResizeColumns);
+  connect(Tree, &QTreeWidget::itemExpanded, sizing, qOverload<>(&QTimer::start));
+  connect(Tree, &QTreeWidget::itemCollapsed, sizing, qOverload<>(&QTimer::start));
 
+  loaded_stamp_ = FileStamp(path_);
   snapshot_ = ReadStore(store_.get());
   Fill();
-  resize(760, 520);
+  SelectCursorRow();
+  resize(760, 560);
+
+  // A save that renames over the file leaves the file's watch on the old
+  // one: the folder's tells of the new one.
+  watcher_ = new QFileSystemWatcher(this);
+  watcher_->addPath(path_);
+  const QString folder = QFileInfo(path_).absolutePath();
+  if (!folder.isEmpty()) watcher_->addPath(folder);
+  settle_ = new QTimer(this);
+  settle_->setSingleShot(true);
+  settle_->setInterval(150);
+  connect(settle_, &QTimer::timeout, this, &StoreBrowser::FileMayHaveChanged);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
 }
 
 StoreBrowser::~StoreBrowser() = default;
 
 void StoreBrowser::Fill() {
+  Tree->clear();
+  detached_item_ = nullptr;
   const CursorState& cursor = snapshot_.cursor;
   int rows = 0;
   for (const TypeRow& type : snapshot_.types) {
     QTreeWidgetItem* type_row = NewRow(
-        {QStringLiteral("Type %1").arg(type.position), QString(),
+        {Tr("Type %1").arg(type.position), QString(),
          Counted(static_cast<int>(type.objects.size()), "object", "objects") +
              QStringLiteral(", ") + PropertyCountText(type.PropertyCount()),
          QString()},
         type.position, 0, 0);
     for (const ObjectRow& object : type.objects) {
       QTreeWidgetItem* object_row =
-          NewRow({QStringLiteral("Object %1").arg(object.position), QString(),
+          NewRow({Tr("Object %1").arg(object.position), QString(),
                   PropertyCountText(object.property_count), QString()},
                  type.position, object.position, 0);
       if (cursor.where == CursorState::Where::kInType && cursor.at_type == type.position &&
@@ -211,18 +419,17 @@ void StoreBrowser::Fill() {
     Tree->addTopLevelItem(type_row);
   }
   if (cursor.detached) {
-    detached_item_ = NewRow({QStringLiteral("Current object"), QStringLiteral("(in no type)"),
+    detached_item_ = NewRow({Tr("Current object"), Tr("(in no type)"),
                              PropertyCountText(cursor.detached->property_count), QString()},
                             0, 0, 0);
     MarkCursor(detached_item_);
     AddProperties(detached_item_, *cursor.detached, 0);
     Tree->addTopLevelItem(detached_item_);
   }
-  if (rows <= kExpandedRows) Tree->expandAll();
+  // An array's elements stay folded: the property row says what it is.
+  if (rows <= kExpandedRows) Tree->expandToDepth(1);
   if (detached_item_ != nullptr) detached_item_->setExpanded(true);
-  for (int column : {kPosition, kName, kValue, kKind}) Tree->resizeColumnToContents(column);
-  // A long value is cut rather than pushing the kinds out of sight.
-  Tree->setColumnWidth(kValue, std::min(Tree->columnWidth(kValue), kWidestValue));
+  ResizeColumns();
 
   QString where;
   switch (cursor.where) {
@@ -240,6 +447,97 @@ void StoreBrowser::Fill() {
           .arg(Counted(static_cast<int>(snapshot_.types.size()), "type", "types"),
                Counted(snapshot_.ObjectCount(), "object", "objects"),
                Counted(snapshot_.PropertyCount(), "property", "properties"), where));
+}
+
+void StoreBrowser::ResizeColumns() {
+  for (int column : {kPosition, kName, kKind}) Tree->resizeColumnToContents(column);
+}
+
+void StoreBrowser::SelectCursorRow() {
+  QTreeWidgetItem* row = detached_item_;
+  if (snapshot_.cursor.where == CursorState::Where::kInType)
+    row = ObjectItem(snapshot_.cursor.at_type, snapshot_.cursor.at_object);
+  if (row == nullptr) return;
+  for (QTreeWidgetItem* up = row->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+  Tree->setCurrentItem(row);
+  Tree->scrollToItem(row);
+}
+
+QString StoreBrowser::ValueOf(const QTreeWidgetItem* row) {
+  if (row == nullptr) return QString();
+  const QVariant text = row->data(kValue, kTextRole);
+  return text.isValid() ? text.toString() : row->text(kValue);
+}
+
+void StoreBrowser::ShowDetail(QTreeWidgetItem* row) {
+  Detail->setPlainText(ValueOf(row));
+  // A marker is no text: the pane shows it only as its placeholder.
+  Detail->setPlaceholderText(row != nullptr && row->data(kValue, kMarkerRole).toBool()
+                                 ? row->text(kValue)
+                                 : QString());
+}
+
+void StoreBrowser::CopySelectedValue() {
+  const QList<QTreeWidgetItem*> selected = Tree->selectedItems();
+  if (selected.isEmpty()) return;
+  QApplication::clipboard()->setText(ValueOf(selected.first()));
+}
+
+bool StoreBrowser::Reload() {
+  const QString stamp = FileStamp(path_);
+  automation::ComPtr<_clsKestrum2> store;
+  StoreSnapshot snapshot;
+  try {
+    store = OpenStoreFile(path_);
+    snapshot = ReadStore(store.get());
+  } catch (const std::exception& error) {
+    FileStatus->setText(Tr("The file changed but cannot be read: %1").arg(QString::fromUtf8(error.what())));
+    return false;
+  }
+  const QList<QTreeWidgetItem*> selected = Tree->selectedItems();
+  const std::vector<int> path = selected.isEmpty() ? std::vector<int>() : PathOf(selected.first());
+  std::vector<std::vector<int>> expanded;
+  std::vector<int> at;
+  // Depth first, with the path carried along: no row is looked up among its siblings.
+  const std::function<void(QTreeWidgetItem*)> gather = [&](QTreeWidgetItem* row) {
+    if (!row->isExpanded()) return;
+    expanded.push_back(at);
+    for (int i = 0; i < row->childCount(); ++i) {
+      at.push_back(i);
+      gather(row->child(i));
+      at.pop_back();
+    }
+  };
+  for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+    at = {i};
+    gather(Tree->topLevelItem(i));
+  }
+  store_ = std::move(store);
+  snapshot_ = std::move(snapshot);
+  loaded_stamp_ = stamp;
+  stopped_at_.reset();
+  ContinueButton->hide();
+  Fill();
+  for (const std::vector<int>& open : expanded)
+    if (QTreeWidgetItem* row = RowAt(Tree, open, /*exact=*/true)) row->setExpanded(true);
+  if (QTreeWidgetItem* row = RowAt(Tree, path); row != nullptr) {
+    Tree->setCurrentItem(row);
+    Tree->scrollToItem(row);
+  } else {
+    SelectCursorRow();
+  }
+  ResizeColumns();
+  FileStatus->setText(Tr("Reloaded: the file changed."));
+  emit Reloaded();
+  return true;
+}
+
+void StoreBrowser::FileMayHaveChanged() {
+  // A rename over the file drops it from the watch: watch the new one.
+  if (QFileInfo::exists(path_) && !watcher_->files().contains(path_)) watcher_->addPath(path_);
+  const QString stamp = FileStamp(path_);
+  if (stamp.isEmpty() || stamp == loaded_stamp_) return;
+  Reload();
 }
 
 QTreeWidgetItem* StoreBrowser::TypeItem(int type) const {
@@ -287,29 +585,41 @@ std::optional<StoreBrowser::Position> StoreBrowser::Search(const VARIANT& item, 
   return Position{at_type, at_object, found};
 }
 
-bool StoreBrowser::FindNext() {
-  const std::optional<automation::UniqueVariant> item = SearchItem(SearchKind->currentIndex(), SearchValue->text());
-  if (!item) {
-    SearchStatus->setText(SearchKind->currentIndex() == kBoolean
-                              ? QStringLiteral("A Boolean is True or False.")
-                              : QStringLiteral("\"%1\" is not a number.").arg(SearchValue->text()));
-    return false;
+std::optional<StoreBrowser::Position> StoreBrowser::FirstIncomparable(const Walk& walk, bool up,
+                                                                      VARTYPE item,
+                                                                      const QString& name) const {
+  // The store's own walk (its start positions apply in every type and
+  // object), over what the window read of it.
+  const int types = static_cast<int>(snapshot_.types.size());
+  const auto first = [up](int start, int count) {
+    return up ? (start >= 1 && start <= count ? start : count) : std::max(start, 1);
+  };
+  const int step = up ? -1 : 1;
+  const auto inside = [up](int at, int count) { return up ? at >= 1 : at <= count; };
+  for (int t = first(walk.type, types); inside(t, types) && t >= 1; t += step) {
+    const TypeRow& type = snapshot_.types[static_cast<size_t>(t - 1)];
+    const int objects = static_cast<int>(type.objects.size());
+    for (int o = first(walk.object, objects); inside(o, objects) && o >= 1; o += step) {
+      const ObjectRow& object = type.objects[static_cast<size_t>(o - 1)];
+      const int count = static_cast<int>(object.properties.size());
+      for (int p = first(walk.property, count); inside(p, count) && p >= 1; p += step) {
+        const PropertyRow& property = object.properties[static_cast<size_t>(p - 1)];
+        if (!name.isEmpty() && property.name != name) continue;
+        if (!Comparable(item, property.vt)) return Position{t, o, p};
+      }
+    }
   }
-  const bool up = SearchDirection->currentIndex() == 1;
-  const automation::UniqueBstr name = BstrOf(SearchName->text());
-  const automation::UniqueBstr direction(up ? u"Up" : u"Down");
+  return std::nullopt;
+}
 
+bool StoreBrowser::FindNext() {
+  const std::optional<Position> from = SelectedProperty();
+  const bool up = SearchDirection->currentIndex() == 1;
   // The store's Search applies its starting positions to every type and
   // object it walks, so continuing after a hit takes up to three walks: the
   // rest of the object, the rest of its type, the types beyond. A walk that
   // hits beyond its part is passed over: the next walk covers that part.
-  enum class Within { kObject, kType, kStore };
-  struct Walk {
-    int type, object, property;
-    Within within;
-  };
   std::vector<Walk> walks;
-  const std::optional<Position> from = SelectedProperty();
   if (!from) {
     walks.push_back(up ? Walk{0, 0, 0, Within::kStore} : Walk{1, 1, 1, Within::kStore});
   } else if (!up) {
@@ -325,44 +635,178 @@ bool StoreBrowser::FindNext() {
     if (from->object > 1) walks.push_back({from->type, from->object - 1, 0, Within::kType});
     if (from->type > 1) walks.push_back({from->type - 1, 0, 0, Within::kStore});
   }
+  return RunWalks(walks, up, from);
+}
 
-  try {
-    for (const Walk& walk : walks) {
-      const std::optional<Position> hit =
-          Search(item->get(), name.get(), direction.get(), walk.type, walk.object, walk.property);
-      if (!hit) continue;
-      const bool inside = walk.within == Within::kStore ||
-                          (hit->type == walk.type &&
-                           (walk.within == Within::kType || hit->object == walk.object));
-      if (!inside) continue;
-      QTreeWidgetItem* row = PropertyItem(hit->type, hit->object, hit->property);
+bool StoreBrowser::ContinuePastStop() {
+  if (!stopped_at_) return false;
+  const Position at = *stopped_at_;
+  const bool up = SearchDirection->currentIndex() == 1;
+  std::vector<Walk> walks;
+  if (!up) {
+    if (at.object < kLargestPosition) walks.push_back({at.type, at.object + 1, 1, Within::kType});
+    if (at.type < kLargestPosition) walks.push_back({at.type + 1, 1, 1, Within::kStore});
+  } else {
+    if (at.object > 1) walks.push_back({at.type, at.object - 1, 0, Within::kType});
+    if (at.type > 1) walks.push_back({at.type - 1, 0, 0, Within::kStore});
+  }
+  return RunWalks(walks, up, at);
+}
+
+bool StoreBrowser::RunWalks(const std::vector<Walk>& walks, bool up,
+                            const std::optional<Position>& from) {
+  const int kind = SearchKind->currentIndex();
+  const std::optional<automation::UniqueVariant> item = SearchItem(kind, SearchValue->text());
+  stopped_at_.reset();
+  ContinueButton->hide();
+  if (!item) {
+    SearchStatus->setText(kind == kBoolean ? Tr("A Boolean is True or False.")
+                                           : Tr("\"%1\" is not a number.").arg(SearchValue->text()));
+    return false;
+  }
+  // A Single shows as its shortest text, which as a Double is another
+  // number: the Single it shows is searched for too, as a Single.
+  std::vector<const VARIANT*> items = {&item->get()};
+  automation::UniqueVariant single;
+  if (kind == kNumber) {
+    if (const std::optional<float> shown = SingleShownAs(item->get().dblVal)) {
+      VARIANT* raw = single.put();
+      raw->vt = VT_R4;
+      raw->fltVal = *shown;
+      items.push_back(&single.get());
+    }
+  }
+  const QString name_text = SearchName->text();
+  const automation::UniqueBstr name = BstrOf(name_text);
+  const automation::UniqueBstr direction(up ? u"Up" : u"Down");
+  const auto in_part = [](const Walk& walk, const Position& at) {
+    return walk.within == Within::kStore ||
+           (at.type == walk.type && (walk.within == Within::kType || at.object == walk.object));
+  };
+
+  for (const Walk& walk : walks) {
+    // The first hit of any item, or the first value the store cannot compare.
+    std::optional<Position> hit, stop;
+    for (size_t i = 0; i < items.size(); ++i) {
+      try {
+        std::optional<Position> found =
+            Search(*items[i], name.get(), direction.get(), walk.type, walk.object, walk.property);
+        // The Single item stands for Singles alone.
+        if (found && i > 0) {
+          const QTreeWidgetItem* row = PropertyItem(found->type, found->object, found->property);
+          if (row == nullptr || row->text(kKind) != KindName(VT_R4)) found.reset();
+        }
+        if (found && in_part(walk, *found) && (!hit || Before(*found, *hit, up))) hit = found;
+      } catch (const AutomationError& error) {
+        if (!IsTypeMismatch(error.status())) {
+          SearchStatus->setText(Tr("The store's Search failed: ") + SearchFailureText(error.status()) +
+                                QLatin1Char('.'));
+          return false;
+        }
+        const std::optional<Position> at =
+            FirstIncomparable(walk, up, items[i]->vt, name_text);
+        if (!at) {
+          SearchStatus->setText(Tr("The store's Search failed: ") +
+                                SearchFailureText(error.status()) + QLatin1Char('.'));
+          return false;
+        }
+        if (in_part(walk, *at) && (!stop || Before(*at, *stop, up))) stop = at;
+      }
+    }
+    if (stop && (!hit || Before(*stop, *hit, up))) {
+      QTreeWidgetItem* row = PropertyItem(stop->type, stop->object, stop->property);
       if (row == nullptr) break;
       Tree->setCurrentItem(row);
       Tree->scrollToItem(row);
-      SearchStatus->setText(QStringLiteral("Found in type %1, object %2, property %3.")
-                                .arg(hit->type)
-                                .arg(hit->object)
-                                .arg(hit->property));
-      return true;
+      stopped_at_ = stop;
+      ContinueButton->show();
+      SearchStatus->setText(
+          Tr("The store's Search failed: it stopped at type %1, object %2, property %3 (%4, "
+             "%5), a value it cannot compare with a %6 (type mismatch). Continue searches on "
+             "from the next object.")
+              .arg(stop->type)
+              .arg(stop->object)
+              .arg(stop->property)
+              .arg(row->text(kName).isEmpty() ? Tr("no name")
+                                              : QLatin1Char('"') + row->text(kName) + QLatin1Char('"'),
+                   row->text(kKind), SearchKind->currentText()));
+      return false;
     }
-  } catch (const AutomationError& error) {
-    SearchStatus->setText(QStringLiteral("The store's Search failed: ") +
-                          SearchFailureText(error.status()) + QLatin1Char('.'));
-    return false;
+    if (!hit) continue;
+    QTreeWidgetItem* row = PropertyItem(hit->type, hit->object, hit->property);
+    if (row == nullptr) break;
+    Tree->setCurrentItem(row);
+    Tree->scrollToItem(row);
+    SearchStatus->setText(Tr("Found in type %1, object %2, property %3.")
+                              .arg(hit->type)
+                              .arg(hit->object)
+                              .arg(hit->property));
+    return true;
   }
   Tree->clearSelection();
   SearchStatus->setText(
-      !from ? QStringLiteral("Not found.")
-            : up ? QStringLiteral("No match above the selection; the next search starts at the end.")
-                 : QStringLiteral("No match below the selection; the next search starts at the "
-                                  "beginning."));
+      !from ? Tr("Not found.")
+            : up ? Tr("No match above the selection; the next search starts at the end.")
+                 : Tr("No match below the selection; the next search starts at the beginning."));
   return false;
+}
+
+bool StoreBrowser::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The window manager frames the window after it is mapped; only then is
+  // its whole size known, and the window kept on the screen.
+  if (place_when_framed_ && isVisible() && windowHandle() != nullptr &&
+      !windowHandle()->frameMargins().isNull() &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+       event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)) {
+    const QPoint wanted = *place_when_framed_;
+    place_when_framed_.reset();
+    const QRect screen = this->screen()->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    const QPoint at(std::clamp(wanted.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())),
+                    std::clamp(wanted.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+    if (frameGeometry().topLeft() != at) move(at);
+  }
+  return handled;
+}
+
+void PlaceCascaded(StoreBrowser* window, QWidget* over) {
+  if (over == nullptr) return;
+  int before = 0;
+  for (const StoreBrowser* other : over->findChildren<StoreBrowser*>(Qt::FindDirectChildrenOnly))
+    if (other != window && other->isVisible()) ++before;
+  QScreen* screen = over->screen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  // Before it is shown the window's frame is not known: the main window's
+  // stands in for it until it is.
+  const QSize margins = over->frameGeometry().size() - over->size();
+  QSize size = window->size();
+  // On a small screen the window leaves room for a few steps of the cascade.
+  if (area.isValid())
+    size = size.boundedTo(area.size() - margins - QSize(4 * kCascadeStep, 4 * kCascadeStep));
+  window->resize(size);
+  const QSize frame = size + margins;
+  QPoint at = over->frameGeometry().topLeft() + QPoint(kCascadeStep, kCascadeStep) * (before + 1);
+  if (area.isValid()) {
+    // Past the bottom right, the cascade starts again at the top left.
+    if (at.x() + frame.width() > area.right() + 1 || at.y() + frame.height() > area.bottom() + 1) {
+      const int fit_x = std::max(1, (area.width() - frame.width()) / kCascadeStep);
+      const int fit_y = std::max(1, (area.height() - frame.height()) / kCascadeStep);
+      const int step = before % std::min(fit_x, fit_y);
+      at = area.topLeft() + QPoint(kCascadeStep, kCascadeStep) * step;
+    }
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+  }
+  window->move(at);
+  window->place_when_framed_ = at;
 }
 
 StoreBrowser* OpenStoreOrReport(const QString& path, QWidget* parent, bool dialog) {
   QString message;
   try {
     auto* browser = new StoreBrowser(OpenStoreFile(path), path, parent);
+    PlaceCascaded(browser, parent);
     browser->show();
     return browser;
   } catch (const StoreOpenError& error) {

@@ -1,6 +1,8 @@
 #include "store_snapshot.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -64,10 +66,81 @@ QString ArrayBounds(const SAFEARRAY* array) {
   return QLatin1Char('(') + bounds.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+// Arrays of variants may hold arrays; past this depth they show their bounds only.
+constexpr int kDeepestArray = 16;
+
 PropertyRow DescribeValue(int position, QString name, const VARIANT& value,
-                          const Positions& positions) {
-  PropertyRow row{position, std::move(name), QString(), KindName(value.vt)};
+                          const Positions& positions, int depth = 0);
+
+// Element `indices` of `array`, whose elements are of `kind`, as a variant.
+automation::UniqueVariant ArrayElement(SAFEARRAY* array, VARTYPE kind, std::vector<LONG>& indices) {
+  automation::UniqueVariant element;
+  VARIANT* raw = element.put();
+  if (kind == VT_VARIANT) {
+    if (FAILED(SafeArrayGetElement(array, indices.data(), raw))) raw->vt = VT_EMPTY;
+    return element;
+  }
+  if (kind == VT_DECIMAL) {  // a decimal fills the whole variant, kind included
+    DECIMAL number{};
+    if (SUCCEEDED(SafeArrayGetElement(array, indices.data(), &number))) {
+      raw->decVal = number;
+      raw->vt = VT_DECIMAL;
+    }
+    return element;
+  }
+  if (SUCCEEDED(SafeArrayGetElement(array, indices.data(), &raw->llVal))) raw->vt = kind;
+  return element;
+}
+
+// Reads every element of `array` into `row`, the last index running fastest.
+void DescribeElements(PropertyRow& row, SAFEARRAY* array, VARTYPE kind, const Positions& positions,
+                      int depth) {
+  // Only elements that fit the variant they are read into.
+  const UINT size = SafeArrayGetElemsize(array);
+  const bool fits = kind == VT_VARIANT   ? size == sizeof(VARIANT)
+                    : kind == VT_DECIMAL ? size == sizeof(DECIMAL)
+                                         : kind >= VT_I2 && kind <= VT_UINT && size >= 1 && size <= sizeof(LONGLONG);
+  const UINT dimensions = SafeArrayGetDim(array);
+  if (!fits || dimensions == 0) return;
+  std::vector<LONG> lower(dimensions), upper(dimensions);
+  for (UINT d = 0; d < dimensions; ++d)
+    if (FAILED(SafeArrayGetLBound(array, d + 1, &lower[d])) ||
+        FAILED(SafeArrayGetUBound(array, d + 1, &upper[d])) || upper[d] < lower[d])
+      return;
+  std::vector<LONG> indices = lower;
+  for (int shown = 0;; ++shown) {
+    if (shown == kShownElements) {
+      // What is left, counted without reading it.
+      long long total = 1;
+      for (UINT d = 0; d < dimensions; ++d) total *= static_cast<long long>(upper[d]) - lower[d] + 1;
+      row.elements_left_out = static_cast<int>(std::min<long long>(total - shown, 1LL << 30));
+      return;
+    }
+    QStringList at;
+    for (LONG index : indices) at << QString::number(index);
+    const automation::UniqueVariant element = ArrayElement(array, kind, indices);
+    row.elements.push_back(DescribeValue(shown + 1,
+                                         QLatin1Char('(') + at.join(QStringLiteral(", ")) +
+                                             QLatin1Char(')'),
+                                         element.get(), positions, depth + 1));
+    UINT d = dimensions;
+    while (d > 0 && indices[d - 1] == upper[d - 1]) {
+      indices[d - 1] = lower[d - 1];
+      --d;
+    }
+    if (d == 0) return;
+    ++indices[d - 1];
+  }
+}
+
+PropertyRow DescribeValue(int position, QString name, const VARIANT& value,
+                          const Positions& positions, int depth) {
+  PropertyRow row;
+  row.position = position;
+  row.name = std::move(name);
+  row.kind = KindName(value.vt);
   const VARTYPE kind = value.vt;
+  row.vt = kind;
   if (kind == VT_DISPATCH || kind == VT_UNKNOWN) {
     IUnknown* object = kind == VT_DISPATCH ? value.pdispVal : value.punkVal;
     if (object == nullptr) {
@@ -80,14 +153,30 @@ PropertyRow DescribeValue(int position, QString name, const VARIANT& value,
     return row;
   }
   if ((kind & VT_ARRAY) != 0) {
-    row.value = ArrayBounds((kind & VT_BYREF) != 0 ? (value.pparray ? *value.pparray : nullptr)
-                                                   : value.parray);
+    SAFEARRAY* array =
+        (kind & VT_BYREF) != 0 ? (value.pparray ? *value.pparray : nullptr) : value.parray;
+    row.value = ArrayBounds(array);
+    if (array != nullptr && depth < kDeepestArray)
+      DescribeElements(row, array, static_cast<VARTYPE>(kind & VT_TYPEMASK), positions, depth);
+    return row;
+  }
+  if (kind == VT_ERROR) {
+    // In hexadecimal, as the window writes every status.
+    row.value = QCoreApplication::translate("StoreBrowser", "Error %1")
+                    .arg(QString::asprintf("0x%08X", static_cast<unsigned>(value.scode)));
+    return row;
+  }
+  if (kind == VT_BSTR && (value.bstrVal == nullptr || SysStringLen(value.bstrVal) == 0)) {
+    row.marker = true;
+    row.value = value.bstrVal == nullptr
+                    ? QCoreApplication::translate("StoreBrowser", "(null string)")
+                    : QStringLiteral("\"\"");
     return row;
   }
   try {
     row.value = ValueText(value);
   } catch (const AutomationError&) {
-    // A kind without a text form (an error value, say): the kind says what it is.
+    // A kind without a text form: the kind says what it is.
   }
   return row;
 }

@@ -13,10 +13,22 @@ namespace kestrum {
 
 struct PropertyRow {
   int position = 0;
-  QString name;
-  QString value;  // as the viewer writes a value
+  QString name;   // for an array's element, its indices: "(1, 0)"
+  QString value;  // as the viewer writes a value; an array its bounds
   QString kind;   // see KindName
+  VARTYPE vt = VT_EMPTY;
+  // The value is a marker, not text the value holds: "(null string)" or the
+  // empty string's quotes. The text itself is then empty.
+  bool marker = false;
+  // An array's elements, in index order with the last index running fastest.
+  std::vector<PropertyRow> elements;
+  int elements_left_out = 0;  // past kShownElements
+  // The text the value holds, whole: what the detail pane shows and Copy copies.
+  QString Text() const { return marker ? QString() : value; }
 };
+
+// An array shows at most this many elements.
+inline constexpr int kShownElements = 10000;
 
 struct ObjectRow {
   int position = 0;             // in its type; 0 for an object in no type

@@ -3,13 +3,18 @@
 // own Search continued hit after hit, and what a file that cannot be loaded
 // shows.
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -24,6 +29,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "frmclsKestrum.h"
 #include "registered_library.h"
@@ -54,6 +60,7 @@ automation::UniqueVariant Currency(int64_t ten_thousandths) {
   return Value(VT_CY, [&](VARIANT& x) { x.cyVal.int64 = ten_thousandths; });
 }
 automation::UniqueVariant Boolean(bool v) { return Value(VT_BOOL, [&](VARIANT& x) { x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; }); }
+automation::UniqueVariant Single(float v) { return Value(VT_R4, [&](VARIANT& x) { x.fltVal = v; }); }
 automation::UniqueVariant Date(double day) { return Value(VT_DATE, [&](VARIANT& x) { x.date = day; }); }
 automation::UniqueVariant Byte(uint8_t v) { return Value(VT_UI1, [&](VARIANT& x) { x.bVal = v; }); }
 automation::UniqueVariant Null() { return Value(VT_NULL, [](VARIANT&) {}); }
@@ -125,11 +132,11 @@ class StoreBuilder {
 // Three types, the middle one empty; every value of a kind Search compares.
 // "blue" stands at (1,1,2), (1,1,4), (1,2,1) and (3,1,5). The cursor is on
 // object 2 of type 1.
-void SaveShop(const QString& path) {
+void SaveShop(const QString& path, const char16_t* first_name = u"Tea") {
   StoreBuilder shop;
   shop.Type()
       .Object(5)
-      .Set(1, u"name", Str(u"Tea"))
+      .Set(1, u"name", Str(first_name))
       .Set(2, u"colour", Str(u"blue"))
       .Set(3, u"stock", Long(120))
       .Set(4, u"shade", Str(u"blue"))
@@ -170,6 +177,44 @@ void SaveLinks(const QString& path) {
   const automation::ComPtr<_clsObject> linked = links.At(2, 1);
   links.Type().Count(2).Set(1, u"draft", Str(u"yes")).Set(2, u"link", Reference(linked.get()));
   links.Save(path);
+}
+
+// An array of `kind` with `bounds` (first dimension first), element i of
+// the flat order (last index fastest) set by `element(i)`.
+automation::UniqueVariant ArrayOf(VARTYPE kind, std::vector<SAFEARRAYBOUND> bounds,
+                                  const std::function<automation::UniqueVariant(int)>& element) {
+  SAFEARRAY* array = SafeArrayCreate(kind, static_cast<UINT>(bounds.size()), bounds.data());
+  if (array == nullptr) qFatal("no array");
+  std::vector<LONG> at(bounds.size());
+  for (size_t d = 0; d < bounds.size(); ++d) at[d] = bounds[d].lLbound;
+  for (int i = 0;; ++i) {
+    automation::UniqueVariant value = element(i);
+    VARIANT* raw = const_cast<VARIANT*>(&value.get());
+    void* cell = kind == VT_VARIANT ? static_cast<void*>(raw)
+                 : kind == VT_BSTR  ? static_cast<void*>(raw->bstrVal)
+                                    : static_cast<void*>(&raw->llVal);
+    if (FAILED(SafeArrayPutElement(array, at.data(), cell))) qFatal("cannot put an element");
+    size_t d = bounds.size();
+    while (d > 0 && at[d - 1] == bounds[d - 1].lLbound + LONG(bounds[d - 1].cElements) - 1) {
+      at[d - 1] = bounds[d - 1].lLbound;
+      --d;
+    }
+    if (d == 0) break;
+    ++at[d - 1];
+  }
+  return Value(VT_ARRAY | kind, [&](VARIANT& x) { x.parray = array; });
+}
+
+// A row's elements, depth first: "(0)=10", a nested one "(1)/(5)=7".
+QStringList ElementTexts(const QTreeWidgetItem* row, const QString& prefix = QString()) {
+  QStringList texts;
+  for (int i = 0; i < row->childCount(); ++i) {
+    const QTreeWidgetItem* child = row->child(i);
+    const QString name = prefix + child->text(StoreBrowser::kName);
+    texts << name + QLatin1Char('=') + child->text(StoreBrowser::kValue);
+    texts << ElementTexts(child, name + QLatin1Char('/'));
+  }
+  return texts;
 }
 
 QStringList RowTexts(const QTreeWidgetItem* row) {
@@ -279,6 +324,20 @@ class StoreBrowserTest : public QObject {
   void UnloadableFileShowsTheLoadersError();
   void CommandLineWithAnUnloadableFileEndsOffscreen();
   void CtrlOOpensTheChosenStore();
+  void ValuesAreReadableWhole_data();
+  void ValuesAreReadableWhole();
+  void ColumnsFitTheRowsOnceExpanded();
+  void ValueTakesTheExtraWidth();
+  void CursorRowIsSelectedAndInView_data();
+  void CursorRowIsSelectedAndInView();
+  void SearchStopsAtAValueItCannotCompare_data();
+  void SearchStopsAtAValueItCannotCompare();
+  void NumberFindsTheSingleItShows_data();
+  void NumberFindsTheSingleItShows();
+  void FollowsTheFileSavedAgain_data();
+  void FollowsTheFileSavedAgain();
+  void StoreWindowsCascadeOnTheScreen_data();
+  void StoreWindowsCascadeOnTheScreen();
 
  private:
   QString Fixture(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
@@ -452,6 +511,342 @@ void StoreBrowserTest::ReadingLeavesTheCursorAndErrorCode() {
   // The recorder of init() saw no box: cleanup() checks it.
 }
 
+void StoreBrowserTest::ValuesAreReadableWhole_data() {
+  QTest::addColumn<int>("property");
+  QTest::addColumn<QString>("cell");
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("whole");  // the detail pane and the clipboard
+  QTest::addColumn<QStringList>("elements");
+  QTest::addColumn<bool>("marker");   // greyed: no text of the value's own
+  QTest::addColumn<bool>("tooltip");  // a cut value has one
+  const QString lines = QStringLiteral("first\nsecond\nthird");
+  const QString long_text(100000, QLatin1Char('x'));
+  QTest::newRow("one dimension") << 1 << "(0 To 2)" << "Array of Long" << "(0 To 2)"
+                                 << QStringList{"(0)=10", "(1)=20", "(2)=30"} << false << false;
+  QTest::newRow("two dimensions")
+      << 2 << "(1 To 2, 0 To 2)" << "Array of Integer" << "(1 To 2, 0 To 2)"
+      << QStringList{"(1, 0)=0", "(1, 1)=1", "(1, 2)=2", "(2, 0)=3", "(2, 1)=4", "(2, 2)=5"} << false
+      << false;
+  QTest::newRow("nested") << 3 << "(0 To 1)" << "Array of Variant" << "(0 To 1)"
+                          << QStringList{"(0)=a", "(1)=(5 To 6)", "(1)/(5)=7", "(1)/(6)=8"} << false
+                          << false;
+  QTest::newRow("error code") << 4 << "Error 0x800A000D" << "Error" << "Error 0x800A000D"
+                              << QStringList{} << false << false;
+  QTest::newRow("null string") << 5 << "(null string)" << "String" << "" << QStringList{} << true
+                               << false;
+  QTest::newRow("empty string") << 6 << "\"\"" << "String" << "" << QStringList{} << true << false;
+  QTest::newRow("long") << 7 << QString(200, QLatin1Char('x')) + " …" << "String" << long_text
+                        << QStringList{} << false << true;
+  QTest::newRow("lines") << 8 << "first …" << "String" << lines << QStringList{} << false << true;
+  QTest::newRow("quotes are text") << 9 << "\"\"" << "String" << "\"\"" << QStringList{} << false
+                                   << false;
+}
+
+void StoreBrowserTest::ValuesAreReadableWhole() {
+  QFETCH(int, property);
+  QFETCH(QString, cell);
+  QFETCH(QString, kind);
+  QFETCH(QString, whole);
+  QFETCH(QStringList, elements);
+  QFETCH(bool, marker);
+  QFETCH(bool, tooltip);
+  // Arrays stay in memory: a file holds none.
+  StoreBuilder store;
+  store.Type().Object(9);
+  store.Set(1, u"sizes", ArrayOf(VT_I4, {{3, 0}}, [](int i) { return Long(10 * (i + 1)); }));
+  store.Set(2, u"grid", ArrayOf(VT_I2, {{2, 1}, {3, 0}}, [](int i) { return Integer(int16_t(i)); }));
+  store.Set(3, u"nested", ArrayOf(VT_VARIANT, {{2, 0}}, [](int i) {
+              return i == 0 ? Str(u"a")
+                            : ArrayOf(VT_I4, {{2, 5}}, [](int j) { return Long(7 + j); });
+            }));
+  store.Set(4, u"failure", ErrorValue(static_cast<SCODE>(0x800A000D)));
+  store.Set(5, u"none", Value(VT_BSTR, [](VARIANT& x) { x.bstrVal = nullptr; }));
+  store.Set(6, u"blank", Str(u""));
+  const QString long_text(100000, QLatin1Char('x'));
+  store.Set(7, u"long", automation::UniqueVariant::String(View(long_text)));
+  store.Set(8, u"lines", Str(u"first\nsecond\nthird"));
+  store.Set(9, u"quotes", Str(u"\"\""));
+  store.get()->AddRef();
+  StoreBrowser browser(automation::ComPtr<_clsKestrum2>(store.get()), Fixture("shop.tvs"));
+  browser.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&browser));
+
+  QTreeWidgetItem* row = browser.PropertyItem(1, 1, property);
+  QVERIFY(row != nullptr);
+  QCOMPARE(row->text(StoreBrowser::kValue), cell);
+  QCOMPARE(row->text(StoreBrowser::kKind), kind);
+  QCOMPARE(ElementTexts(row), elements);
+  QCOMPARE(row->font(StoreBrowser::kValue).italic(), marker);
+  QCOMPARE(!row->toolTip(StoreBrowser::kValue).isEmpty(), tooltip);
+  browser.Tree->setCurrentItem(row);
+  QCOMPARE(browser.Detail->toPlainText(), whole);
+  QCOMPARE(browser.Detail->placeholderText(), marker ? cell : QString());
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  browser.Tree->setFocus();
+  QTest::keyClick(browser.Tree, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(), whole);
+}
+
+namespace {
+
+// One type of `objects` objects of four properties each: past the rows the
+// window expands at first. The cursor is on `cursor`.
+automation::ComPtr<_clsKestrum2> ManyObjects(int objects, int cursor) {
+  StoreBuilder store;
+  store.Type();
+  for (int o = 1; o <= objects; ++o)
+    store.Object(4).Set(1, u"name", Str(u"n")).Set(2, u"size", Long(o)).Set(3, u"a", Long(1)).Set(
+        4, u"b", Long(2));
+  store.Choose(1, static_cast<int16_t>(cursor));
+  store.get()->AddRef();
+  return automation::ComPtr<_clsKestrum2>(store.get());
+}
+
+}  // namespace
+
+void StoreBrowserTest::ColumnsFitTheRowsOnceExpanded() {
+  StoreBrowser browser(ManyObjects(1100, 1), Fixture("shop.tvs"));
+  browser.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&browser));
+  QVERIFY(!browser.TypeItem(1)->child(5)->isExpanded());  // too many rows to expand them all
+  browser.TypeItem(1)->setExpanded(true);
+  browser.ObjectItem(1, 1100)->setExpanded(true);
+  const auto fits = [&](const QTreeWidgetItem* row, int column, int depth) {
+    const QFontMetrics metrics(row->font(column));
+    const int needed = metrics.horizontalAdvance(row->text(column)) +
+                       (column == StoreBrowser::kPosition ? depth * browser.Tree->indentation() : 0);
+    return browser.Tree->columnWidth(column) >= needed;
+  };
+  QTRY_VERIFY2(fits(browser.ObjectItem(1, 1100), StoreBrowser::kPosition, 2),
+               qPrintable(QString::number(browser.Tree->columnWidth(StoreBrowser::kPosition))));
+  QVERIFY(fits(browser.PropertyItem(1, 1100, 2), StoreBrowser::kPosition, 3));
+  QVERIFY(fits(browser.PropertyItem(1, 1100, 2), StoreBrowser::kName, 0));
+}
+
+void StoreBrowserTest::ValueTakesTheExtraWidth() {
+  const auto browser = Open(Fixture("shop.tvs"));
+  browser->show();
+  QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+  QTreeWidget* tree = browser->Tree;
+  const int value = tree->columnWidth(StoreBrowser::kValue);
+  const int kind = tree->columnWidth(StoreBrowser::kKind);
+  const int viewport = tree->viewport()->width();
+  browser->resize(browser->width() + 300, browser->height());
+  QTRY_VERIFY(tree->viewport()->width() > viewport);
+  const int grown = tree->viewport()->width() - viewport;
+  QTRY_COMPARE(tree->columnWidth(StoreBrowser::kValue), value + grown);
+  QCOMPARE(tree->columnWidth(StoreBrowser::kKind), kind);
+  // The columns fill the view, no more.
+  int sum = 0;
+  for (int c = 0; c < tree->columnCount(); ++c) sum += tree->columnWidth(c);
+  QCOMPARE(sum, tree->viewport()->width());
+}
+
+void StoreBrowserTest::CursorRowIsSelectedAndInView_data() {
+  QTest::addColumn<int>("objects");  // 0: the shop, whose cursor is on 1,2
+  QTest::addColumn<int>("cursor");
+  QTest::newRow("small store") << 0 << 2;
+  QTest::newRow("big store, far down") << 1100 << 1050;
+}
+
+void StoreBrowserTest::CursorRowIsSelectedAndInView() {
+  QFETCH(int, objects);
+  QFETCH(int, cursor);
+  std::unique_ptr<StoreBrowser> browser =
+      objects == 0 ? Open(Fixture("shop.tvs"))
+                   : std::make_unique<StoreBrowser>(ManyObjects(objects, cursor), Fixture("shop.tvs"));
+  browser->show();
+  QVERIFY(QTest::qWaitForWindowExposed(browser.get()));
+  QTreeWidgetItem* row = browser->ObjectItem(1, cursor);
+  QCOMPARE(browser->Tree->currentItem(), row);
+  QCOMPARE(browser->Tree->selectedItems(), QList<QTreeWidgetItem*>{row});
+  QTRY_VERIFY(browser->Tree->viewport()->rect().contains(browser->Tree->visualItemRect(row)));
+}
+
+void StoreBrowserTest::SearchStopsAtAValueItCannotCompare_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("direction");
+  QTest::addColumn<QStringList>("steps");  // after a stop the search continues past it
+  QTest::newRow("string") << 0 << "target" << "" << "Down"
+                          << QStringList{"stop 1,1,2", "stop 1,2,1", "hit 1,3,1", "miss"};
+  QTest::newRow("number") << 1 << "5" << "" << "Down"
+                          << QStringList{"stop 1,1,2", "stop 1,2,1", "hit 1,3,2", "miss"};
+  QTest::newRow("up") << 0 << "a" << "" << "Up" << QStringList{"stop 1,2,1", "stop 1,1,2", "miss"};
+  QTest::newRow("other names are not compared") << 0 << "target" << "name" << "Down"
+                                                << QStringList{"hit 1,3,1", "miss"};
+  QTest::newRow("the name compared") << 0 << "x" << "code" << "Down"
+                                     << QStringList{"stop 1,1,2", "miss"};
+}
+
+void StoreBrowserTest::SearchStopsAtAValueItCannotCompare() {
+  QFETCH(int, kind);
+  QFETCH(QString, value);
+  QFETCH(QString, name);
+  QFETCH(QString, direction);
+  QFETCH(QStringList, steps);
+  const QString path = Fixture("mismatch.tvs");
+  {
+    StoreBuilder store;
+    store.Type().Object(2).Set(1, u"name", Str(u"a")).Set(2, u"code", ErrorValue(static_cast<SCODE>(0x800A000D)));
+    const automation::ComPtr<_clsObject> first = store.At(1, 1);
+    store.Object(2).Set(1, u"link", Reference(first.get())).Set(2, u"name", Str(u"b"));
+    store.Object(2).Set(1, u"name", Str(u"target")).Set(2, u"count", Long(5));
+    store.Save(path);
+  }
+  const auto browser = Open(path);
+  browser->Tree->clearSelection();
+  browser->SearchKind->setCurrentIndex(kind);
+  browser->SearchValue->setText(value);
+  browser->SearchName->setText(name);
+  browser->SearchDirection->setCurrentText(direction);
+  bool stopped = false;
+  for (const QString& step : steps) {
+    const bool found = stopped ? browser->ContinuePastStop() : browser->FindNext();
+    const QString status = browser->SearchStatus->text();
+    const QStringList at = step.mid(5).split(QLatin1Char(','));
+    stopped = step.startsWith(QStringLiteral("stop"));
+    if (step == QStringLiteral("miss")) {
+      QVERIFY2(!found && (status.startsWith(QStringLiteral("No match")) ||
+                          status == QStringLiteral("Not found.")),
+               qPrintable(status));
+    } else if (stopped) {
+      QVERIFY2(!found, qPrintable(status));
+      QCOMPARE(Located(*browser), step.mid(5));
+      QVERIFY2(status.contains(QStringLiteral("type %1, object %2, property %3").arg(at[0], at[1], at[2])),
+               qPrintable(status));
+      QVERIFY2(status.contains(QStringLiteral("type mismatch")), qPrintable(status));
+      QVERIFY(browser->ContinueButton->isVisibleTo(browser.get()));
+    } else {
+      QVERIFY2(found, qPrintable(step + QStringLiteral(": ") + status));
+      QCOMPARE(Located(*browser), step.mid(4));
+      QVERIFY(!browser->ContinueButton->isVisibleTo(browser.get()));
+    }
+  }
+}
+
+void StoreBrowserTest::NumberFindsTheSingleItShows_data() {
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QStringList>("hits");
+  QTest::newRow("as shown") << "3.14" << QStringList{"1,1,1", "1,1,2"};
+  QTest::newRow("exact in a Single") << "2.5" << QStringList{"1,1,3"};
+  QTest::newRow("the Single's own value") << "3.140000104904175" << QStringList{"1,1,1", "1,1,4"};
+  QTest::newRow("near is not equal") << "3.1400001" << QStringList{};
+}
+
+void StoreBrowserTest::NumberFindsTheSingleItShows() {
+  QFETCH(QString, value);
+  QFETCH(QStringList, hits);
+  const QString path = Fixture("single.tvs");
+  {
+    StoreBuilder store;
+    store.Type().Object(4).Set(1, u"s", Single(3.14f)).Set(2, u"d", Double(3.14)).Set(3, u"e", Single(2.5f));
+    store.Set(4, u"f", Double(static_cast<double>(3.14f)));
+    store.Save(path);
+  }
+  const auto browser = Open(path);
+  QCOMPARE(browser->PropertyItem(1, 1, 1)->text(StoreBrowser::kValue), QStringLiteral("3.14"));
+  browser->Tree->clearSelection();
+  browser->SearchKind->setCurrentIndex(1);
+  browser->SearchValue->setText(value);
+  for (const QString& hit : hits) {
+    QVERIFY2(browser->FindNext(), qPrintable(hit + QStringLiteral(": ") + browser->SearchStatus->text()));
+    QCOMPARE(Located(*browser), hit);
+  }
+  QVERIFY2(!browser->FindNext(), qPrintable(Located(*browser)));
+}
+
+void StoreBrowserTest::FollowsTheFileSavedAgain_data() {
+  QTest::addColumn<bool>("rename");
+  QTest::newRow("renamed over it") << true;
+  QTest::newRow("written in place") << false;
+}
+
+void StoreBrowserTest::FollowsTheFileSavedAgain() {
+  QFETCH(bool, rename);
+  const QString path = Fixture(rename ? "follow-rename.tvs" : "follow-in-place.tvs");
+  SaveShop(path);
+  const auto browser = Open(path);
+  QSignalSpy reloaded(browser.get(), &StoreBrowser::Reloaded);
+  browser->Tree->setCurrentItem(browser->PropertyItem(1, 2, 3));
+
+  const QString side = path + QStringLiteral(".new");
+  SaveShop(side, u"Coffee");
+  if (rename) {
+    QCOMPARE(std::rename(qPrintable(side), qPrintable(path)), 0);
+  } else {
+    QFile fresh(side);
+    QVERIFY(fresh.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fresh.readAll();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 10000);
+  QCOMPARE(browser->PropertyItem(1, 1, 1)->text(StoreBrowser::kValue), QStringLiteral("Coffee"));
+  QCOMPARE(Located(*browser), QStringLiteral("1,2,3"));
+  QCOMPARE(browser->FileStatus->text(), QStringLiteral("Reloaded: the file changed."));
+  // The searches run on the new store.
+  browser->Tree->clearSelection();
+  browser->SearchValue->setText(QStringLiteral("Coffee"));
+  QVERIFY2(browser->FindNext(), qPrintable(browser->SearchStatus->text()));
+  QCOMPARE(Located(*browser), QStringLiteral("1,1,1"));
+
+  // It goes on following the file after a rename.
+  SaveShop(side, u"Milk");
+  QCOMPARE(std::rename(qPrintable(side), qPrintable(path)), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 2, 10000);
+  QCOMPARE(browser->PropertyItem(1, 1, 1)->text(StoreBrowser::kValue), QStringLiteral("Milk"));
+}
+
+void StoreBrowserTest::StoreWindowsCascadeOnTheScreen_data() {
+  QTest::addColumn<bool>("in_corner");  // the main window at the bottom right of the screen
+  QTest::newRow("main window centred") << false;
+  QTest::newRow("main window in the corner") << true;
+}
+
+void StoreBrowserTest::StoreWindowsCascadeOnTheScreen() {
+  QFETCH(bool, in_corner);
+  kestrum::frmclsKestrum window;
+  window.Load();
+  window.ShowCentred();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(!window.CentringPending());
+  const QRect screen = window.screen()->availableGeometry();
+  if (in_corner) {
+    const QPoint corner = screen.bottomRight() - QPoint(window.frameGeometry().width() / 2,
+                                                        window.frameGeometry().height() / 2);
+    window.move(corner);
+    QTRY_COMPARE(window.pos(), corner);
+  }
+  const QPoint main = window.frameGeometry().topLeft();
+  StoreBrowser* first = kestrum::OpenStoreOrReport(Fixture("shop.tvs"), &window, false);
+  QVERIFY(first != nullptr);
+  QVERIFY(QTest::qWaitForWindowExposed(first));
+  StoreBrowser* second = kestrum::OpenStoreOrReport(Fixture("links.tvs"), &window, false);
+  QVERIFY(second != nullptr);
+  QVERIFY(QTest::qWaitForWindowExposed(second));
+  for (StoreBrowser* browser : {first, second})
+    QTRY_VERIFY2(screen.contains(browser->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5,%6 %7x%8")
+                                .arg(browser->frameGeometry().x()).arg(browser->frameGeometry().y())
+                                .arg(browser->frameGeometry().width()).arg(browser->frameGeometry().height())
+                                .arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height())));
+  // Where the cascade fits on the screen, it steps from the main window.
+  if (!in_corner && screen.contains(QRect(main + QPoint(64, 64), second->frameGeometry().size()))) {
+    QTRY_COMPARE(first->frameGeometry().topLeft(), main + QPoint(32, 32));
+    QTRY_COMPARE(second->frameGeometry().topLeft(), main + QPoint(64, 64));
+  } else {
+    QVERIFY2(in_corner || window.screen()->size().width() < 1000,
+             "the test's screen leaves no room for the cascade: it would prove nothing");
+  }
+  // Each window stands apart from the one before.
+  QVERIFY(first->frameGeometry().topLeft() != second->frameGeometry().topLeft());
+  first->close();
+  second->close();
+}
+
 void StoreBrowserTest::SearchFindsHitAfterHit_data() {
   QTest::addColumn<int>("kind");  // the search box's kinds: String, Number, Boolean
   QTest::addColumn<QString>("value");
@@ -533,8 +928,10 @@ void StoreBrowserTest::SearchThatCannotCompareSaysWhy() {
            qPrintable(browser->SearchStatus->text()));
   QVERIFY2(browser->SearchStatus->text().contains(QStringLiteral("type mismatch")),
            qPrintable(browser->SearchStatus->text()));
-  // The selection stays where it was.
-  QCOMPARE(Located(*browser), QStringLiteral("1,2,1"));
+  // The value it stopped at is selected and named.
+  QCOMPARE(Located(*browser), QStringLiteral("1,2,2"));
+  QVERIFY2(browser->SearchStatus->text().contains(QStringLiteral("type 1, object 2, property 2")),
+           qPrintable(browser->SearchStatus->text()));
 }
 
 void StoreBrowserTest::SearchValueNotOfItsKind_data() {
