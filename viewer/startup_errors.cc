@@ -25,9 +25,12 @@
 
 namespace kestrum {
 
-namespace {
+// The context of the failure's texts in the catalogues.
+class StartupErrors {
+  Q_DECLARE_TR_FUNCTIONS(StartupErrors)
+};
 
-QString Tr(const char* text) { return QCoreApplication::translate("kestrum::StartupErrors", text); }
+namespace {
 
 // A path as a shell word.
 QString ShellWord(const QString& path) {
@@ -118,7 +121,7 @@ StartupErrorDialog::StartupErrorDialog(const std::string& message, QWidget* pare
     label->setObjectName(QStringLiteral("Command"));
     label->setFont(fixed);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* copy = new QPushButton(Tr("Copy"), this);
+    auto* copy = new QPushButton(StartupErrors::tr("Copy"), this);
     copy->setObjectName(QStringLiteral("CopyCommand"));
     copy->setAutoDefault(false);
     connect(copy, &QPushButton::clicked, this,
@@ -189,31 +192,35 @@ std::string CreationFailureMessage(HRESULT status, const StartupHints& hints) {
   const QString clsid = QString::fromStdString(automation::GuidText(tavelind::CLSID_clsKestrum));
   QString message = QStringLiteral("kestrum: ");
   if (status == REGDB_E_CLASSNOTREG)
-    message += Tr("cannot create the Tavelind store (class clsKestrum, %1): the class is not "
-                  "registered for this user.").arg(clsid);
+    message += StartupErrors::tr(
+        "cannot create the Tavelind store (class clsKestrum, %1): the class is not registered "
+        "for this user.").arg(clsid);
   else
-    message += Tr("cannot create the Tavelind store (class clsKestrum, %1): the registered "
-                  "library could not be loaded or could not create the store (error %2).")
-                   .arg(clsid, code);
+    message += StartupErrors::tr(
+        "cannot create the Tavelind store (class clsKestrum, %1): the registered library could "
+        "not be loaded or could not create the store (error %2).").arg(clsid, code);
   message += QLatin1Char('\n');
   if (!hints.registered_library.isEmpty()) {
     message += QFileInfo(hints.registered_library).isFile()
-                   ? Tr("The registry names the library %1 for the class.")
+                   ? StartupErrors::tr("The registry names the library %1 for the class.")
                          .arg(hints.registered_library)
-                   : Tr("The registry names the library %1 for the class; that file is missing.")
+                   : StartupErrors::tr(
+                         "The registry names the library %1 for the class; that file is missing.")
                          .arg(hints.registered_library);
     message += QLatin1Char('\n');
   }
-  message += Tr("The registration lives under $XDG_DATA_HOME (by default ~/.local/share). "
-                "Register the library with");
+  message += StartupErrors::tr(
+      "The registration lives under $XDG_DATA_HOME (by default ~/.local/share). Register the "
+      "library with");
   message += QStringLiteral("\n    ") +
              (hints.registration_command.isEmpty()
                   ? QStringLiteral("regsvr /path/to/libtavelind.so")
                   : hints.registration_command) +
              QLatin1Char('\n');
   if (hints.build_tree)
-    message += Tr("or, in the source tree, build, register and start the viewer in one step "
-                  "with") +
+    message += StartupErrors::tr(
+                   "or, in the source tree, build, register and start the viewer in one step "
+                   "with") +
                QStringLiteral("\n    scripts/run-viewer\n");
   return message.toStdString();
 }
@@ -229,8 +236,8 @@ bool LoadOrReport(frmclsKestrum& window, const char* program, bool dialog) {
         error.status(), {RegistrationCommand(folder), RunsFromBuildTree(folder),
                          RegisteredLibrary(tavelind::CLSID_clsKestrum)});
   } catch (const std::exception& error) {
-    message = std::string(program) + ": " + Tr("run-time error at start: ").toStdString() +
-              error.what() + "\n";
+    message = std::string(program) + ": " +
+              StartupErrors::tr("run-time error at start: ").toStdString() + error.what() + "\n";
   }
   std::fputs(message.c_str(), stderr);
   if (dialog) {
