@@ -116,8 +116,7 @@ void frmclsKestrum::AddShortcuts() {
 
 void frmclsKestrum::OpenStore() {
   const QString path = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Open a store"), QString(),
-      QStringLiteral("Stores (*.tvs);;All files (*)"));
+      this, tr("Open a store"), QString(), tr("Stores (*.tvs);;All files (*)"));
   if (!path.isEmpty()) OpenStoreOrReport(path, this, PlatformShowsDialogs());
 }
 

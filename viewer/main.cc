@@ -21,16 +21,18 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("kestrum"));
   QApplication::setApplicationVersion(QStringLiteral(KESTRUM_VERSION));
   QApplication::setWindowIcon(kestrum::KestrumIcon());
-  kestrum::InstallQtTranslations(application, QLocale::system());
+  kestrum::InstallTranslations(application, QLocale::system());
 
   QCommandLineParser command_line;
   command_line.setApplicationDescription(
-      QStringLiteral("Shows Tavelind's reference documentation, and saved stores."));
+      QCoreApplication::translate("kestrum",
+                                  "Shows Tavelind's reference documentation, and saved stores."));
   command_line.addHelpOption();
   command_line.addVersionOption();
-  command_line.addPositionalArgument(QStringLiteral("FILE"),
-                                     QStringLiteral("A saved store to show, read-only."),
-                                     QStringLiteral("[FILE...]"));
+  command_line.addPositionalArgument(
+      QStringLiteral("FILE"),
+      QCoreApplication::translate("kestrum", "A saved store to show, read-only."),
+      QStringLiteral("[FILE...]"));
   command_line.process(application);
 
   kestrum::QtMessageBoxPresenter presenter;
@@ -39,7 +41,9 @@ int main(int argc, char** argv) {
   if (!kestrum::LoadOrReport(window, "kestrum", dialogs)) return EXIT_FAILURE;
   QObject::connect(&window, &kestrum::frmclsKestrum::RunTimeError, &application,
                    [](const QString& message) {
-                     std::fprintf(stderr, "kestrum: run-time error: %s\n",
+                     std::fprintf(stderr, "kestrum: %s%s\n",
+                                  qUtf8Printable(QCoreApplication::translate(
+                                      "kestrum", "run-time error: ")),
                                   message.toUtf8().constData());
                      QApplication::exit(EXIT_FAILURE);
                    });

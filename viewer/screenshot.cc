@@ -21,6 +21,7 @@
 #include "sstab.h"
 #include "startup_errors.h"
 #include "store_browser.h"
+#include "translations.h"
 
 namespace {
 
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
   // The style is pinned, so that the picture does not depend on a desktop's
   // theme; the fonts are the viewer's own choice, as every user gets them.
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // The viewer's own texts and Qt's follow the locale, as in the viewer.
+  kestrum::InstallTranslations(application, QLocale::system());
   kestrum::QtMessageBoxPresenter presenter;
   if (store) return StoreScreenshot(argv[1], argc == 4 ? argv[3] : nullptr);
 

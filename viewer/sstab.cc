@@ -70,7 +70,9 @@ void SSTab::StepTab(int by) {
   SetTab(((tab_ + by) % n + n) % n);
 }
 
-QRect SSTab::CaptionRect(int tab) const {
+QRect SSTab::CaptionRect(int tab) const { return CaptionRoom(tab, tab == tab_); }
+
+QRect SSTab::CaptionRoom(int tab, bool selected) const {
   if (tab < 0 || tab >= Tabs()) return QRect();
   QStyleOptionTab option;
   InitTabOption(&option, tab);
@@ -80,7 +82,7 @@ QRect SSTab::CaptionRect(int tab) const {
   const int pad_x = qMax(2, TwipsToPixelsX(30, *this));
   const int pad_y = qMax(1, TwipsToPixelsY(15, *this));
   QRect room = option.rect.adjusted(pad_x, pad_y, -pad_x, -pad_y);
-  if (tab != tab_)
+  if (!selected)
     room.setTop(room.top() + style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, &option, this));
   if (parentWidget() != nullptr) {
     const QRect seen = rect() & QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
@@ -90,16 +92,33 @@ QRect SSTab::CaptionRect(int tab) const {
 }
 
 FittedCaption SSTab::CaptionLayout(int tab) const {
+  if (tab < 0 || tab >= Tabs()) return FitCaption(font(), QSize(), QString());
+  // One font for a whole row, the largest in which every caption of the row
+  // fits its tab when not selected, so that neighbours never differ in size
+  // and a click does not change it.
+  const int first = tab / tabs_per_row_ * tabs_per_row_;
+  QFont row_font = font();
+  bool first_fit = true;
+  for (int t = first; t < qMin(first + tabs_per_row_, Tabs()); ++t) {
+    const QFont fitted = Fit(font(), CaptionRoom(t, false).size(), TabCaption(t)).font;
+    const bool smaller = font().pixelSize() > 0 ? fitted.pixelSize() < row_font.pixelSize()
+                                                : fitted.pointSizeF() < row_font.pointSizeF();
+    if (first_fit || smaller) row_font = fitted;
+    first_fit = false;
+  }
+  return Fit(row_font, CaptionRect(tab).size(), TabCaption(tab));
+}
+
+FittedCaption SSTab::Fit(const QFont& base, const QSize& room, const QString& caption) const {
   // Every paint asks again (the hover repaints), so fits are kept by what
   // decides them.
-  const QSize room = CaptionRect(tab).size();
   const QString key = QStringLiteral("%1\n%2\n%3x%4")
-                          .arg(TabCaption(tab), font().key())
+                          .arg(caption, base.key())
                           .arg(room.width())
                           .arg(room.height());
   if (const auto found = fitted_.constFind(key); found != fitted_.constEnd()) return *found;
-  if (fitted_.size() > 4 * Tabs()) fitted_.clear();
-  return *fitted_.insert(key, FitCaption(font(), room, TabCaption(tab)));
+  if (fitted_.size() > 8 * Tabs()) fitted_.clear();
+  return *fitted_.insert(key, FitCaption(base, room, caption));
 }
 
 void SSTab::InitTabOption(QStyleOptionTab* option, int tab) const {

@@ -58,6 +58,10 @@ class SSTab : public QWidget {
 
  private:
   void InitTabOption(QStyleOptionTab* option, int tab) const;
+  // The caption's room as it is when the tab is (not) selected.
+  QRect CaptionRoom(int tab, bool selected) const;
+  // FitCaption, kept by what decides it.
+  FittedCaption Fit(const QFont& base, const QSize& room, const QString& caption) const;
 
   QStringList captions_;
   int tabs_per_row_;

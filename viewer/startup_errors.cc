@@ -1,10 +1,21 @@
 #include "startup_errors.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QGuiApplication>
-#include <QMessageBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "automation/text.h"
@@ -13,6 +24,11 @@
 #include "tavelind/interfaces.h"
 
 namespace kestrum {
+
+// The context of the failure's texts in the catalogues.
+class StartupErrors {
+  Q_DECLARE_TR_FUNCTIONS(StartupErrors)
+};
 
 namespace {
 
@@ -34,27 +50,102 @@ QString ExistingFile(const QString& path) {
   return file.isFile() ? file.canonicalFilePath() : QString();
 }
 
-// The message as rich text: its indented lines, the commands, stay whole
-// lines that can be copied as they are.
-QString DialogText(const std::string& message) {
-  QString html;
-  for (const QString& line : QString::fromStdString(message).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-    html += line.startsWith(QStringLiteral("    "))
-                ? QStringLiteral("<pre>%1</pre>").arg(line.trimmed().toHtmlEscaped())
-                : QStringLiteral("<p>%1</p>").arg(line.toHtmlEscaped());
-  return html;
+// The registry files in the order the runtime reads them: the user's, then
+// each machine-wide one.
+QStringList RegistryFiles() {
+  QStringList files;
+  QString home = qEnvironmentVariable("XDG_DATA_HOME");
+  if (!QDir::isAbsolutePath(home)) home = QDir::homePath() + QStringLiteral("/.local/share");
+  files << home + QStringLiteral("/automation/registry.ini");
+  QStringList machine =
+      qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  if (machine.isEmpty())
+    machine = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+  for (const QString& dir : machine)
+    if (QDir::isAbsolutePath(dir)) files << dir + QStringLiteral("/automation/registry.ini");
+  return files;
 }
 
-void ShowDialog(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, frmclsKestrum::kCaption, DialogText(message),
-                  QMessageBox::Ok);
-  box.setTextFormat(Qt::RichText);
-  box.setObjectName(QStringLiteral("StartupErrorBox"));
-  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  box.exec();
+// The InprocServer of the class's section in one registry file; null when
+// the file holds no section for the class.
+QString ServerInFile(const QString& path, const QString& class_header) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  bool in_class = false;
+  bool found = false;
+  while (!file.atEnd()) {
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (line.startsWith(QLatin1Char('['))) {
+      in_class = line.compare(class_header, Qt::CaseInsensitive) == 0;
+      found = found || in_class;
+      continue;
+    }
+    if (!in_class) continue;
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals > 0 && line.left(equals).trimmed() == QLatin1String("InprocServer"))
+      return line.mid(equals + 1).trimmed();
+  }
+  // A section without a server still ends the search, as for the runtime.
+  return found ? QStringLiteral("") : QString();
 }
 
 }  // namespace
+
+StartupErrorDialog::StartupErrorDialog(const std::string& message, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("StartupErrorBox"));
+  setWindowTitle(frmclsKestrum::kCaption);
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("Icon"));
+  const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this)
+                      .pixmap(extent, extent));
+  icon->setAlignment(Qt::AlignTop);
+
+  auto* text = new QVBoxLayout;
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  for (const QString& line :
+       QString::fromStdString(message).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const bool command = line.startsWith(QStringLiteral("    "));
+    // Plain text that wraps: a long path breaks anywhere rather than being
+    // cut off, and selecting it selects the command as it is.
+    auto* label = new QLabel(command ? line.trimmed() : line, this);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (!command) {
+      text->addWidget(label);
+      continue;
+    }
+    commands_ << label->text();
+    label->setObjectName(QStringLiteral("Command"));
+    label->setFont(fixed);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* copy = new QPushButton(StartupErrors::tr("Copy"), this);
+    copy->setObjectName(QStringLiteral("CopyCommand"));
+    copy->setAutoDefault(false);
+    connect(copy, &QPushButton::clicked, this,
+            [command = label->text()] { QGuiApplication::clipboard()->setText(command); });
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 0, 0, 0);
+    row->addWidget(label, 1);
+    row->addWidget(copy, 0, Qt::AlignTop);
+    text->addLayout(row);
+  }
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(icon, 0, 0);
+  grid->addLayout(text, 0, 1);
+  grid->addWidget(buttons, 1, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+  // Wide enough for a usual command on one line, never wider than the screen.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int widest = screen != nullptr ? screen->availableGeometry().width() * 3 / 4 : 640;
+  setMinimumWidth(qMin(widest, fontMetrics().averageCharWidth() * 80));
+  buttons->button(QDialogButtonBox::Ok)->setFocus();
+}
 
 QString RegistrationCommand(const QString& viewer_folder) {
   const QDir here(viewer_folder);
@@ -79,26 +170,59 @@ QString RegistrationCommand(const QString& viewer_folder) {
   return QString();
 }
 
-std::string CreationFailureMessage(HRESULT status, const QString& registration_command) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(status));
-  const std::string clsid = automation::GuidText(tavelind::CLSID_clsKestrum);
-  std::string message = std::string("kestrum: cannot create the Tavelind store (class "
-                                    "clsKestrum, ") + clsid + "): ";
+bool RunsFromBuildTree(const QString& viewer_folder) {
+  const QDir here(viewer_folder);
+  return !ExistingFile(here.filePath(QStringLiteral("../runtime/regsvr"))).isEmpty();
+}
+
+QString RegisteredLibrary(const GUID& clsid) {
+  const QString header =
+      QStringLiteral("[class %1]").arg(QString::fromStdString(automation::GuidText(clsid)));
+  for (const QString& file : RegistryFiles()) {
+    const QString server = ServerInFile(file, header);
+    if (!server.isNull()) return server;
+  }
+  return QString();
+}
+
+std::string CreationFailureMessage(HRESULT status, const StartupHints& hints) {
+  char code_text[16];
+  std::snprintf(code_text, sizeof code_text, "0x%08X", static_cast<unsigned>(status));
+  const QString code = QString::fromLatin1(code_text);
+  const QString clsid = QString::fromStdString(automation::GuidText(tavelind::CLSID_clsKestrum));
+  QString message = QStringLiteral("kestrum: ");
   if (status == REGDB_E_CLASSNOTREG)
-    message += "the class is not registered for this user.\n";
+    message += StartupErrors::tr(
+        "cannot create the Tavelind store (class clsKestrum, %1): the class is not registered "
+        "for this user.").arg(clsid);
   else
-    message += std::string("the registered library could not be loaded or could not create "
-                           "the store (error ") + code + ").\n";
-  message += "The registration lives under $XDG_DATA_HOME (by default ~/.local/share). ";
-  if (!registration_command.isEmpty())
-    message += "Register the library with\n    " + registration_command.toStdString() + "\n";
-  else
-    message += "Register the library with\n    regsvr /path/to/libtavelind.so\n";
-  message +=
-      "or, in the source tree, build, register and start the viewer in one step with\n"
-      "    scripts/run-viewer\n";
-  return message;
+    message += StartupErrors::tr(
+        "cannot create the Tavelind store (class clsKestrum, %1): the registered library could "
+        "not be loaded or could not create the store (error %2).").arg(clsid, code);
+  message += QLatin1Char('\n');
+  if (!hints.registered_library.isEmpty()) {
+    message += QFileInfo(hints.registered_library).isFile()
+                   ? StartupErrors::tr("The registry names the library %1 for the class.")
+                         .arg(hints.registered_library)
+                   : StartupErrors::tr(
+                         "The registry names the library %1 for the class; that file is missing.")
+                         .arg(hints.registered_library);
+    message += QLatin1Char('\n');
+  }
+  message += StartupErrors::tr(
+      "The registration lives under $XDG_DATA_HOME (by default ~/.local/share). Register the "
+      "library with");
+  message += QStringLiteral("\n    ") +
+             (hints.registration_command.isEmpty()
+                  ? QStringLiteral("regsvr /path/to/libtavelind.so")
+                  : hints.registration_command) +
+             QLatin1Char('\n');
+  if (hints.build_tree)
+    message += StartupErrors::tr(
+                   "or, in the source tree, build, register and start the viewer in one step "
+                   "with") +
+               QStringLiteral("\n    scripts/run-viewer\n");
+  return message.toStdString();
 }
 
 bool LoadOrReport(frmclsKestrum& window, const char* program, bool dialog) {
@@ -107,13 +231,19 @@ bool LoadOrReport(frmclsKestrum& window, const char* program, bool dialog) {
     window.Load();
     return true;
   } catch (const CreationError& error) {
-    message = CreationFailureMessage(error.status(),
-                                     RegistrationCommand(QCoreApplication::applicationDirPath()));
+    const QString folder = QCoreApplication::applicationDirPath();
+    message = CreationFailureMessage(
+        error.status(), {RegistrationCommand(folder), RunsFromBuildTree(folder),
+                         RegisteredLibrary(tavelind::CLSID_clsKestrum)});
   } catch (const std::exception& error) {
-    message = std::string(program) + ": run-time error at start: " + error.what() + "\n";
+    message = std::string(program) + ": " +
+              StartupErrors::tr("run-time error at start: ").toStdString() + error.what() + "\n";
   }
   std::fputs(message.c_str(), stderr);
-  if (dialog) ShowDialog(message);
+  if (dialog) {
+    StartupErrorDialog box(message);
+    box.exec();
+  }
   return false;
 }
 

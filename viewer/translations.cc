@@ -6,11 +6,14 @@
 
 namespace kestrum {
 
-QTranslator* InstallQtTranslations(QCoreApplication& application, const QLocale& locale) {
-  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  // "qt" gathers the catalogues of Qt's modules; "qtbase" alone where a
-  // language has no such gathering.
-  for (const QString& name : {QStringLiteral("qt"), QStringLiteral("qtbase")}) {
+const QString kKestrumTranslationsFolder = QStringLiteral(":/kestrum/translations");
+
+namespace {
+
+// The first of `names` that has a catalogue for `locale` in `folder`.
+QTranslator* InstallFirst(QCoreApplication& application, const QLocale& locale,
+                          std::initializer_list<QString> names, const QString& folder) {
+  for (const QString& name : names) {
     auto* translator = new QTranslator(&application);
     if (translator->load(locale, name, QStringLiteral("_"), folder) &&
         QCoreApplication::installTranslator(translator))
@@ -18,6 +21,24 @@ QTranslator* InstallQtTranslations(QCoreApplication& application, const QLocale&
     delete translator;
   }
   return nullptr;
+}
+
+}  // namespace
+
+QTranslator* InstallQtTranslations(QCoreApplication& application, const QLocale& locale) {
+  // "qt" gathers the catalogues of Qt's modules; "qtbase" alone where a
+  // language has no such gathering.
+  return InstallFirst(application, locale, {QStringLiteral("qt"), QStringLiteral("qtbase")},
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+QTranslator* InstallKestrumTranslations(QCoreApplication& application, const QLocale& locale) {
+  return InstallFirst(application, locale, {QStringLiteral("kestrum")}, kKestrumTranslationsFolder);
+}
+
+void InstallTranslations(QCoreApplication& application, const QLocale& locale) {
+  InstallQtTranslations(application, locale);
+  InstallKestrumTranslations(application, locale);
 }
 
 }  // namespace kestrum

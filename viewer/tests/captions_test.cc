@@ -1,7 +1,8 @@
 // The window's tab captions as the viewer fits them, for every caption,
 // selected or not, in the platform's default font and in a pinned one: each
 // stands whole inside the visible part of its own tab, breaks only between
-// words, and keeps the font's size when it fits as it is. ctest runs this at
+// words, and shares one font with its row, the control's own when the whole
+// row fits in it as it is. ctest runs this at
 // 96 DPI and at 144 DPI (scaled and unscaled).
 #include <QFontDatabase>
 #include <QTest>
@@ -115,9 +116,27 @@ void CaptionsTest::CaptionsFitTheirTabs() {
            qPrintable(QStringLiteral("%1: %2x%3 in %4x%4").arg(fitted.Text())
                           .arg(drawn.width()).arg(drawn.height()).arg(room.width()).arg(room.height())));
 
-  // The font shrinks only when the caption cannot stand in it as it is.
-  const QSize whole = QFontMetrics(tabs->font()).boundingRect(room, Qt::AlignCenter, caption).size();
-  if (whole.width() <= room.width() && whole.height() <= room.height()) {
+  // One font across the row, whatever each caption needs on its own: it
+  // shrinks only when some caption of the row cannot stand in the control's
+  // font as it is (judged where no tab of the row is selected, since the
+  // font is chosen for the rooms of tabs that are not).
+  const int first = tab / tabs->TabsPerRow() * tabs->TabsPerRow();
+  const int last = qMin(first + tabs->TabsPerRow(), tabs->Tabs()) - 1;
+  bool row_whole = true;
+  for (int neighbour = first; neighbour <= last; ++neighbour) {
+    const kestrum::FittedCaption other = tabs->CaptionLayout(neighbour);
+    QVERIFY2(QFontInfo(other.font).pixelSize() == QFontInfo(fitted.font).pixelSize(),
+             qPrintable(QStringLiteral("%1: %2 px, %3: %4 px").arg(caption)
+                            .arg(QFontInfo(fitted.font).pixelSize()).arg(tabs->TabCaption(neighbour))
+                            .arg(QFontInfo(other.font).pixelSize())));
+    const QRect its_room = tabs->CaptionRect(neighbour);
+    const QSize whole = QFontMetrics(tabs->font())
+                            .boundingRect(its_room, Qt::AlignCenter, tabs->TabCaption(neighbour))
+                            .size();
+    row_whole = row_whole && whole.width() <= its_room.width() && whole.height() <= its_room.height();
+  }
+  const int selected_tab = selected ? tab : (tab + 1) % 14;
+  if (row_whole && (selected_tab < first || selected_tab > last)) {
     QCOMPARE(fitted.lines.size(), 1);
     QCOMPARE(QFontInfo(fitted.font).pixelSize(), QFontInfo(tabs->font()).pixelSize());
   }

@@ -2,8 +2,10 @@
 // what is missing and the command that registers the library beside it, on
 // standard error and, where a person can see one, in a dialog; it ends before
 // any window shows.
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProcess>
@@ -39,6 +41,11 @@ class StartupTest : public QObject {
   void UnloadableLibraryEndsWithHowToRegister();
   void RegistrationCommandFollowsTheTreeTheViewerRunsFrom();
   void DialogSaysWhatStandardErrorSays();
+  void DialogShowsEachCommandWholeAndCopiesIt_data();
+  void DialogShowsEachCommandWholeAndCopiesIt();
+  void MissingRegisteredLibraryIsNamed();
+  void RunViewerIsOfferedOnlyInABuildTree_data();
+  void RunViewerIsOfferedOnlyInABuildTree();
   void OnlyAScreenAPersonSeesGetsADialog();
 
  private:
@@ -139,19 +146,24 @@ void StartupTest::RegistrationCommandFollowsTheTreeTheViewerRunsFrom() {
 void StartupTest::DialogSaysWhatStandardErrorSays() {
   kestrum::testing::PrivateRegistry empty;
   QVERIFY(empty.valid());
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  // Reads and closes the box once it is up; the timer dies with the test.
+  QString title;
+  QStringList shown;
+  bool has_icon = false;
+  // Reads and closes the dialog once it is up; the timer dies with the test.
   QTimer poll;
   poll.setInterval(10);
   connect(&poll, &QTimer::timeout, this, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* box = qobject_cast<kestrum::StartupErrorDialog*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
     poll.stop();
     title = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    box->button(QMessageBox::Ok)->click();
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+      if (label->objectName() == QLatin1String("Icon"))
+        has_icon = !label->pixmap().isNull();
+      else
+        shown << label->text();
+    }
+    box->accept();
   });
   poll.start();
   // Standard error goes to a file for the call.
@@ -172,17 +184,113 @@ void StartupTest::DialogSaysWhatStandardErrorSays() {
   const QString standard_error = QString::fromUtf8(reread.readAll());
 
   QCOMPARE(title, kestrum::frmclsKestrum::kCaption);
-  QCOMPARE(icon, QMessageBox::Critical);
-  QTextDocument shown;
-  shown.setHtml(text);
-  const QString plain = shown.toPlainText();
+  QVERIFY(has_icon);
   const QStringList lines = standard_error.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  QVERIFY2(lines.size() >= 4, qPrintable(standard_error));
+  // The test program lies in neither tree: what failed, where the
+  // registration lives, and the placeholder command.
+  QVERIFY2(lines.size() >= 3, qPrintable(standard_error));
   QVERIFY(standard_error.contains(QStringLiteral("not registered")));
-  // Every line, the command a line of its own.
-  for (const QString& line : lines)
-    QVERIFY2(plain.contains(line.trimmed()), qPrintable(line + QStringLiteral(" | ") + plain));
-  QVERIFY(plain.split(QLatin1Char('\n')).contains(lines[2].trimmed()));
+  QVERIFY(lines.contains(QStringLiteral("    regsvr /path/to/libtavelind.so")));
+  // Every line, each a label of its own, the commands without their indent.
+  QStringList expected;
+  for (const QString& line : lines) expected << (line.startsWith(QLatin1Char(' ')) ? line.trimmed() : line);
+  QCOMPARE(shown, expected);
+}
+
+void StartupTest::DialogShowsEachCommandWholeAndCopiesIt_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addRow("installed") << QStringLiteral("/usr/bin/regsvr /usr/lib/x86_64-linux-gnu/libtavelind.so.7");
+  QTest::addRow("this build") << BuiltRegistrationCommand();
+  // Longer than the screen is wide: it can only wrap.
+  QTest::addRow("deep build tree")
+      << QStringLiteral("/home/someone/%1/runtime/regsvr /home/someone/%1/library/libtavelind.so")
+             .arg(QStringLiteral("projects/").repeated(20));
+}
+
+void StartupTest::DialogShowsEachCommandWholeAndCopiesIt() {
+  QFETCH(QString, command);
+  kestrum::StartupErrorDialog box(
+      kestrum::CreationFailureMessage(REGDB_E_CLASSNOTREG, {command, true, QString()}));
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  QCOMPARE(box.Commands(), (QStringList{command, QStringLiteral("scripts/run-viewer")}));
+
+  const QList<QLabel*> labels = box.findChildren<QLabel*>(QStringLiteral("Command"));
+  QCOMPARE(labels.size(), 2);
+  QLabel* label = labels.front();
+  QCOMPARE(label->text(), command);  // whole, not elided
+  QVERIFY(label->wordWrap());
+  // Tall enough for every wrapped line, and inside the dialog.
+  QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+           qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+  QVERIFY(box.rect().contains(QRect(label->mapTo(&box, QPoint(0, 0)), label->size())));
+  QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+  const QList<QPushButton*> copies = box.findChildren<QPushButton*>(QStringLiteral("CopyCommand"));
+  QCOMPARE(copies.size(), 2);
+  QGuiApplication::clipboard()->clear();
+  copies.front()->click();
+  QCOMPARE(QGuiApplication::clipboard()->text(), command);
+  QVERIFY(box.isVisible());  // copying does not close the dialog
+  copies.back()->click();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("scripts/run-viewer"));
+}
+
+void StartupTest::MissingRegisteredLibraryIsNamed() {
+  kestrum::testing::PrivateRegistry registry;
+  QVERIFY(registry.valid());
+  const QString copy = registry.path() + QStringLiteral("/libtavelind-gone.so");
+  QVERIFY(QFile::copy(QStringLiteral(TAVELIND_LIBRARY_PATH), copy));
+  const QString error = kestrum::testing::RegisterLibraryFile(copy);
+  QVERIFY2(error.isEmpty(), qPrintable(error));
+  QCOMPARE(QFileInfo(kestrum::RegisteredLibrary(tavelind::CLSID_clsKestrum)).canonicalFilePath(),
+           QFileInfo(copy).canonicalFilePath());
+  const QString registered = kestrum::RegisteredLibrary(tavelind::CLSID_clsKestrum);
+  QVERIFY(QFile::remove(copy));
+
+  int code = 0;
+  const QString message = RunViewer(&code);
+  QCOMPARE(code, 1);
+  QVERIFY2(message.contains(registered + QStringLiteral(" for the class; that file is missing.")),
+           qPrintable(message));
+}
+
+void StartupTest::RunViewerIsOfferedOnlyInABuildTree_data() {
+  QTest::addColumn<QString>("viewer");  // the viewer's file in a fresh tree
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<bool>("build_tree");
+  const QString lib = QStringLiteral("usr/bin/" KESTRUM_BIN_TO_LIB "/" KESTRUM_TAVELIND_SONAME);
+  QTest::addRow("build tree") << QStringLiteral("build/viewer/kestrum")
+                              << QStringList{QStringLiteral("build/runtime/regsvr"),
+                                             QStringLiteral("build/library/libtavelind.so")}
+                              << true;
+  QTest::addRow("installed") << QStringLiteral("usr/bin/kestrum")
+                             << QStringList{QStringLiteral("usr/bin/regsvr"), lib} << false;
+  // A build of the viewer alone has no regsvr of its own.
+  QTest::addRow("installed, no regsvr") << QStringLiteral("usr/bin/kestrum") << QStringList{lib}
+                                        << false;
+  QTest::addRow("nothing beside it") << QStringLiteral("opt/kestrum") << QStringList{} << false;
+}
+
+void StartupTest::RunViewerIsOfferedOnlyInABuildTree() {
+  QFETCH(QString, viewer);
+  QFETCH(QStringList, files);
+  QFETCH(bool, build_tree);
+  QTemporaryDir tree;
+  QVERIFY(tree.isValid());
+  const QStringList made = QStringList(files) << viewer;
+  for (const QString& path : made) {
+    QVERIFY(QDir(tree.path()).mkpath(QFileInfo(tree.filePath(path)).path()));
+    QFile file(tree.filePath(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  const QString folder = QFileInfo(tree.filePath(viewer)).path();
+  QCOMPARE(kestrum::RunsFromBuildTree(folder), build_tree);
+  for (HRESULT status : {REGDB_E_CLASSNOTREG, HRESULT(0x8007007E)}) {
+    const QString message = QString::fromStdString(kestrum::CreationFailureMessage(
+        status, {kestrum::RegistrationCommand(folder), kestrum::RunsFromBuildTree(folder), QString()}));
+    QCOMPARE(message.contains(QStringLiteral("scripts/run-viewer")), build_tree);
+  }
 }
 
 void StartupTest::OnlyAScreenAPersonSeesGetsADialog() {
