@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,10 +95,19 @@ void SaveBookshop(const QString& path) {
   set(1, u"book", reference(second.get()));
   set(2, u"quantity", whole(3));
   set(3, u"note", automation::UniqueVariant());
-  object(3);
+  object(5);
   set(1, u"book", reference(first.get()));
   set(2, u"quantity", whole(1));
-  set(3, u"note", automation::UniqueVariant::String(u"gift"));
+  set(3, u"note", automation::UniqueVariant::String(
+                      u"gift\nwrapped in blue paper\ndeliver after 18:00"));
+  set(4, u"sizes", Value(VT_ARRAY | VT_I4, [](VARIANT& v) {
+        v.parray = SafeArrayCreateVector(VT_I4, 1, 3);
+        for (LONG i = 1; i <= 3; ++i) {
+          LONG size = 36 + 2 * i;
+          SafeArrayPutElement(v.parray, &i, &size);
+        }
+      }));
+  set(5, u"check", Value(VT_ERROR, [](VARIANT& v) { v.scode = static_cast<SCODE>(0x800A000D); }));
   Check(store->AddNew(0, 0, &ok), "clsKestrum.AddNew");
   at(2, 1);
   const automation::UniqueBstr file({reinterpret_cast<const char16_t*>(path.utf16()),
@@ -130,6 +140,12 @@ int StoreScreenshot(const char* output, const char* saved) {
   const std::unique_ptr<kestrum::StoreBrowser> owned(browser);
   browser->SearchValue->setText(QStringLiteral("对象集合"));
   browser->FindNext();
+  // The second order opened: its array's elements, an error value, and its
+  // multi-line note whole in the detail pane.
+  if (QTreeWidgetItem* order = browser->ObjectItem(2, 2)) order->setExpanded(true);
+  if (QTreeWidgetItem* sizes = browser->PropertyItem(2, 2, 4)) sizes->setExpanded(true);
+  if (QTreeWidgetItem* note = browser->PropertyItem(2, 2, 3)) browser->Tree->setCurrentItem(note);
+  browser->resize(browser->width(), browser->height() + 160);
   QApplication::processEvents();
   return SaveGrab(*browser, output);
 }
