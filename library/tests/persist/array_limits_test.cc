@@ -19,21 +19,6 @@ namespace {
 using tavelind::testing::ArrayLimitCase;
 using tavelind::testing::MakeArray;
 
-struct Codec {
-  const char* name;
-  void (*round_trip)(const clsKestrum& from, clsKestrum& into);
-};
-
-const Codec kCodecs[] = {
-    {"binary",
-     [](const clsKestrum& from, clsKestrum& into) {
-       tavelind::LoadStoreFromBytes(into, tavelind::SaveStoreToBytes(from));
-     }},
-    {"JSON",
-     [](const clsKestrum& from, clsKestrum& into) {
-       tavelind::ImportStoreJson(into, tavelind::ExportStoreJson(from));
-     }},
-};
 
 // Saves and loads a store that holds `value`; true when it was taken, and
 // then the loaded store must be the saved one.

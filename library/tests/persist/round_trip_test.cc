@@ -15,23 +15,6 @@
 namespace persist_test {
 namespace {
 
-// One way to take a store out and back in.
-struct Codec {
-  const char* name;
-  void (*round_trip)(const clsKestrum& from, clsKestrum& into);
-};
-
-const Codec kCodecs[] = {
-    {"binary",
-     [](const clsKestrum& from, clsKestrum& into) {
-       tavelind::LoadStoreFromBytes(into, tavelind::SaveStoreToBytes(from));
-     }},
-    {"JSON",
-     [](const clsKestrum& from, clsKestrum& into) {
-       tavelind::ImportStoreJson(into, tavelind::ExportStoreJson(from));
-     }},
-};
-
 // Loads `store`'s saved form into a store that already has other content.
 Ref<clsKestrum> Reloaded(const Codec& codec, const clsKestrum& store) {
   Ref<clsKestrum> again = clsKestrum::Create();
