@@ -19,7 +19,6 @@ namespace {
 using tavelind::testing::ArrayLimitCase;
 using tavelind::testing::MakeArray;
 
-
 // Saves and loads a store that holds `value`; true when it was taken, and
 // then the loaded store must be the saved one.
 bool TakenAndKept(const Variant& value, const std::string& label) {
