@@ -60,17 +60,34 @@ constexpr int kTooltipCharacters = 2000;
 // Each store window opens this much below and right of the one before.
 constexpr int kCascadeStep = 32;
 
-QString Tr(const char* text) { return QCoreApplication::translate("StoreBrowser", text); }
+// The context of the window's texts in the catalogues.
+class Text {
+  Q_DECLARE_TR_FUNCTIONS(StoreBrowser)
+};
 
 enum SearchKindIndex { kString, kNumber, kBoolean };
 
-QString Counted(int count, const char* one, const char* many) {
+// `count` by `text`, one marked with QT_TRANSLATE_N_NOOP: its plural form
+// from the catalogue, or the English singular or plural where none has it.
+QString Counted(const char* text, int count, const char* one, const char* many) {
+  const QString translated = Text::tr(text, nullptr, count);
+  if (translated != QString::fromUtf8(text).replace(QStringLiteral("%n"), QString::number(count)))
+    return translated;
   return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));
 }
 
+QString TypeCountText(int count) {
+  return Counted(QT_TRANSLATE_N_NOOP("StoreBrowser", "%n type(s)"), count, "type", "types");
+}
+
+QString ObjectCountText(int count) {
+  return Counted(QT_TRANSLATE_N_NOOP("StoreBrowser", "%n object(s)"), count, "object", "objects");
+}
+
 QString PropertyCountText(int count) {
-  if (count < 0) return QStringLiteral("no properties (count %1)").arg(count);
-  return Counted(count, "property", "properties");
+  if (count < 0) return Text::tr("no properties (count %1)").arg(count);
+  return Counted(QT_TRANSLATE_N_NOOP("StoreBrowser", "%n property(s)"), count, "property",
+                 "properties");
 }
 
 QTreeWidgetItem* NewRow(const QStringList& texts, int type, int object, int property) {
@@ -108,17 +125,16 @@ QTreeWidgetItem* ValueRow(const PropertyRow& p, int type, int object, int proper
   if (cut) {
     QString tip = p.value.left(kTooltipCharacters);
     if (p.value.size() > kTooltipCharacters)
-      tip += Tr("\n… (%1 characters: the pane below shows them all)").arg(p.value.size());
+      tip += Text::tr("\n… (%1 characters: the pane below shows them all)").arg(p.value.size());
     row->setToolTip(StoreBrowser::kValue, tip);
   }
   for (const PropertyRow& element : p.elements)
     row->addChild(ValueRow(element, type, object, property));
   if (p.elements_left_out > 0)
-    row->addChild(NewRow({QString(), QString(),
-                          QCoreApplication::translate("StoreBrowser", "… %n more element(s) not shown", nullptr,
-                                                     p.elements_left_out),
-                          QString()},
-                         type, object, property));
+    row->addChild(
+        NewRow({QString(), QString(),
+                Text::tr("… %n more element(s) not shown", nullptr, p.elements_left_out), QString()},
+               type, object, property));
   return row;
 }
 
@@ -201,7 +217,7 @@ std::optional<float> SingleShownAs(double number) {
 }
 
 void MarkCursor(QTreeWidgetItem* row) {
-  row->setText(StoreBrowser::kKind, StoreBrowser::kCursorMark);
+  row->setText(StoreBrowser::kKind, StoreBrowser::CursorMark());
   for (int column = 0; column < row->columnCount(); ++column) {
     QFont bold = row->font(column);
     bold.setBold(true);
@@ -250,7 +266,7 @@ bool IsTypeMismatch(HRESULT status) {
 
 QString SearchFailureText(HRESULT status) {
   if (IsTypeMismatch(status))
-    return Tr("a property on the way holds a value that cannot be compared with the item "
+    return Text::tr("a property on the way holds a value that cannot be compared with the item "
               "(type mismatch, %1)")
         .arg(QString::asprintf("0x%08X", static_cast<unsigned>(status)));
   return StatusText(status);
@@ -265,7 +281,7 @@ bool Before(const Position& a, const Position& b, bool up) {
 
 }  // namespace
 
-const QString StoreBrowser::kCursorMark = QStringLiteral("◀ cursor");
+QString StoreBrowser::CursorMark() { return Text::tr("◀ cursor"); }
 const QString kOpenFailureTitle = QStringLiteral("Kestrum");
 
 StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString& path, QWidget* parent)
@@ -274,7 +290,7 @@ StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString
   setAttribute(Qt::WA_DeleteOnClose);
   // The documentation window alone keeps the program running.
   setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(QStringLiteral("%1 - Kestrum").arg(QFileInfo(path).fileName()));
+  setWindowTitle(Text::tr("%1 - Kestrum").arg(QFileInfo(path).fileName()));
 
   Summary = new QLabel(this);
   Summary->setObjectName(QStringLiteral("Summary"));
@@ -283,7 +299,8 @@ StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString
   Tree = new QTreeWidget(this);
   Tree->setObjectName(QStringLiteral("Tree"));
   Tree->setColumnCount(4);
-  Tree->setHeaderLabels({Tr("Position"), Tr("Name"), Tr("Value"), Tr("Kind")});
+  Tree->setHeaderLabels(
+      {Text::tr("Position"), Text::tr("Name"), Text::tr("Value"), Text::tr("Kind")});
   Tree->setSelectionMode(QAbstractItemView::SingleSelection);
   Tree->setUniformRowHeights(true);
   Tree->setAlternatingRowColors(true);
@@ -303,7 +320,7 @@ StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString
   split->setStretchFactor(0, 4);
   split->setStretchFactor(1, 1);
 
-  auto* copy = new QAction(Tr("Copy Value"), Tree);
+  auto* copy = new QAction(Text::tr("Copy Value"), Tree);
   copy->setObjectName(QStringLiteral("CopyValue"));
   copy->setShortcut(QKeySequence::Copy);
   copy->setShortcutContext(Qt::WidgetShortcut);
@@ -313,21 +330,21 @@ StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString
 
   SearchValue = new QLineEdit(this);
   SearchValue->setObjectName(QStringLiteral("SearchValue"));
-  SearchValue->setPlaceholderText(Tr("value"));
+  SearchValue->setPlaceholderText(Text::tr("value"));
   SearchKind = new QComboBox(this);
   SearchKind->setObjectName(QStringLiteral("SearchKind"));
-  SearchKind->addItems({Tr("String"), Tr("Number"), Tr("Boolean")});
+  SearchKind->addItems({Text::tr("String"), Text::tr("Number"), Text::tr("Boolean")});
   SearchName = new QLineEdit(this);
   SearchName->setObjectName(QStringLiteral("SearchName"));
-  SearchName->setPlaceholderText(Tr("any property name"));
+  SearchName->setPlaceholderText(Text::tr("any property name"));
   SearchDirection = new QComboBox(this);
   SearchDirection->setObjectName(QStringLiteral("SearchDirection"));
-  SearchDirection->addItems({Tr("Down"), Tr("Up")});
-  FindButton = new QPushButton(Tr("Find Next"), this);
+  SearchDirection->addItems({Text::tr("Down"), Text::tr("Up")});
+  FindButton = new QPushButton(Text::tr("Find Next"), this);
   FindButton->setObjectName(QStringLiteral("FindButton"));
-  ContinueButton = new QPushButton(Tr("Continue"), this);
+  ContinueButton = new QPushButton(Text::tr("Continue"), this);
   ContinueButton->setObjectName(QStringLiteral("ContinueButton"));
-  ContinueButton->setToolTip(Tr("Search on from the object after the value that stopped it"));
+  ContinueButton->setToolTip(Text::tr("Search on from the object after the value that stopped it"));
   ContinueButton->hide();
   SearchStatus = new QLabel(this);
   SearchStatus->setObjectName(QStringLiteral("SearchStatus"));
@@ -336,10 +353,10 @@ StoreBrowser::StoreBrowser(automation::ComPtr<_clsKestrum2> store, const QString
   FileStatus->setObjectName(QStringLiteral("FileStatus"));
 
   auto* search = new QHBoxLayout;
-  search->addWidget(new QLabel(Tr("Find"), this));
+  search->addWidget(new QLabel(Text::tr("Find"), this));
   search->addWidget(SearchValue, 2);
   search->addWidget(SearchKind);
-  search->addWidget(new QLabel(Tr("in"), this));
+  search->addWidget(new QLabel(Text::tr("in"), this));
   search->addWidget(SearchName, 1);
   search->addWidget(SearchDirection);
   search->addWidget(FindButton);
@@ -399,14 +416,14 @@ void StoreBrowser::Fill() {
   int rows = 0;
   for (const TypeRow& type : snapshot_.types) {
     QTreeWidgetItem* type_row = NewRow(
-        {Tr("Type %1").arg(type.position), QString(),
-         Counted(static_cast<int>(type.objects.size()), "object", "objects") +
-             QStringLiteral(", ") + PropertyCountText(type.PropertyCount()),
+        {Text::tr("Type %1").arg(type.position), QString(),
+         ObjectCountText(static_cast<int>(type.objects.size())) + QStringLiteral(", ") +
+             PropertyCountText(type.PropertyCount()),
          QString()},
         type.position, 0, 0);
     for (const ObjectRow& object : type.objects) {
       QTreeWidgetItem* object_row =
-          NewRow({Tr("Object %1").arg(object.position), QString(),
+          NewRow({Text::tr("Object %1").arg(object.position), QString(),
                   PropertyCountText(object.property_count), QString()},
                  type.position, object.position, 0);
       if (cursor.where == CursorState::Where::kInType && cursor.at_type == type.position &&
@@ -419,7 +436,7 @@ void StoreBrowser::Fill() {
     Tree->addTopLevelItem(type_row);
   }
   if (cursor.detached) {
-    detached_item_ = NewRow({Tr("Current object"), Tr("(in no type)"),
+    detached_item_ = NewRow({Text::tr("Current object"), Text::tr("(in no type)"),
                              PropertyCountText(cursor.detached->property_count), QString()},
                             0, 0, 0);
     MarkCursor(detached_item_);
@@ -434,19 +451,19 @@ void StoreBrowser::Fill() {
   QString where;
   switch (cursor.where) {
     case CursorState::Where::kInType:
-      where = QStringLiteral("type %1, object %2").arg(cursor.at_type).arg(cursor.at_object);
+      where = Text::tr("type %1, object %2").arg(cursor.at_type).arg(cursor.at_object);
       break;
     case CursorState::Where::kInNoType:
-      where = QStringLiteral("an object in no type");
-      if (cursor.type_index > 0) where += QStringLiteral(" (type %1)").arg(cursor.type_index);
+      where = Text::tr("an object in no type");
+      if (cursor.type_index > 0) where += Text::tr(" (type %1)").arg(cursor.type_index);
       break;
-    case CursorState::Where::kNone: where = QStringLiteral("none"); break;
+    case CursorState::Where::kNone: where = Text::tr("none"); break;
   }
   Summary->setText(
-      QStringLiteral("%1, %2, %3. Cursor: %4.")
-          .arg(Counted(static_cast<int>(snapshot_.types.size()), "type", "types"),
-               Counted(snapshot_.ObjectCount(), "object", "objects"),
-               Counted(snapshot_.PropertyCount(), "property", "properties"), where));
+      Text::tr("%1, %2, %3. Cursor: %4.")
+          .arg(TypeCountText(static_cast<int>(snapshot_.types.size())),
+               ObjectCountText(snapshot_.ObjectCount()),
+               PropertyCountText(snapshot_.PropertyCount()), where));
 }
 
 void StoreBrowser::ResizeColumns() {
@@ -491,7 +508,8 @@ bool StoreBrowser::Reload() {
     store = OpenStoreFile(path_);
     snapshot = ReadStore(store.get());
   } catch (const std::exception& error) {
-    FileStatus->setText(Tr("The file changed but cannot be read: %1").arg(QString::fromUtf8(error.what())));
+    FileStatus->setText(
+        Text::tr("The file changed but cannot be read: %1").arg(QString::fromUtf8(error.what())));
     return false;
   }
   const QList<QTreeWidgetItem*> selected = Tree->selectedItems();
@@ -527,7 +545,7 @@ bool StoreBrowser::Reload() {
     SelectCursorRow();
   }
   ResizeColumns();
-  FileStatus->setText(Tr("Reloaded: the file changed."));
+  FileStatus->setText(Text::tr("Reloaded: the file changed."));
   emit Reloaded();
   return true;
 }
@@ -660,8 +678,9 @@ bool StoreBrowser::RunWalks(const std::vector<Walk>& walks, bool up,
   stopped_at_.reset();
   ContinueButton->hide();
   if (!item) {
-    SearchStatus->setText(kind == kBoolean ? Tr("A Boolean is True or False.")
-                                           : Tr("\"%1\" is not a number.").arg(SearchValue->text()));
+    SearchStatus->setText(kind == kBoolean
+                              ? Text::tr("A Boolean is True or False.")
+                              : Text::tr("\"%1\" is not a number.").arg(SearchValue->text()));
     return false;
   }
   // A Single shows as its shortest text, which as a Double is another
@@ -699,14 +718,14 @@ bool StoreBrowser::RunWalks(const std::vector<Walk>& walks, bool up,
         if (found && in_part(walk, *found) && (!hit || Before(*found, *hit, up))) hit = found;
       } catch (const AutomationError& error) {
         if (!IsTypeMismatch(error.status())) {
-          SearchStatus->setText(Tr("The store's Search failed: ") + SearchFailureText(error.status()) +
-                                QLatin1Char('.'));
+          SearchStatus->setText(Text::tr("The store's Search failed: ") +
+                                SearchFailureText(error.status()) + QLatin1Char('.'));
           return false;
         }
         const std::optional<Position> at =
             FirstIncomparable(walk, up, items[i]->vt, name_text);
         if (!at) {
-          SearchStatus->setText(Tr("The store's Search failed: ") +
+          SearchStatus->setText(Text::tr("The store's Search failed: ") +
                                 SearchFailureText(error.status()) + QLatin1Char('.'));
           return false;
         }
@@ -721,13 +740,13 @@ bool StoreBrowser::RunWalks(const std::vector<Walk>& walks, bool up,
       stopped_at_ = stop;
       ContinueButton->show();
       SearchStatus->setText(
-          Tr("The store's Search failed: it stopped at type %1, object %2, property %3 (%4, "
+          Text::tr("The store's Search failed: it stopped at type %1, object %2, property %3 (%4, "
              "%5), a value it cannot compare with a %6 (type mismatch). Continue searches on "
              "from the next object.")
               .arg(stop->type)
               .arg(stop->object)
               .arg(stop->property)
-              .arg(row->text(kName).isEmpty() ? Tr("no name")
+              .arg(row->text(kName).isEmpty() ? Text::tr("no name")
                                               : QLatin1Char('"') + row->text(kName) + QLatin1Char('"'),
                    row->text(kKind), SearchKind->currentText()));
       return false;
@@ -737,7 +756,7 @@ bool StoreBrowser::RunWalks(const std::vector<Walk>& walks, bool up,
     if (row == nullptr) break;
     Tree->setCurrentItem(row);
     Tree->scrollToItem(row);
-    SearchStatus->setText(Tr("Found in type %1, object %2, property %3.")
+    SearchStatus->setText(Text::tr("Found in type %1, object %2, property %3.")
                               .arg(hit->type)
                               .arg(hit->object)
                               .arg(hit->property));
@@ -745,9 +764,9 @@ bool StoreBrowser::RunWalks(const std::vector<Walk>& walks, bool up,
   }
   Tree->clearSelection();
   SearchStatus->setText(
-      !from ? Tr("Not found.")
-            : up ? Tr("No match above the selection; the next search starts at the end.")
-                 : Tr("No match below the selection; the next search starts at the beginning."));
+      !from ? Text::tr("Not found.")
+      : up  ? Text::tr("No match above the selection; the next search starts at the end.")
+            : Text::tr("No match below the selection; the next search starts at the beginning."));
   return false;
 }
 
@@ -812,7 +831,7 @@ StoreBrowser* OpenStoreOrReport(const QString& path, QWidget* parent, bool dialo
   } catch (const StoreOpenError& error) {
     message = QString::fromUtf8(error.what());
   } catch (const std::exception& error) {
-    message = QStringLiteral("cannot show the store %1: %2").arg(path, QString::fromUtf8(error.what()));
+    message = Text::tr("cannot show the store %1: %2").arg(path, QString::fromUtf8(error.what()));
   }
   std::fprintf(stderr, "kestrum: %s\n", message.toUtf8().constData());
   if (dialog) {

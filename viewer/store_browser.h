@@ -36,7 +36,8 @@ class StoreBrowser : public QWidget {
   enum Column { kPosition, kName, kValue, kKind };
   // The texts that mark the current object's row and the type of a cursor
   // whose object stands in no type.
-  static const QString kCursorMark;
+  // In the user's language: read when the rows are made.
+  static QString CursorMark();
 
   // Shows `store`, loaded from `path`; the searches run on it. Throws
   // AutomationError when the store cannot be read.

@@ -1,5 +1,6 @@
 #include "store_file.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 #include "tavelind/interfaces.h"
@@ -15,6 +16,11 @@ constexpr HRESULT kMediumFull = static_cast<HRESULT>(0x80030070);
 constexpr HRESULT kWriteFault = static_cast<HRESULT>(0x8003001D);
 constexpr HRESULT kReadFault = static_cast<HRESULT>(0x8003001E);
 constexpr HRESULT kFileCorrupt = static_cast<HRESULT>(0x80070570);
+
+// The context of the file's texts in the catalogues.
+class Text {
+  Q_DECLARE_TR_FUNCTIONS(StoreFile)
+};
 
 QString Hex(HRESULT status) { return QString::asprintf("0x%08X", static_cast<unsigned>(status)); }
 
@@ -54,7 +60,7 @@ class ExceptionInfo {
 
 StoreOpenError::StoreOpenError(QString path, HRESULT status, QString reason)
     : std::runtime_error(
-          QStringLiteral("cannot open the store %1: %2").arg(path, reason).toStdString()),
+          Text::tr("cannot open the store %1: %2").arg(path, reason).toStdString()),
       path_(std::move(path)),
       status_(status),
       reason_(std::move(reason)) {}
@@ -62,20 +68,36 @@ StoreOpenError::StoreOpenError(QString path, HRESULT status, QString reason)
 QString StatusText(HRESULT status) {
   const char* meaning = nullptr;
   switch (status) {
-    case kFileNotFound: meaning = "there is no such file"; break;
-    case kPathNotFound: meaning = "a folder of the path does not exist"; break;
-    case E_ACCESSDENIED: meaning = "the file may not be read, or it is a folder"; break;
-    case kMediumFull: meaning = "the file would pass the size limit"; break;
-    case kReadFault: meaning = "the file could not be read"; break;
-    case kWriteFault: meaning = "the file could not be written"; break;
-    case E_INVALIDARG: meaning = "the file name cannot stand for a file"; break;
-    case kFileCorrupt: meaning = "the file is damaged or not a store"; break;
-    case E_OUTOFMEMORY: meaning = "memory ran out"; break;
-    case REGDB_E_CLASSNOTREG: meaning = "the store class clsKestrum is not registered"; break;
-    case E_NOINTERFACE: meaning = "the registered library cannot load stores"; break;
-    default: return QStringLiteral("error ") + Hex(status);
+    case kFileNotFound: meaning = QT_TRANSLATE_NOOP("StoreFile", "there is no such file"); break;
+    case kPathNotFound:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "a folder of the path does not exist");
+      break;
+    case E_ACCESSDENIED:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the file may not be read, or it is a folder");
+      break;
+    case kMediumFull:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the file would pass the size limit");
+      break;
+    case kReadFault: meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be read"); break;
+    case kWriteFault:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be written");
+      break;
+    case E_INVALIDARG:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the file name cannot stand for a file");
+      break;
+    case kFileCorrupt:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the file is damaged or not a store");
+      break;
+    case E_OUTOFMEMORY: meaning = QT_TRANSLATE_NOOP("StoreFile", "memory ran out"); break;
+    case REGDB_E_CLASSNOTREG:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the store class clsKestrum is not registered");
+      break;
+    case E_NOINTERFACE:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the registered library cannot load stores");
+      break;
+    default: return Text::tr("error %1").arg(Hex(status));
   }
-  return QString::fromUtf8(meaning) + QStringLiteral(" (") + Hex(status) + QLatin1Char(')');
+  return Text::tr(meaning) + QStringLiteral(" (") + Hex(status) + QLatin1Char(')');
 }
 
 automation::ComPtr<_clsKestrum2> OpenStoreFile(const QString& path) {

@@ -13,6 +13,11 @@ namespace kestrum {
 
 namespace {
 
+// The context of the store's texts, as the window shows them, in the catalogues.
+class Text {
+  Q_DECLARE_TR_FUNCTIONS(StoreSnapshot)
+};
+
 // Positions of the store's objects, by the object's identity.
 using Positions = std::unordered_map<const IUnknown*, std::pair<int, int>>;
 
@@ -61,7 +66,7 @@ QString ArrayBounds(const SAFEARRAY* array) {
     LONG lower = 0, upper = 0;
     if (FAILED(SafeArrayGetLBound(shape, d, &lower)) || FAILED(SafeArrayGetUBound(shape, d, &upper)))
       return QString();
-    bounds << QStringLiteral("%1 To %2").arg(lower).arg(upper);
+    bounds << Text::tr("%1 To %2").arg(lower).arg(upper);
   }
   return QLatin1Char('(') + bounds.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
@@ -144,7 +149,7 @@ PropertyRow DescribeValue(int position, QString name, const VARIANT& value,
   if (kind == VT_DISPATCH || kind == VT_UNKNOWN) {
     IUnknown* object = kind == VT_DISPATCH ? value.pdispVal : value.punkVal;
     if (object == nullptr) {
-      row.kind = QStringLiteral("Nothing");
+      row.kind = Text::tr("Nothing");
       return row;
     }
     const automation::ComPtr<IUnknown> identity = Identity(object);
@@ -162,15 +167,13 @@ PropertyRow DescribeValue(int position, QString name, const VARIANT& value,
   }
   if (kind == VT_ERROR) {
     // In hexadecimal, as the window writes every status.
-    row.value = QCoreApplication::translate("StoreBrowser", "Error %1")
-                    .arg(QString::asprintf("0x%08X", static_cast<unsigned>(value.scode)));
+    row.value =
+        Text::tr("Error %1").arg(QString::asprintf("0x%08X", static_cast<unsigned>(value.scode)));
     return row;
   }
   if (kind == VT_BSTR && (value.bstrVal == nullptr || SysStringLen(value.bstrVal) == 0)) {
     row.marker = true;
-    row.value = value.bstrVal == nullptr
-                    ? QCoreApplication::translate("StoreBrowser", "(null string)")
-                    : QStringLiteral("\"\"");
+    row.value = value.bstrVal == nullptr ? Text::tr("(null string)") : QStringLiteral("\"\"");
     return row;
   }
   try {
@@ -297,37 +300,37 @@ StoreSnapshot ReadStore(_clsKestrum* store) {
 
 QString KindName(VARTYPE kind) {
   if ((kind & VT_ARRAY) != 0)
-    return QStringLiteral("Array of ") + KindName(static_cast<VARTYPE>(kind & VT_TYPEMASK));
+    return Text::tr("Array of %1").arg(KindName(static_cast<VARTYPE>(kind & VT_TYPEMASK)));
   switch (kind & VT_TYPEMASK) {
-    case VT_EMPTY: return QStringLiteral("Empty");
-    case VT_NULL: return QStringLiteral("Null");
-    case VT_I2: return QStringLiteral("Integer");
-    case VT_I4: return QStringLiteral("Long");
-    case VT_R4: return QStringLiteral("Single");
-    case VT_R8: return QStringLiteral("Double");
-    case VT_CY: return QStringLiteral("Currency");
-    case VT_DATE: return QStringLiteral("Date");
-    case VT_BSTR: return QStringLiteral("String");
-    case VT_DISPATCH: return QStringLiteral("Object");
-    case VT_ERROR: return QStringLiteral("Error");
-    case VT_BOOL: return QStringLiteral("Boolean");
-    case VT_VARIANT: return QStringLiteral("Variant");
-    case VT_UNKNOWN: return QStringLiteral("Unknown");
-    case VT_DECIMAL: return QStringLiteral("Decimal");
-    case VT_I1: return QStringLiteral("SByte");
-    case VT_UI1: return QStringLiteral("Byte");
-    case VT_UI2: return QStringLiteral("UInteger");
-    case VT_UI4: return QStringLiteral("ULong");
-    case VT_I8: return QStringLiteral("LongLong");
-    case VT_UI8: return QStringLiteral("ULongLong");
-    case VT_INT: return QStringLiteral("Int");
-    case VT_UINT: return QStringLiteral("UInt");
-    default: return QStringLiteral("kind %1").arg(kind & VT_TYPEMASK);
+    case VT_EMPTY: return Text::tr("Empty");
+    case VT_NULL: return Text::tr("Null");
+    case VT_I2: return Text::tr("Integer");
+    case VT_I4: return Text::tr("Long");
+    case VT_R4: return Text::tr("Single");
+    case VT_R8: return Text::tr("Double");
+    case VT_CY: return Text::tr("Currency");
+    case VT_DATE: return Text::tr("Date");
+    case VT_BSTR: return Text::tr("String");
+    case VT_DISPATCH: return Text::tr("Object");
+    case VT_ERROR: return Text::tr("Error");
+    case VT_BOOL: return Text::tr("Boolean");
+    case VT_VARIANT: return Text::tr("Variant");
+    case VT_UNKNOWN: return Text::tr("Unknown");
+    case VT_DECIMAL: return Text::tr("Decimal");
+    case VT_I1: return Text::tr("SByte");
+    case VT_UI1: return Text::tr("Byte");
+    case VT_UI2: return Text::tr("UInteger");
+    case VT_UI4: return Text::tr("ULong");
+    case VT_I8: return Text::tr("LongLong");
+    case VT_UI8: return Text::tr("ULongLong");
+    case VT_INT: return Text::tr("Int");
+    case VT_UINT: return Text::tr("UInt");
+    default: return Text::tr("kind %1").arg(kind & VT_TYPEMASK);
   }
 }
 
 QString ReferenceKind(int type, int object) {
-  return QStringLiteral("object (type %1, object %2)").arg(type).arg(object);
+  return Text::tr("object (type %1, object %2)").arg(type).arg(object);
 }
 
 }  // namespace kestrum

@@ -420,10 +420,10 @@ void StoreBrowserTest::TypesShowTheirCountsAndTheCursorIsMarked() {
   // The mark stands on the current object's row and on no other.
   QStringList marked;
   for (int t = 1; t <= 3; ++t) {
-    if (browser->TypeItem(t)->text(StoreBrowser::kKind) == StoreBrowser::kCursorMark)
+    if (browser->TypeItem(t)->text(StoreBrowser::kKind) == StoreBrowser::CursorMark())
       marked << QStringLiteral("type %1").arg(t);
     for (int o = 1; browser->ObjectItem(t, o) != nullptr; ++o)
-      if (browser->ObjectItem(t, o)->text(StoreBrowser::kKind) == StoreBrowser::kCursorMark)
+      if (browser->ObjectItem(t, o)->text(StoreBrowser::kKind) == StoreBrowser::CursorMark())
         marked << QStringLiteral("%1,%2").arg(t).arg(o);
   }
   QCOMPARE(marked, QStringList{QStringLiteral("1,2")});
@@ -447,7 +447,7 @@ void StoreBrowserTest::ReferencesErrorsAndACursorInNoType() {
   QTreeWidgetItem* detached = browser->DetachedItem();
   QVERIFY(detached != nullptr);
   QCOMPARE(browser->Tree->topLevelItemCount(), 4);
-  QCOMPARE(detached->text(StoreBrowser::kKind), StoreBrowser::kCursorMark);
+  QCOMPARE(detached->text(StoreBrowser::kKind), StoreBrowser::CursorMark());
   QCOMPARE(detached->childCount(), 2);
   QCOMPARE(RowTexts(detached->child(0)), (QStringList{"1", "draft", "yes", "String"}));
   QCOMPARE(RowTexts(detached->child(1)), (QStringList{"2", "link", "", "object (type 2, object 1)"}));

@@ -1,23 +1,63 @@
 // The viewer's own texts follow the user's language, as Qt's do: in
 // Chinese (Simplified) the file dialog, the start failure and its dialog,
-// the command line's help, while the captions and texts of the window's
+// the command line's help, the store window, while the captions and texts of the window's
 // documentation stay exactly as they are.
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
+#include <QTreeWidget>
+
+#include "automation_support.h"
 #include "frmclsKestrum.h"
 #include "registered_library.h"
 #include "rich_text_box.h"
 #include "sstab.h"
 #include "startup_errors.h"
+#include "store_browser.h"
+#include "store_file.h"
 #include "translations.h"
 
 using kestrum::frmclsKestrum;
+using kestrum::StoreBrowser;
+
+namespace {
+
+void Expect(HRESULT status) {
+  if (FAILED(status))
+    qFatal("a call on the store failed with 0x%08X", static_cast<unsigned>(status));
+}
+
+// One type of two objects, a String and a Long; the cursor on the second.
+automation::ComPtr<_clsKestrum2> SmallStore() {
+  automation::ComPtr<_clsKestrum2> store;
+  Expect(CoCreateInstance(tavelind::CLSID_clsKestrum, nullptr, CLSCTX_INPROC_SERVER,
+                          tavelind::IID__clsKestrum2, store.put_void()));
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  Expect(store->AddNew(0, 0, &ok));
+  const automation::UniqueVariant tea = automation::UniqueVariant::String(u"Tea");
+  automation::UniqueVariant three;
+  VARIANT* raw = three.put();
+  raw->vt = VT_I4;
+  raw->lVal = 3;
+  const automation::UniqueVariant* values[] = {&tea, &three};
+  for (const automation::UniqueVariant* value : values) {
+    Expect(store->AddNew(0, -1, &ok));
+    const automation::ComPtr<_clsObject> object = kestrum::CurrentObject(store.get());
+    Expect(object->put_CurrentObjectPropertyCount(1));
+    Expect(object->SetPropertyValue(value->get(), 1));
+  }
+  return store;
+}
+
+}  // namespace
 
 class TranslationsTest : public QObject {
   Q_OBJECT
@@ -81,6 +121,33 @@ QString TranslationsTest::Text(const QString& which) {
     window.OpenStore();
     return seen;
   }
+  if (which.startsWith(QLatin1String("store "))) {
+    QTemporaryFile file;
+    if (!file.open()) return QStringLiteral("no temporary file");
+    StoreBrowser window(SmallStore(), file.fileName());
+    QTreeWidget* tree = window.findChild<QTreeWidget*>(QStringLiteral("Tree"));
+    if (which == QLatin1String("store header"))
+      return tree->headerItem()->text(StoreBrowser::kKind);
+    if (which == QLatin1String("store find button"))
+      return window.findChild<QPushButton*>(QStringLiteral("FindButton"))->text();
+    if (which == QLatin1String("store kind"))
+      return window.PropertyItem(1, 1, 1)->text(StoreBrowser::kKind) + QLatin1Char('|') +
+             window.PropertyItem(1, 2, 1)->text(StoreBrowser::kKind);
+    if (which == QLatin1String("store cursor"))
+      return window.ObjectItem(1, 2)->text(0) + QLatin1Char('|') +
+             window.ObjectItem(1, 2)->text(StoreBrowser::kKind);
+    if (which == QLatin1String("store summary"))
+      return window.findChild<QLabel*>(QStringLiteral("Summary"))->text();
+    window.findChild<QLineEdit*>(QStringLiteral("SearchValue"))->setText(QStringLiteral("Milk"));
+    window.FindNext();
+    return window.findChild<QLabel*>(QStringLiteral("SearchStatus"))->text();
+  }
+  if (which == QLatin1String("open failure")) {
+    const auto no_file = static_cast<HRESULT>(0x80030002);
+    return QString::fromUtf8(
+        kestrum::StoreOpenError(QStringLiteral("/nowhere/x.tvs"), no_file,
+                                kestrum::StatusText(no_file)).what());
+  }
   if (which == QLatin1String("start failure"))
     return QString::fromStdString(kestrum::CreationFailureMessage(REGDB_E_CLASSNOTREG, {}))
         .split(QLatin1Char('\n'))
@@ -117,6 +184,18 @@ void TranslationsTest::OwnTextsFollowTheLocale_data() {
       << "注册表中该类对应的库为 /nowhere/lib.so，但该文件不存在。";
   QTest::newRow("copy button") << "copy button" << "Copy" << "复制";
   QTest::newRow("Qt's OK") << "ok button" << "OK" << "确定";
+  QTest::newRow("store header") << "store header" << "Kind" << "种类";
+  QTest::newRow("store find button") << "store find button" << "Find Next" << "查找下一个";
+  QTest::newRow("store not found") << "store not found" << "Not found." << "未找到。";
+  QTest::newRow("store kind") << "store kind" << "String|Long" << "字符串|长整型";
+  QTest::newRow("store cursor") << "store cursor" << "Object 2|◀ cursor" << "对象 2|◀ 游标";
+  QTest::newRow("store summary")
+      << "store summary" << "1 type, 2 objects, 2 properties. Cursor: type 1, object 2."
+      << "1 个类型，2 个对象，2 个属性。游标：类型 1，对象 2。";
+  QTest::newRow("store open failure")
+      << "open failure"
+      << "cannot open the store /nowhere/x.tvs: there is no such file (0x80030002)"
+      << "无法打开存储 /nowhere/x.tvs：没有这个文件 (0x80030002)";
 }
 
 void TranslationsTest::OwnTextsFollowTheLocale() {
