@@ -218,9 +218,7 @@ std::string CreationFailureMessage(HRESULT status, const StartupHints& hints) {
                   : hints.registration_command) +
              QLatin1Char('\n');
   if (hints.build_tree)
-    message += StartupErrors::tr(
-                   "or, in the source tree, build, register and start the viewer in one step "
-                   "with") +
+    message += StartupErrors::tr("or build, register and start it from the source tree with") +
                QStringLiteral("\n    scripts/run-viewer\n");
   return message.toStdString();
 }

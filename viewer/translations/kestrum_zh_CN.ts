@@ -28,8 +28,8 @@
         <translation>注册信息保存在 $XDG_DATA_HOME 下（默认为 ~/.local/share）。请用以下命令注册该库：</translation>
     </message>
     <message>
-        <source>or, in the source tree, build, register and start the viewer in one step with</source>
-        <translation>或者在源代码树中，用以下命令一步完成构建、注册并启动查看器：</translation>
+        <source>or build, register and start it from the source tree with</source>
+        <translation>或者在源代码树中，用以下命令构建、注册并启动查看器：</translation>
     </message>
     <message>
         <source>run-time error at start: </source>
