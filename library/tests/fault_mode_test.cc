@@ -25,6 +25,9 @@ TEST(FaultModeTest, EachModeReportsAStoreFault) {
     auto store = clsKestrum::Create();
     store->SetFaultMode(c.mode);
     EXPECT_EQ(store->GetFaultMode(), c.mode);
+    // An empty type, the cursor on it: the reset below is seen.
+    ASSERT_TRUE(store->AddNew());
+    ASSERT_EQ(store->CurrentTypeIndex(), 1);
     bool thrown = false;
     try {
       EXPECT_FALSE(store->Delete(1, 1));
