@@ -13,22 +13,13 @@
 
 namespace tavelind::testing {
 
-// `depth` one-element arrays of variants around the number 7, built from the
-// inside, moving each level in, so that making them copies nothing.
+// `depth` one-element arrays of variants around the number 7.
 inline VARIANT Nested(size_t depth) {
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_I4;
   v.lVal = 7;
-  for (size_t d = 0; d < depth; ++d) {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 1);
-    if (array == nullptr) break;
-    std::memcpy(array->pvData, &v, sizeof v);
-    VariantInit(&v);
-    v.vt = VT_ARRAY | VT_VARIANT;
-    v.parray = array;
-  }
-  return v;
+  return NestInVariantArrays(v, depth);
 }
 
 // An array with no element (or one per cell when every count is 1) of the

@@ -59,6 +59,21 @@ VARIANT MakeVector(VARTYPE element, const std::vector<Cell>& cells, LONG lower =
   return MakeArray(element, {{static_cast<ULONG>(cells.size()), lower}}, cells);
 }
 
+// `inner` wrapped in `depth` one-element arrays of variants, built from the
+// inside, each level moved in so that making them copies nothing; the
+// caller clears the result. Stops early when an array cannot be made.
+inline VARIANT NestInVariantArrays(VARIANT inner, size_t depth) {
+  for (size_t d = 0; d < depth; ++d) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    if (array == nullptr) break;
+    std::memcpy(array->pvData, &inner, sizeof inner);
+    VariantInit(&inner);
+    inner.vt = VT_ARRAY | VT_VARIANT;
+    inner.parray = array;
+  }
+  return inner;
+}
+
 std::string DescribeValue(const VARIANT& v);
 
 // Element i (in memory order) of an array of `kind`, as a VARIANT that

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "array_values.h"
+#include "array_limit_cases.h"
 #include "box_recorder.h"
 #include "counting_unknown.h"
 #include "store_content.h"
@@ -142,11 +142,8 @@ TEST(TypeTableTest, RefusalsChangeNothing) {
   }
   // The last cell holds arrays nested deeper than a file keeps: the cells
   // before it are not written either.
-  Variant deep(int32_t{1});
-  for (int depth = 0; depth < 17; ++depth) {
-    VARIANT array = testing::MakeVector<Variant>(VT_VARIANT, {deep});
-    deep = Variant::Adopt(array);
-  }
+  VARIANT nested = testing::Nested(17);
+  Variant deep = Variant::Adopt(nested);
   EXPECT_THROW(store->SetTypeValues(2, {3, 1, {S(u"x"), S(u"y"), std::move(deep)}}),
                UnstorableValueError);
   EXPECT_EQ(Dump(*store), before);

@@ -48,16 +48,7 @@ HRESULT Deliver(HRESULT hr, VARIANT* fresh, VARIANT* out) {
 
 // `levels` one-element arrays of variants around Subject(), each level moved in.
 VARIANT NestedSubject(int levels) {
-  VARIANT v = Subject();
-  for (int d = 0; d < levels; ++d) {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 1);
-    if (array == nullptr) break;
-    std::memcpy(array->pvData, &v, sizeof v);
-    VariantInit(&v);
-    v.vt = VT_ARRAY | VT_VARIANT;
-    v.parray = array;
-  }
-  return v;
+  return tavelind::testing::NestInVariantArrays(Subject(), static_cast<size_t>(levels));
 }
 
 // Deeper than the copy's frames that need no memory.
