@@ -50,6 +50,30 @@ TEST_F(CollectionTest, AddAppendsAtCountPlusOne) {
   EXPECT_EQ(Ids(list), (std::vector<int>{1, 2, 3}));
 }
 
+// A list moved from is empty and usable, whether moved into a new list or
+// over one whose old items then go.
+TEST_F(CollectionTest, AMovedFromListIsEmpty) {
+  for (const bool over_another : {false, true}) {
+    SCOPED_TRACE(over_another ? "assigned over a list" : "into a new list");
+    List source;
+    for (int id = 1; id <= 300; ++id) source.Add(MakeRef<Tracked>(id));  // past one chunk
+    List target;
+    target.Add(MakeRef<Tracked>(1000));
+    if (over_another) {
+      target = std::move(source);
+    } else {
+      List moved(std::move(source));
+      target = std::move(moved);
+    }
+    EXPECT_EQ(source.Count(), 0);  // NOLINT(bugprone-use-after-move): what a move leaves
+    EXPECT_EQ(target.Count(), 300);
+    EXPECT_EQ(target.Item(300)->id, 300);
+    EXPECT_EQ(Tracked::alive, 300);
+    source.Add(MakeRef<Tracked>(1));
+    EXPECT_EQ(Ids(source), (std::vector<int>{1}));
+  }
+}
+
 TEST_F(CollectionTest, ItemIsTheSameObjectNotACopy) {
   List list;
   Ref<Tracked> mine = MakeRef<Tracked>(7);
@@ -146,7 +170,9 @@ TEST_F(CollectionTest, OrderSurvivesWrappingAndGrowingAtEveryPosition) {
       expected.push_back(next_id++);
     }
     ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
-    if (step % 97 == 0) ASSERT_EQ(Ids(list), expected) << "after step " << step;
+    if (step % 97 == 0) {
+      ASSERT_EQ(Ids(list), expected) << "after step " << step;
+    }
   }
   EXPECT_EQ(Ids(list), expected);
   EXPECT_EQ(Tracked::alive, static_cast<int>(expected.size()));

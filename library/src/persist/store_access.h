@@ -24,11 +24,9 @@ struct Cursor {
 // A store's content built aside; Install swaps it in.
 struct StoreImage {
   StoreImage() = default;
-  // The source is left empty: a moved-from list may still show its count.
-  StoreImage(StoreImage&& other) noexcept
-      : types(std::exchange(other.types, {})),
-        current(std::move(other.current)),
-        cursor(other.cursor) {}
+  // The source is left empty (its lists go with the move): its destructor
+  // then frees nothing a second time.
+  StoreImage(StoreImage&&) noexcept = default;
   StoreImage& operator=(StoreImage&&) = delete;
   // What it holds goes with it: the content a load replaced may be objects
   // that refer to one another.

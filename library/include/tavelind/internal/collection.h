@@ -53,6 +53,35 @@ class Collection {
   static constexpr int kChunk = 256;  // a power of two
 
   Collection() = default;  // create: a new, empty list
+  Collection(const Collection&) = default;
+  Collection& operator=(const Collection&) = default;
+  // A list moved from is empty, as a new one: its count goes with the items.
+  Collection(Collection&& other) noexcept
+      : slots_(std::move(other.slots_)),
+        heads_(std::move(other.heads_)),
+        bits_(std::exchange(other.bits_, 0)),
+        mask_(std::exchange(other.mask_, 0)),
+        chunk_mask_(std::exchange(other.chunk_mask_, 0)),
+        first_(std::exchange(other.first_, 0)),
+        gap_(std::exchange(other.gap_, 0)),
+        size_(std::exchange(other.size_, 0)) {
+    other.slots_.clear();
+    other.heads_.clear();
+  }
+  Collection& operator=(Collection&& other) noexcept {
+    if (this != &other) {
+      Collection taken(std::move(other));
+      std::swap(slots_, taken.slots_);
+      std::swap(heads_, taken.heads_);
+      std::swap(bits_, taken.bits_);
+      std::swap(mask_, taken.mask_);
+      std::swap(chunk_mask_, taken.chunk_mask_);
+      std::swap(first_, taken.first_);
+      std::swap(gap_, taken.gap_);
+      std::swap(size_, taken.size_);
+    }  // the old items go with `taken`, once this list is whole
+    return *this;
+  }
 
   int Count() const noexcept { return size_; }
 
