@@ -188,7 +188,7 @@ TEST(ArrayLimits, TheStoreRefusesWhatAFileCannotKeepAndKeepsWhatItHad) {
         ADD_FAILURE() << "stored";
       } catch (const AutomationError& e) {
         // A kind no variant has already fails the copy made for the call.
-        if (moved) EXPECT_NE(dynamic_cast<const UnstorableValueError*>(&e), nullptr);
+        if (moved) { EXPECT_NE(dynamic_cast<const UnstorableValueError*>(&e), nullptr); }
         EXPECT_EQ(e.code(), kBadVariableTypeStatus);
         EXPECT_STRNE(e.what(), "");
       }

@@ -57,7 +57,7 @@ TEST(TypeTableTest, ReadsEveryObjectsValuesAndNamesWithEmptyCellsPastEachCount) 
   for (const Cell& c : cells) {
     SCOPED_TRACE(std::to_string(c.o) + "," + std::to_string(c.p));
     EXPECT_EQ(values.at(c.o, c.p).vt(), c.vt);
-    if (c.text != nullptr) EXPECT_EQ(values.at(c.o, c.p).string(), c.text);
+    if (c.text != nullptr) { EXPECT_EQ(values.at(c.o, c.p).string(), c.text); }
     EXPECT_EQ(names.at(c.o, c.p), c.name);
     // The objects vary fastest.
     EXPECT_EQ(&values.at(c.o, c.p), &values.cells[size_t(c.o - 1) + size_t(c.p - 1) * 3]);
@@ -97,7 +97,7 @@ TEST(TypeTableTest, WritesEachObjectUpToItsCountAndReadsBackWhatItWrote) {
                             Expected{3, 3, VT_I2, 33}}) {
     SCOPED_TRACE(std::to_string(e.o) + "," + std::to_string(e.p));
     EXPECT_EQ(back.at(e.o, e.p).vt(), e.vt);
-    if (e.vt == VT_I2) EXPECT_EQ(back.at(e.o, e.p).raw().iVal, e.value);
+    if (e.vt == VT_I2) { EXPECT_EQ(back.at(e.o, e.p).raw().iVal, e.value); }
   }
   // Past its count nothing was added to an object; the names stay.
   EXPECT_EQ(store->types().Item(2).objects().Item(1).CurrentObjectPropertyCount(), 2);

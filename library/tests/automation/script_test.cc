@@ -31,18 +31,13 @@ Var Item(void* collection, SHORT index) {
 Ptr Enumerator(void* collection) {
   Ptr unknown, e;
   EXPECT_EQ(Call(collection, kNewEnum, unknown.put_void()), S_OK);
-  if (unknown) EXPECT_EQ(QueryInterface(unknown.get(), kIidEnumVariant, e.put_void()), S_OK);
+  if (unknown) { EXPECT_EQ(QueryInterface(unknown.get(), kIidEnumVariant, e.put_void()), S_OK); }
   return e;
 }
 Ptr IdentityOf(const Var& v) {
   Ptr id;
   if (v->vt == VT_DISPATCH && v->pdispVal != nullptr)
     QueryInterface(v->pdispVal, IID_IUnknown, id.put_void());
-  return id;
-}
-Ptr IdentityOf(void* itf) {
-  Ptr id;
-  QueryInterface(itf, IID_IUnknown, id.put_void());
   return id;
 }
 
@@ -121,7 +116,7 @@ TEST_F(ScriptTest, EnumeratorFollowsTheClassicRules) {
     else if (s.op == kSkip) hr = Call(e.get(), kSkip, s.celt);
     else hr = Call(e.get(), kReset);
     EXPECT_EQ(hr, s.hr);
-    if (s.op == kNext && !s.null_fetched) EXPECT_EQ(fetched, s.fetched);
+    if (s.op == kNext && !s.null_fetched) { EXPECT_EQ(fetched, s.fetched); }
     if (s.op == kNext && SUCCEEDED(hr)) {
       const ULONG given = s.null_fetched ? 1 : fetched;
       for (ULONG i = 0; i < given; ++i) {
@@ -366,7 +361,7 @@ TEST_F(ScriptTest, FaultModes) {
         EXPECT_EQ(out.hr, S_OK);
         EXPECT_EQ(shown.size(), mode == 0 ? 1u : 0u);
       }
-      if (store_fault) EXPECT_EQ(code, c.code);
+      if (store_fault) { EXPECT_EQ(code, c.code); }
     }
   }
   Ptr store = NewStore3();
