@@ -127,19 +127,20 @@ struct Binding {
   static_assert(Matches(std::make_index_sequence<kCount>{}),
                 "the slot's parameter types differ from the description");
 
-  static HRESULT Call(IDispatch* self, const VARIANT* args, int* bad_param, VARIANT* result) {
+  static HRESULT Call(IDispatch* self, const VARIANT* const* args, int* bad_param,
+                      VARIANT* result) {
     return CallWith(self, args, bad_param, result, std::make_index_sequence<kInputs>{});
   }
 
   template <size_t... P>
-  static HRESULT CallWith(IDispatch* self, const VARIANT* args, int* bad_param, VARIANT* result,
-                          std::index_sequence<P...>) {
+  static HRESULT CallWith(IDispatch* self, const VARIANT* const* args, int* bad_param,
+                          VARIANT* result, std::index_sequence<P...>) {
     (void)args;  // members without parameters
     (void)bad_param;
     std::tuple<In<std::tuple_element_t<P, Types>, kMember.params[P].vt>...> in;
     HRESULT hr = S_OK;
     // Converted in order; the first that fails is the one reported.
-    (void)((SUCCEEDED(hr = std::get<P>(in).Load(args[P])) ||
+    (void)((SUCCEEDED(hr = std::get<P>(in).Load(*args[P])) ||
             (*bad_param = static_cast<int>(P), false)) &&
            ...);
     if (FAILED(hr)) return hr;

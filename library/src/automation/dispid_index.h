@@ -138,6 +138,15 @@ constexpr bool AllFound() {
 }
 static_assert(AllFound(), "every type's DISPIDs have a slot each");
 
+// The index of a type of the description, known where it is compiled, so
+// that a lookup's multiplier and table are constants.
+template <const AutomationTypeDesc& Type>
+inline constexpr const DispidIndex& kDispidIndexOf = []() -> const DispidIndex& {
+  size_t at = 0;
+  while (at < std::size(desc::kTypes) && &desc::kTypes[at] != &Type) ++at;
+  return kDispidIndexes.at(at);  // past the end: not a constant, so no build
+}();
+
 // The index of a type of the description, or null for any other type.
 inline const DispidIndex* DispidIndexOf(const AutomationTypeDesc& type) noexcept {
   const AutomationTypeDesc* first = std::begin(desc::kTypes);

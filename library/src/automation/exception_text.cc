@@ -11,6 +11,10 @@ namespace {
 thread_local std::u16string g_text;
 // Whether g_text may hold a text: a plain flag that Invoke reads on every
 // call, so that the common case never touches the string.
+#if defined(__ELF__)
+// The initial-exec model makes that read one load, not a call.
+[[gnu::tls_model("initial-exec")]]
+#endif
 thread_local constinit bool g_has_text = false;
 
 }  // namespace

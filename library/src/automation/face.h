@@ -104,12 +104,12 @@ class Face : public Itf, public Base {
   }
   HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excep, UINT* arg_err) override {
-    static const DispatchTable table{FaceTraits<Itf>::kType, FaceTraits<Itf>::Thunks()};
+    static const Thunk* const thunks = FaceTraits<Itf>::Thunks();
     // Checked before the arguments are read: a caller on another thread
     // gets the status itself, not an exception.
     return Guard([&] {
-      return DispatchInvoke(static_cast<Itf*>(this), table, id, iid, flags, params, result, excep,
-                            arg_err);
+      return DispatchInvoke<FaceTraits<Itf>::kType>(static_cast<Itf*>(this), thunks, id, iid,
+                                                    flags, params, result, excep, arg_err);
     });
   }
 

@@ -13,28 +13,7 @@
 namespace tavelind::automation {
 namespace {
 
-// The same by a walk over the members, for a type the index does not know.
-DispidEntry EntryByWalk(const AutomationTypeDesc& type, DISPID id) {
-  DispidEntry entry;
-  entry.dispid = id;
-  for (int i = type.member_count - 1; i >= 0; --i) {  // backwards: the first one wins
-    const AutomationMemberDesc& m = type.members[i];
-    if (m.dispid != id) continue;
-    entry.used = true;
-    const auto position = static_cast<uint8_t>(i + 1);
-    if (m.invoke_kind == INVOKE_PROPERTYPUT) entry.put = position;
-    else if (m.invoke_kind == INVOKE_PROPERTYPUTREF) entry.putref = position;
-    else entry.get_or_method = position;
-  }
-  return entry;
-}
-
-// The member that `flags` asks for under `id` (DispidEntry::Pick), -1 for none.
-int FindMember(const DispatchTable& table, DISPID id, WORD flags) {
-  if (table.index == nullptr) return EntryByWalk(table.type, id).Pick(flags);
-  const DispidEntry* entry = table.index->Find(id);
-  return entry != nullptr ? entry->Pick(flags) : -1;
-}
+const VARIANT kMissingArgument = ::automation::Missing();
 
 // Reads an argument given by reference, following at most a reference to a
 // variant that itself holds a reference; the result borrows the caller's value.
@@ -65,8 +44,8 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
 }
 
 // Makes the arguments `given` holds into the member's parameters and calls
-// it through `thunk`. Kept out of DispatchInvoke, so that the calls without
-// parameters (property reads) need none of this frame.
+// it through `thunk`. Kept out of DispatchMember, so that the calls without
+// parameters need none of this frame.
 [[gnu::noinline]] HRESULT CallWithArguments(IDispatch* self, Thunk thunk, const MemberFacts& facts,
                                             const DISPPARAMS& given, VARIANT* result,
                                             EXCEPINFO* excep, UINT* arg_err) {
@@ -99,21 +78,29 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
     source[k] = static_cast<int>(arg_count - 1 - k);
   }
 
-  VARIANT args[kMaxParams];
+  // Each argument where it lies; one given by reference is read through
+  // here, before any conversion runs callers' code.
+  const VARIANT* args[kMaxParams];
+  VARIANT read[kMaxParams];
   for (int p = 0; p < inputs; ++p) {
     const bool optional = (facts.optional >> p) & 1u;
     if (source[p] < 0) {
       if (!optional) return DISP_E_PARAMNOTOPTIONAL;
-      args[p] = ::automation::Missing();
+      args[p] = &kMissingArgument;
       continue;
     }
-    const HRESULT hr = Dereference(given.rgvarg[source[p]], &args[p]);
-    if (FAILED(hr)) {
-      if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[p]);
-      return hr;
+    const VARIANT& arg = given.rgvarg[source[p]];
+    args[p] = &arg;
+    if ((arg.vt & VT_BYREF) != 0) {
+      const HRESULT hr = Dereference(arg, &read[p]);
+      if (FAILED(hr)) {
+        if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[p]);
+        return hr;
+      }
+      args[p] = &read[p];
     }
     // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
-    if (!optional && !((facts.variant >> p) & 1u) && ::automation::IsMissing(args[p]))
+    if (!optional && !((facts.variant >> p) & 1u) && ::automation::IsMissing(*args[p]))
       return DISP_E_PARAMNOTOPTIONAL;
   }
 
@@ -198,34 +185,29 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   return hr;
 }
 
-HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, REFIID iid,
-                       WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+HRESULT DispatchMember(IDispatch* self, const DispatchTable& table, int member, WORD flags,
+                       const DISPPARAMS& given, VARIANT* result, EXCEPINFO* excep,
                        UINT* arg_err) {
-  if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-  static constexpr DISPPARAMS kNone{nullptr, nullptr, 0, 0};
-  const DISPPARAMS& given = params != nullptr ? *params : kNone;
-  if ((given.cArgs > 0 && given.rgvarg == nullptr) || given.cNamedArgs > given.cArgs ||
-      (given.cNamedArgs > 0 && given.rgdispidNamedArgs == nullptr))
-    return E_INVALIDARG;
-
-  const int index = FindMember(table, id, flags);
-  if (index < 0) return DISP_E_MEMBERNOTFOUND;
-  const MemberFacts facts =
-      table.index != nullptr ? table.index->facts(index) : FactsOf(table.type.members[index]);
+  const MemberFacts& facts = table.index.facts(member);
   if (given.cArgs > facts.inputs) {
-    if (ReturnsObject(table.type.members[index]) && facts.inputs == 0 &&
+    if (ReturnsObject(table.type.members[member]) && facts.inputs == 0 &&
         (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0)
-      return ReadThenDefault(self, table.thunks[index], flags, given, result, excep, arg_err);
+      return ReadThenDefault(self, table.thunks[member], flags, given, result, excep, arg_err);
     return DISP_E_BADPARAMCOUNT;
   }
-  if (facts.inputs > 0) return CallWithArguments(self, table.thunks[index], facts, given, result, excep, arg_err);
+  if (facts.inputs > 0)
+    return CallWithArguments(self, table.thunks[member], facts, given, result, excep, arg_err);
 
-  // Property reads and members without parameters: nothing to convert.
+  // Members without parameters: nothing to convert.
   int bad_param = -1;
   ClearExceptionText();
-  const HRESULT hr = table.thunks[index](self, nullptr, &bad_param, result);
-  if (FAILED(hr)) return Exception(hr, TakeExceptionText(), excep);
+  const HRESULT hr = table.thunks[member](self, nullptr, &bad_param, result);
+  if (FAILED(hr)) return DispatchException(hr, excep);
   return S_OK;
+}
+
+HRESULT DispatchException(HRESULT hr, EXCEPINFO* excep) {
+  return Exception(hr, TakeExceptionText(), excep);
 }
 
 }  // namespace tavelind::automation

@@ -1,5 +1,6 @@
 #include "object_face.h"
 
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -97,8 +98,8 @@ HRESULT ObjectBaseFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
 }
 
 HRESULT ObjectFace::put_CurrentObjectPropertyCount(SHORT count) {
-  return Guard([&] {
-    object_.CurrentObjectPropertyCount(count);
+  return GuardAccessor([&](auto& object) {
+    object.CurrentObjectPropertyCount(count);
     return S_OK;
   });
 }
@@ -106,8 +107,8 @@ HRESULT ObjectFace::put_CurrentObjectPropertyCount(SHORT count) {
 HRESULT ObjectFace::get_CurrentObjectPropertyCount(SHORT* count) {
   if (count == nullptr) return E_POINTER;
   *count = 0;
-  return Guard([&] {
-    *count = object_.CurrentObjectPropertyCount();
+  return GuardAccessor([&](const auto& object) {
+    *count = object.CurrentObjectPropertyCount();
     return S_OK;
   });
 }
@@ -122,16 +123,20 @@ HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex)
 
 HRESULT ObjectFace::GetPropertyValue(SHORT PropertyIndex, VARIANT* value) {
   if (value == nullptr) return E_POINTER;
-  VariantInit(value);
-  return Guard([&] {
-    *value = object_.GetPropertyValue(PropertyIndex).Detach();
+  ::automation::InitVariant(value);
+  const HRESULT hr = GuardAccessor([&](const auto& object) {
+    // Made in the caller's VARIANT itself (a Variant is exactly one), which
+    // the caller clears: no copy of the value on its way out.
+    ::new (static_cast<void*>(value)) Variant(object.GetPropertyValue(PropertyIndex));
     return S_OK;
   });
+  if (FAILED(hr)) ::automation::InitVariant(value);  // nothing half made
+  return hr;
 }
 
 HRESULT ObjectFace::SetPropertyName(BSTR PropertyNameValue, SHORT PropertyIndex) {
-  return Guard([&] {
-    object_.SetPropertyName(View(PropertyNameValue), PropertyIndex);
+  return GuardAccessor([&](auto& object) {
+    object.SetPropertyName(View(PropertyNameValue), PropertyIndex);
     return S_OK;
   });
 }
@@ -139,8 +144,8 @@ HRESULT ObjectFace::SetPropertyName(BSTR PropertyNameValue, SHORT PropertyIndex)
 HRESULT ObjectFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
   if (name == nullptr) return E_POINTER;
   *name = nullptr;
-  return Guard([&] {
-    const std::u16string text = object_.GetPropertyName(PropertyIndex);
+  return GuardAccessor([&](const auto& object) {
+    const std::u16string text = object.GetPropertyName(PropertyIndex);
     *name = SysAllocStringLen(port::ToOle(text.data()), static_cast<UINT>(text.size()));
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
   });
