@@ -7,6 +7,8 @@
 #include "automation/server.h"
 #include "dispid_index.h"
 #include "exception_text.h"
+#include "tavelind/errors.h"
+#include "tavelind/ref.h"
 
 namespace tavelind::automation {
 
@@ -42,30 +44,42 @@ HRESULT DispatchMember(IDispatch* self, const DispatchTable& table, int member, 
 // status and the text the slot left (or the status's own) in `excep`.
 HRESULT DispatchException(HRESULT hr, EXCEPINFO* excep);
 
-// Invoke on a type of the description. Inline, with the type's index as a
-// constant, so that a call finds its member in a few instructions and one
-// without arguments (a property read) goes straight to its thunk.
+// Invoke on a type of the description, for an interface of `owner`. Inline,
+// with the type's index as a constant, so that a call finds its member in a
+// few instructions and one without arguments (a property read) goes
+// straight to its thunk.
+//
+// Off the owner's thread the result is kWrongThreadStatus, nothing read or
+// changed. A call with arguments is checked before they are read (reading
+// them may run callers' code); one without leaves the check to its slot,
+// which makes it before anything else (as every slot does), and asks only
+// when the slot fails, to tell that refusal from a failure of its own.
 template <const AutomationTypeDesc& Type>
-HRESULT DispatchInvoke(IDispatch* self, const Thunk* thunks, DISPID id, REFIID iid, WORD flags,
-                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* arg_err) {
+HRESULT DispatchInvoke(const RefCounted& owner, IDispatch* self, const Thunk* thunks, DISPID id,
+                       REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* excep, UINT* arg_err) {
   constexpr const DispidIndex& kIndex = kDispidIndexOf<Type>;
-  if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  const auto refuse = [&](HRESULT hr) { return owner.OnOwnerThread() ? hr : kWrongThreadStatus; };
+  if (iid != IID_NULL) return refuse(DISP_E_UNKNOWNINTERFACE);
   static constexpr DISPPARAMS kNone{nullptr, nullptr, 0, 0};
   const DISPPARAMS& given = params != nullptr ? *params : kNone;
   if ((given.cArgs > 0 && given.rgvarg == nullptr) || given.cNamedArgs > given.cArgs ||
       (given.cNamedArgs > 0 && given.rgdispidNamedArgs == nullptr))
-    return E_INVALIDARG;
+    return refuse(E_INVALIDARG);
   const DispidEntry* entry = kIndex.Find(id);
   const int member = entry != nullptr ? entry->Pick(flags) : -1;
-  if (member < 0) return DISP_E_MEMBERNOTFOUND;
-  if (given.cArgs == 0 && kIndex.facts(member).inputs == 0) {
-    // Nothing to convert.
+  if (member < 0) return refuse(DISP_E_MEMBERNOTFOUND);
+  if (given.cArgs == 0 && entry->bare_get_or_method && member == entry->get_or_method - 1) {
     int bad_param = -1;
     ClearExceptionText();
     const HRESULT hr = thunks[member](self, nullptr, &bad_param, result);
-    if (FAILED(hr)) [[unlikely]] return DispatchException(hr, excep);
+    if (FAILED(hr)) [[unlikely]] {
+      if (!owner.OnOwnerThread()) return kWrongThreadStatus;
+      return DispatchException(hr, excep);
+    }
     return S_OK;
   }
+  if (!owner.OnOwnerThread()) return kWrongThreadStatus;
   return DispatchMember(self, {Type, thunks, kIndex}, member, flags, given, result, excep,
                         arg_err);
 }

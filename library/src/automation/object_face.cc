@@ -17,13 +17,17 @@ namespace {
 
 // The slots from 7 on, in slot order: _clsObject's, then _clsObject2's own.
 constexpr auto kObjectSlots = std::make_tuple(
-    &_clsObject::put_CurrentObjectPropertyCount, &_clsObject::get_CurrentObjectPropertyCount,
-    &_clsObject::SetPropertyValue, &_clsObject::GetPropertyValue, &_clsObject::SetPropertyName,
-    &_clsObject::GetPropertyName);
+    TAVELIND_DIRECT_SLOT(_clsObject, put_CurrentObjectPropertyCount),
+    TAVELIND_DIRECT_SLOT(_clsObject, get_CurrentObjectPropertyCount),
+    TAVELIND_DIRECT_SLOT(_clsObject, SetPropertyValue),
+    TAVELIND_DIRECT_SLOT(_clsObject, GetPropertyValue),
+    TAVELIND_DIRECT_SLOT(_clsObject, SetPropertyName),
+    TAVELIND_DIRECT_SLOT(_clsObject, GetPropertyName));
 constexpr auto kSlots = std::tuple_cat(
-    kObjectSlots,
-    std::make_tuple(&_clsObject2::get_Properties, &_clsObject2::SetPropertyByName,
-                    &_clsObject2::GetPropertyByName, &_clsObject2::PropertyIndexOf));
+    kObjectSlots, std::make_tuple(TAVELIND_DIRECT_SLOT(_clsObject2, get_Properties),
+                                  TAVELIND_DIRECT_SLOT(_clsObject2, SetPropertyByName),
+                                  TAVELIND_DIRECT_SLOT(_clsObject2, GetPropertyByName),
+                                  TAVELIND_DIRECT_SLOT(_clsObject2, PropertyIndexOf)));
 
 // The first property named `name`, 0 for none; no box whatever the count.
 int16_t PositionOfName(const clsObject& object, std::u16string_view name) {
@@ -72,10 +76,10 @@ void AppendByMembers(clsObject& object, std::u16string_view name, const VARIANT&
 }  // namespace
 
 const Thunk* FaceTraits<_clsObject>::Thunks() {
-  return kThunks<kObjectInterface, kObjectSlots>.data();
+  return kThunks<kObjectInterface, kObjectSlots, ObjectBaseFace>.data();
 }
 const Thunk* FaceTraits<_clsObject2>::Thunks() {
-  return kThunks<kObject2Interface, kSlots>.data();
+  return kThunks<kObject2Interface, kSlots, ObjectFace>.data();
 }
 
 HRESULT ObjectBaseFace::put_CurrentObjectPropertyCount(SHORT count) {

@@ -44,9 +44,9 @@ class OlderView : public Itf {
   HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excep, UINT* arg_err) override {
     static const Thunk* const thunks = FaceTraits<Itf>::Thunks();
-    return GuardOn(face_.object(), [&] {
-      return DispatchInvoke<FaceTraits<Itf>::kType>(this, thunks, id, iid, flags, params, result,
-                                                    excep, arg_err);
+    return Guard([&] {  // the thread checked there
+      return DispatchInvoke<FaceTraits<Itf>::kType>(face_.object(), this, thunks, id, iid, flags,
+                                                    params, result, excep, arg_err);
     });
   }
 
