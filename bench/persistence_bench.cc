@@ -2,6 +2,7 @@
 // nlohmann::json holding the same data in a file (persistence_systems.h);
 // and, for Tavelind and json, the same into and out of memory (SaveBytes,
 // LoadBytes), which shows the encoding apart from the disk.
+// Load reads a file the page cache holds (warm), LoadCold one it does not.
 // Times are wall-clock, since a durable write waits for the disk; each
 // figure is the least of the repetitions. Prints one markdown table;
 // Google Benchmark's flags apply, and --sizes=1024,8192 limits the sizes,
@@ -52,6 +53,25 @@ void Register(int objects) {
                                })
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
+  // The same from the disk: before each load (untimed) the file is flushed
+  // and dropped from the page cache (POSIX_FADV_DONTNEED), and mincore
+  // confirms that none of its pages stayed; the folder and the file's inode
+  // stay cached, as they would for a program that just listed the folder.
+  benchmark::RegisterBenchmark(("LoadCold/" + std::string(S::kName) + "/" + n).c_str(),
+                               [data, system](benchmark::State& st) {
+                                 for (auto _ : st) {
+                                   st.PauseTiming();
+                                   if (DropFromPageCache(system->path()) != 0) {
+                                     st.SkipWithError("the file stayed in the page cache");
+                                     break;
+                                   }
+                                   st.ResumeTiming();
+                                   system->Load();
+                                 }
+                                 if (!system->Loaded()) st.SkipWithError("wrong data read back");
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   if constexpr (requires(S& s) { s.SaveBytes(); }) {
     system->SaveBytes();
     benchmark::RegisterBenchmark(("SaveBytes/" + std::string(S::kName) + "/" + n).c_str(),
@@ -95,7 +115,7 @@ class LeastTime : public benchmark::BenchmarkReporter {
     std::printf(
         "| operation | objects | Tavelind | SQLite | nlohmann::json | best peer ÷ Tavelind | "
         "target (≥ 3×) |\n|---|--:|--:|--:|--:|--:|---|\n");
-    for (const char* op : {"Save", "Load", "SaveBytes", "LoadBytes"}) {
+    for (const char* op : {"Save", "Load", "LoadCold", "SaveBytes", "LoadBytes"}) {
       for (int n : g_sizes) {
         const auto at = [&](const char* system) {
           const auto it = ns_.find(std::string(op) + "/" + system + "/" + std::to_string(n));

@@ -29,6 +29,9 @@ void WriteDurably(const std::string& path, std::string_view bytes);
 void FlushFolderOf(const std::string& path);
 std::string ReadWhole(const std::string& path);
 uint64_t FileBytes(const std::string& path);
+// Flushes `path` and asks the kernel to drop its pages from the page cache,
+// so that the next read comes from the disk; the pages still cached after.
+size_t DropFromPageCache(const std::string& path);
 
 class TavelindFile {
  public:
