@@ -106,9 +106,9 @@ template <auto Member, auto Direct>
 struct DirectSlot {};
 
 // A slot of interface Itf called directly; `self` is the final class.
-#define TAVELIND_DIRECT_SLOT(Itf, Name)                              \
-  ::tavelind::automation::DirectSlot<&Itf::Name, [](auto& self, auto&&... args) { \
-    return self.Name(std::forward<decltype(args)>(args)...);        \
+#define TAVELIND_DIRECT_SLOT(Itf, Name)                                             \
+  ::tavelind::automation::DirectSlot<&Itf::Name, [](auto& self, auto&&... args) {   \
+    return self.Name(std::forward<decltype(args)>(args)...);                        \
   }>()
 
 template <auto Slot>

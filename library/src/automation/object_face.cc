@@ -127,14 +127,13 @@ HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex)
 
 HRESULT ObjectFace::GetPropertyValue(SHORT PropertyIndex, VARIANT* value) {
   if (value == nullptr) return E_POINTER;
-  ::automation::InitVariant(value);
   const HRESULT hr = GuardAccessor([&](const auto& object) {
     // Made in the caller's VARIANT itself (a Variant is exactly one), which
     // the caller clears: no copy of the value on its way out.
     ::new (static_cast<void*>(value)) Variant(object.GetPropertyValue(PropertyIndex));
     return S_OK;
   });
-  if (FAILED(hr)) ::automation::InitVariant(value);  // nothing half made
+  if (FAILED(hr)) ::automation::InitVariant(value);  // Empty, nothing half made
   return hr;
 }
 
