@@ -44,7 +44,7 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
 }
 
 // Makes the arguments `given` holds into the member's parameters and calls
-// it through `thunk`. Kept out of DispatchMember, so that the calls without
+// it through `thunk`. Kept out of DispatchInvokeOn, so that the calls without
 // parameters need none of this frame.
 [[gnu::noinline]] HRESULT CallWithArguments(IDispatch* self, Thunk thunk, const MemberFacts& facts,
                                             const DISPPARAMS& given, VARIANT* result,
@@ -185,9 +185,21 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   return hr;
 }
 
-HRESULT DispatchMember(IDispatch* self, const DispatchTable& table, int member, WORD flags,
-                       const DISPPARAMS& given, VARIANT* result, EXCEPINFO* excep,
-                       UINT* arg_err) {
+HRESULT DispatchInvokeOn(const RefCounted& owner, IDispatch* self, const DispatchTable& table,
+                         DISPID id, REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* excep, UINT* arg_err) {
+  // Checked before anything of the caller's is read or reported on.
+  if (!owner.OnOwnerThread()) return kWrongThreadStatus;
+  if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  static constexpr DISPPARAMS kNone{nullptr, nullptr, 0, 0};
+  const DISPPARAMS& given = params != nullptr ? *params : kNone;
+  if ((given.cArgs > 0 && given.rgvarg == nullptr) || given.cNamedArgs > given.cArgs ||
+      (given.cNamedArgs > 0 && given.rgdispidNamedArgs == nullptr))
+    return E_INVALIDARG;
+  const DispidEntry* entry = table.index.Find(id);
+  const int member = entry != nullptr ? entry->Pick(flags) : -1;
+  if (member < 0) return DISP_E_MEMBERNOTFOUND;
+
   const MemberFacts& facts = table.index.facts(member);
   if (given.cArgs > facts.inputs) {
     if (ReturnsObject(table.type.members[member]) && facts.inputs == 0 &&
@@ -202,11 +214,12 @@ HRESULT DispatchMember(IDispatch* self, const DispatchTable& table, int member, 
   int bad_param = -1;
   ClearExceptionText();
   const HRESULT hr = table.thunks[member](self, nullptr, &bad_param, result);
-  if (FAILED(hr)) return DispatchException(hr, excep);
+  if (FAILED(hr)) return Exception(hr, TakeExceptionText(), excep);
   return S_OK;
 }
 
-HRESULT DispatchException(HRESULT hr, EXCEPINFO* excep) {
+HRESULT DispatchFailure(const RefCounted& owner, HRESULT hr, EXCEPINFO* excep) {
+  if (!owner.OnOwnerThread()) return kWrongThreadStatus;  // the slot's refusal
   return Exception(hr, TakeExceptionText(), excep);
 }
 

@@ -35,53 +35,40 @@ HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInf
 HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLESTR* names,
                               UINT count, DISPID* ids);
 
-// Invoke once its member is found: the arguments made into its parameters
-// and the call through its thunk.
-HRESULT DispatchMember(IDispatch* self, const DispatchTable& table, int member, WORD flags,
-                       const DISPPARAMS& given, VARIANT* result, EXCEPINFO* excep,
-                       UINT* arg_err);
-// A failed slot's status as Invoke reports it: DISP_E_EXCEPTION, with the
-// status and the text the slot left (or the status's own) in `excep`.
-HRESULT DispatchException(HRESULT hr, EXCEPINFO* excep);
-
-// Invoke on a type of the description, for an interface of `owner`. Inline,
-// with the type's index as a constant, so that a call finds its member in a
-// few instructions and one without arguments (a property read) goes
-// straight to its thunk.
+// Invoke on a type of the description, for an interface of `owner`.
 //
 // Off the owner's thread the result is kWrongThreadStatus, nothing read or
 // changed. A call with arguments is checked before they are read (reading
 // them may run callers' code); one without leaves the check to its slot,
 // which makes it before anything else (as every slot does), and asks only
 // when the slot fails, to tell that refusal from a failure of its own.
+HRESULT DispatchInvokeOn(const RefCounted& owner, IDispatch* self, const DispatchTable& table,
+                         DISPID id, REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* excep, UINT* arg_err);
+// The failure of a slot called without arguments, as Invoke reports it.
+HRESULT DispatchFailure(const RefCounted& owner, HRESULT hr, EXCEPINFO* excep);
+
+// The same, inline, with the type's index as a constant: a property read
+// finds its member in a few instructions and goes straight to its thunk;
+// every other call goes to DispatchInvokeOn.
 template <const AutomationTypeDesc& Type>
 HRESULT DispatchInvoke(const RefCounted& owner, IDispatch* self, const Thunk* thunks, DISPID id,
                        REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* excep, UINT* arg_err) {
   constexpr const DispidIndex& kIndex = kDispidIndexOf<Type>;
-  const auto refuse = [&](HRESULT hr) { return owner.OnOwnerThread() ? hr : kWrongThreadStatus; };
-  if (iid != IID_NULL) return refuse(DISP_E_UNKNOWNINTERFACE);
-  static constexpr DISPPARAMS kNone{nullptr, nullptr, 0, 0};
-  const DISPPARAMS& given = params != nullptr ? *params : kNone;
-  if ((given.cArgs > 0 && given.rgvarg == nullptr) || given.cNamedArgs > given.cArgs ||
-      (given.cNamedArgs > 0 && given.rgdispidNamedArgs == nullptr))
-    return refuse(E_INVALIDARG);
-  const DispidEntry* entry = kIndex.Find(id);
-  const int member = entry != nullptr ? entry->Pick(flags) : -1;
-  if (member < 0) return refuse(DISP_E_MEMBERNOTFOUND);
-  if (given.cArgs == 0 && entry->bare_get_or_method && member == entry->get_or_method - 1) {
-    int bad_param = -1;
-    ClearExceptionText();
-    const HRESULT hr = thunks[member](self, nullptr, &bad_param, result);
-    if (FAILED(hr)) [[unlikely]] {
-      if (!owner.OnOwnerThread()) return kWrongThreadStatus;
-      return DispatchException(hr, excep);
+  if (params == nullptr || (params->cArgs == 0 && params->cNamedArgs == 0)) [[likely]] {
+    const DispidEntry* entry = kIndex.Find(id);
+    if (entry != nullptr && entry->bare_get_or_method && iid == IID_NULL &&
+        entry->Pick(flags) == entry->get_or_method - 1) [[likely]] {
+      int bad_param = -1;
+      ClearExceptionText();
+      const HRESULT hr = thunks[entry->get_or_method - 1](self, nullptr, &bad_param, result);
+      if (FAILED(hr)) [[unlikely]] return DispatchFailure(owner, hr, excep);
+      return S_OK;
     }
-    return S_OK;
   }
-  if (!owner.OnOwnerThread()) return kWrongThreadStatus;
-  return DispatchMember(self, {Type, thunks, kIndex}, member, flags, given, result, excep,
-                        arg_err);
+  return DispatchInvokeOn(owner, self, {Type, thunks, kIndex}, id, iid, flags, params, result,
+                          excep, arg_err);
 }
 
 }  // namespace tavelind::automation
