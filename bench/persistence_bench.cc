@@ -113,20 +113,25 @@ class LeastTime : public benchmark::BenchmarkReporter {
   }
   void Print() const {
     std::printf(
-        "| operation | objects | Tavelind | SQLite | nlohmann::json | best peer ÷ Tavelind | "
-        "target (≥ 3×) |\n|---|--:|--:|--:|--:|--:|---|\n");
+        "| operation | objects | Tavelind | SQLite, faster form | SQLite form | nlohmann::json | "
+        "best peer ÷ Tavelind | target (≥ 3×) |\n|---|--:|--:|--:|---|--:|--:|---|\n");
     for (const char* op : {"Save", "Load", "LoadCold", "SaveBytes", "LoadBytes"}) {
       for (int n : g_sizes) {
         const auto at = [&](const char* system) {
           const auto it = ns_.find(std::string(op) + "/" + system + "/" + std::to_string(n));
           return it == ns_.end() ? std::numeric_limits<double>::quiet_NaN() : it->second / 1e6;
         };
-        const double tav = at("tavelind"), sql = at("sqlite"), json = at("json");
+        const double tav = at("tavelind"), json = at("json");
+        // SQLite's faster table form of the row (a form not run is NaN).
+        const double without_rowid = at("sqlite"), rowid = at("sqlite_rowid");
+        const bool rowid_faster = rowid < without_rowid || without_rowid != without_rowid;
+        const double sql = rowid_faster ? rowid : without_rowid;
+        const char* form = sql != sql ? "–" : rowid_faster ? "rowid" : "WITHOUT ROWID";
         const bool file = std::string(op).find("Bytes") == std::string::npos;
         const double ratio = (file ? std::min(sql, json) : json) / tav;
         if (tav != tav) continue;  // not run
-        std::printf("| %s | %d | %s | %s | %s | %.2f× | %s |\n", op, n, Ms(tav).c_str(),
-                    Ms(sql).c_str(), Ms(json).c_str(), ratio,
+        std::printf("| %s | %d | %s | %s | %s | %s | %.2f× | %s |\n", op, n, Ms(tav).c_str(),
+                    Ms(sql).c_str(), file ? form : "–", Ms(json).c_str(), ratio,
                     !file ? "(encoding alone)" : ratio >= 3 ? "met" : "not met");
       }
     }
@@ -160,6 +165,7 @@ int main(int argc, char** argv) {
   for (int n : bench::g_sizes) {
     bench::Register<bench::TavelindFile>(n);
     bench::Register<bench::SqliteFile>(n);
+    bench::Register<bench::SqliteRowidFile>(n);
     bench::Register<bench::JsonFile>(n);
   }
   bench::LeastTime reporter;
@@ -167,7 +173,7 @@ int main(int argc, char** argv) {
   reporter.Print();
   benchmark::Shutdown();
   for (int n : bench::g_sizes) {
-    for (const char* s : {"tavelind", "sqlite", "json"}) {
+    for (const char* s : {"tavelind", "sqlite", "sqlite_rowid", "json"}) {
       std::filesystem::remove(bench::g_dir + "/persistence-" + s + "-" + std::to_string(n));
     }
   }

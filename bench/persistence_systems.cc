@@ -116,7 +116,8 @@ bool TavelindFile::Loaded() const {
   return true;
 }
 
-SqliteFile::SqliteFile(const Dataset& d, std::string path) : d_(d), path_(std::move(path)) {}
+SqliteFile::SqliteFile(const Dataset& d, std::string path, bool rowid)
+    : d_(d), path_(std::move(path)), rowid_(rowid) {}
 
 void SqliteFile::Save() const {
   const std::string temp = path_ + ".new";
@@ -129,10 +130,12 @@ void SqliteFile::Save() const {
   Exec(db, "PRAGMA encoding = 'UTF-16le'");
   Exec(db, "PRAGMA journal_mode = OFF");
   Exec(db, "PRAGMA synchronous = FULL");
-  Exec(db,
-       "CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
-       "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
-       "PRIMARY KEY (type, object, position)) WITHOUT ROWID");
+  Exec(db, rowid_ ? "CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
+                   "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
+                   "PRIMARY KEY (type, object, position))"
+                 : "CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
+                   "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
+                   "PRIMARY KEY (type, object, position)) WITHOUT ROWID");
   Exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
   if (sqlite3_prepare_v2(db, "INSERT INTO prop VALUES (1, ?1, ?2, ?3, ?4)", -1, &insert,
