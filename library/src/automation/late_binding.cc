@@ -43,6 +43,24 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
   return DISP_E_EXCEPTION;
 }
 
+// The arguments are read where they lie in the caller's array, each when its
+// conversion comes. That is sound while no conversion runs callers' code
+// before a later argument is read: only an object parameter's does (its
+// QueryInterface), and a member with one takes no other argument.
+constexpr bool ObjectParametersStandAlone() {
+  for (const AutomationTypeDesc& type : desc::kTypes) {
+    for (uint16_t m = 0; m < type.member_count; ++m) {
+      const AutomationMemberDesc& member = type.members[m];
+      const int inputs = FactsOf(member).inputs;
+      for (int p = 0; p < inputs; ++p)
+        if (member.params[p].vt == VT_USERDEFINED && inputs > 1) return false;
+    }
+  }
+  return true;
+}
+static_assert(ObjectParametersStandAlone(),
+              "an object argument beside others: read the others before converting it");
+
 // Makes the arguments `given` holds into the member's parameters and calls
 // it through `thunk`. Kept out of DispatchInvokeOn, so that the calls without
 // parameters need none of this frame.
@@ -78,8 +96,8 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
     source[k] = static_cast<int>(arg_count - 1 - k);
   }
 
-  // Each argument where it lies; one given by reference is read through
-  // here, before any conversion runs callers' code.
+  // Each argument where it lies (see above); one given by reference is read
+  // through here.
   const VARIANT* args[kMaxParams];
   VARIANT read[kMaxParams];
   for (int p = 0; p < inputs; ++p) {
