@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "list_storage.h"
 #include "reference_cycles.h"
 #include "search_index.h"
 #include "tavelind/port.h"
@@ -19,7 +20,7 @@ clsKestrum::~clsKestrum() {
   // the store and their values hold lets go of those values first.
   internal::FreeCycles(
       [this](std::vector<internal::HeldObject>& held) {
-        internal::GatherTypes(ObjectsTypeCollection_, current_.get(), held);
+        internal::GatherTypes(*ObjectsTypeCollection_, current_.get(), held);
       },
       internal::kUnlimitedReach);
   current_ = nullptr;  // the current object goes first, then the types
@@ -72,8 +73,8 @@ void clsKestrum::SetFaultMode(FaultMode mode) {
 
 void clsKestrum::SpreadFaultMode() noexcept {
   // Plain writes of a field: nothing here runs callers' code.
-  for (int t = 1; t <= ObjectsTypeCollection_.Count(); ++t) {
-    const auto& objects = ObjectsTypeCollection_.Item(t)->objects_;
+  for (int t = 1; t <= ObjectsTypeCollection_->Count(); ++t) {
+    const auto& objects = *ObjectsTypeCollection_->Item(t)->objects_;
     for (int o = 1; o <= objects.Count(); ++o) objects.Item(o)->fault_mode_ = fault_mode_;
   }
   if (current_ != nullptr) {
@@ -85,14 +86,14 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   const auto hold = Hold();
   // Positions are worked out in int: n + 1 and m + 1 need not fit in 16 bits
   // when a list is full, and the list must then refuse before anything changes.
-  const int n = ObjectsTypeCollection_.Count();
+  const int n = ObjectsTypeCollection_->Count();
   if (ObjectIndex == 0) {
     int type_index = TypeIndex;
     if (type_index <= 0 || type_index > n + 1) type_index = n + 1;
     Ref<tavelind::clsObject> detached = NewObject();
     Ref<ObjectType> type = MakeRef<ObjectType>();
-    if (type_index == n + 1) ObjectsTypeCollection_.Add(std::move(type));
-    else ObjectsTypeCollection_.AddBefore(std::move(type), type_index);
+    if (type_index == n + 1) ObjectsTypeCollection_->Add(std::move(type));
+    else ObjectsTypeCollection_->AddBefore(std::move(type), type_index);
     ++changes_;
     SetCursor(std::move(detached), static_cast<int16_t>(type_index), 0, 0);
     return true;
@@ -104,7 +105,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
     return false;
   }
   if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = static_cast<int16_t>(n);
-  auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+  auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
   const int m = objects.Count();
   int object_index = ObjectIndex;
   if (object_index < 0 || object_index > m + 1) object_index = m + 1;
@@ -127,7 +128,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
       return false;
     }
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
-    const auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+    const auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
     const int16_t m = static_cast<int16_t>(objects.Count());
     if (m == 0) {
       ResetCursor();
@@ -162,7 +163,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
       ReportBeforeReset(Fault::kNoObjectToDelete, detached);
     } else {
       if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
-      auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+      auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
         ReportBeforeReset(Fault::kNoObjectToDelete, detached);
@@ -179,8 +180,8 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   } else {
     if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
     ++changes_;
-    removed_type = ObjectsTypeCollection_.Item(TypeIndex);
-    ObjectsTypeCollection_.Remove(TypeIndex);
+    removed_type = ObjectsTypeCollection_->Item(TypeIndex);
+    ObjectsTypeCollection_->Remove(TypeIndex);
     removed = true;
   }
   SetCursor(std::move(detached), 0, 0, 0);  // after the box, as Delete always does

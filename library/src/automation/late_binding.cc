@@ -9,6 +9,7 @@
 #include "exception_text.h"
 #include "foreign_call.h"
 #include "tavelind/errors.h"
+#include "tavelind/port.h"
 
 namespace tavelind::automation {
 namespace {
