@@ -1,5 +1,6 @@
 # The library's modules for scripts/check-modules: which files each module
-# owns and what it links, written at generation time to
+# owns, what it links, its include folders and its object files, written at
+# generation time to
 # ${CMAKE_BINARY_DIR}/tavelind-modules.json.
 #
 #   tavelind_module(target OWNS path...)   paths relative to the calling
@@ -28,10 +29,12 @@ function(tavelind_write_modules)
     get_target_property(type ${m} TYPE)
     get_target_property(owned ${m} TAVELIND_OWNS)
     if(type STREQUAL "INTERFACE_LIBRARY")
+      set(objects "")
       set(sources "")
       set(links "$<TARGET_PROPERTY:${m},INTERFACE_LINK_LIBRARIES>")
       set(includes "$<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>")
     else()
+      set(objects "$<TARGET_OBJECTS:${m}>")
       set(sources "$<TARGET_PROPERTY:${m},SOURCES>")
       set(links "$<TARGET_PROPERTY:${m},LINK_LIBRARIES>")
       set(includes "$<TARGET_PROPERTY:${m},INCLUDE_DIRECTORIES>")
@@ -42,7 +45,8 @@ function(tavelind_write_modules)
            "   \"owns\": \"${owned}\",\n"
            "   \"sources\": \"${sources}\",\n"
            "   \"links\": \"${links}\",\n"
-           "   \"includes\": \"${includes}\"}")
+           "   \"includes\": \"${includes}\",\n"
+           "   \"objects\": \"${objects}\"}")
     set(separator ",\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tavelind-modules.json CONTENT "[\n${body}\n]\n")
