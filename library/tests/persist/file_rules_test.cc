@@ -26,8 +26,8 @@ namespace {
 
 using tavelind::StoreFileError;
 using tavelind::StoreFormatError;
-using tavelind::persist::NamedFileSteps;
-using tavelind::persist::PlatformFileSteps;
+using tavelind::port::NamedFileSteps;
+using tavelind::port::PlatformFileSteps;
 
 constexpr uid_t kNobody = 65534;
 
