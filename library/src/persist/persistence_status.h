@@ -15,11 +15,11 @@ namespace tavelind::automation {
 
 inline constexpr HRESULT kStatusFileNotFound = static_cast<HRESULT>(0x80030002);
 inline constexpr HRESULT kStatusPathNotFound = static_cast<HRESULT>(0x80030003);
-inline constexpr HRESULT kStatusAccessDenied = static_cast<HRESULT>(0x80070005);
+inline constexpr HRESULT kStatusAccessDenied = E_ACCESSDENIED;
 inline constexpr HRESULT kStatusWriteFault = static_cast<HRESULT>(0x8003001D);
 inline constexpr HRESULT kStatusReadFault = static_cast<HRESULT>(0x8003001E);
 inline constexpr HRESULT kStatusMediumFull = static_cast<HRESULT>(0x80030070);
-inline constexpr HRESULT kStatusInvalidName = static_cast<HRESULT>(0x80070057);  // E_INVALIDARG
+inline constexpr HRESULT kStatusInvalidName = E_INVALIDARG;
 // A damaged file, one of a newer format, or JSON text that is not a store:
 // the system's "file is corrupted" error as an HRESULT.
 inline constexpr HRESULT kStatusDamaged = static_cast<HRESULT>(0x80070570);
