@@ -71,7 +71,9 @@ StoreOpenError::StoreOpenError(QString path, HRESULT status, QString reason)
 QString StatusText(HRESULT status) {
   const char* meaning = nullptr;
   switch (status) {
-    case kStatusFileNotFound: meaning = QT_TRANSLATE_NOOP("StoreFile", "there is no such file"); break;
+    case kStatusFileNotFound:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "there is no such file");
+      break;
     case kStatusPathNotFound:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "a folder of the path does not exist");
       break;
@@ -81,7 +83,9 @@ QString StatusText(HRESULT status) {
     case kStatusMediumFull:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file would pass the size limit");
       break;
-    case kStatusReadFault: meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be read"); break;
+    case kStatusReadFault:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be read");
+      break;
     case kStatusWriteFault:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be written");
       break;
