@@ -92,6 +92,15 @@ FileSteps& PlatformFileSteps();
 // has one from the start, the platform's steps themselves).
 FileSteps& NamedFileSteps();
 
+// A system error code and the kind of error it stands for.
+struct CodeKind {
+  int code;
+  FileErrorKind kind;
+};
+// The platform's codes: a code's kind is that of its first row, a kind's
+// code that of its first (kOther's for a kind without one).
+std::span<const CodeKind> SystemCodeKinds() noexcept;
+
 // The kind of error the system's code `system_code` stands for.
 FileErrorKind KindOfSystemCode(int system_code) noexcept;
 // A refusal the library makes itself, with the system's code for `kind`.

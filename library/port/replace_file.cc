@@ -1,6 +1,6 @@
 // Where saves and loads find their file steps, and what is built on them
-// once for every platform: the durable replacement of a file, the reading
-// of a whole one.
+// once for every platform: the kinds of the system's codes, the durable
+// replacement of a file, the reading of a whole one.
 #include <string>
 
 #include "file_steps.h"
@@ -82,6 +82,25 @@ void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& requested
   }
   // The new file is in place; this makes the rename itself survive a crash.
   steps.FlushFolder(folder, shown);
+}
+
+FileErrorKind KindOfSystemCode(int system_code) noexcept {
+  for (const CodeKind& row : SystemCodeKinds()) {
+    if (row.code == system_code) return row.kind;
+  }
+  return FileErrorKind::kOther;
+}
+
+StoreFileError Refusal(const std::filesystem::path& shown, const char* step, FileErrorKind kind,
+                       std::string why) {
+  for (const FileErrorKind wanted : {kind, FileErrorKind::kOther}) {
+    for (const CodeKind& row : SystemCodeKinds()) {
+      if (row.kind == wanted) {
+        return StoreFileError(shown, step, kind, row.code, std::move(why));
+      }
+    }
+  }
+  return StoreFileError(shown, step, kind, 0, std::move(why));
 }
 
 std::vector<uint8_t> ReadWholeFile(FileSteps& steps, const std::filesystem::path& file,

@@ -19,11 +19,8 @@
 namespace tavelind::port {
 namespace {
 
-struct CodeKind {
-  int code;
-  FileErrorKind kind;
-};
-// A code's kind is that of its first row, a kind's code that of its first.
+// Which errno values are which kind. EPERM is read as a refusal of the
+// caller; the library gives it for what is not a regular file too.
 constexpr CodeKind kCodeKinds[] = {
     {ENOENT, FileErrorKind::kNotFound},
     {ENOTDIR, FileErrorKind::kFolderNotFound},
@@ -314,24 +311,7 @@ void RefuseNulInName(const std::filesystem::path& name) {
                 "the name holds a NUL character at byte " + std::to_string(at + 1));
 }
 
-FileErrorKind KindOfSystemCode(int system_code) noexcept {
-  for (const CodeKind& row : kCodeKinds) {
-    if (row.code == system_code) return row.kind;
-  }
-  return FileErrorKind::kOther;
-}
-
-StoreFileError Refusal(const std::filesystem::path& shown, const char* step, FileErrorKind kind,
-                       std::string why) {
-  int code = EIO;
-  for (const CodeKind& row : kCodeKinds) {
-    if (row.kind == kind) {
-      code = row.code;
-      break;
-    }
-  }
-  return StoreFileError(shown, step, kind, code, std::move(why));
-}
+std::span<const CodeKind> SystemCodeKinds() noexcept { return kCodeKinds; }
 
 // errno values are no statuses.
 HRESULT SystemFileStatus(int) noexcept { return S_OK; }

@@ -11,12 +11,8 @@
 namespace tavelind::port {
 namespace {
 
-struct CodeKind {
-  DWORD code;
-  FileErrorKind kind;
-};
-// A code's kind is that of its first row, a kind's code that of its first.
-// The other codes keep their own status (SystemFileStatus).
+// Which codes are which kind; the others keep their own status
+// (SystemFileStatus).
 constexpr CodeKind kCodeKinds[] = {
     {ERROR_FILE_NOT_FOUND, FileErrorKind::kNotFound},
     {ERROR_PATH_NOT_FOUND, FileErrorKind::kFolderNotFound},
@@ -229,24 +225,7 @@ void RefuseNulInName(const std::filesystem::path& name) {
                 "the name holds a NUL character at position " + std::to_string(at + 1));
 }
 
-FileErrorKind KindOfSystemCode(int system_code) noexcept {
-  for (const CodeKind& row : kCodeKinds) {
-    if (row.code == static_cast<DWORD>(system_code)) return row.kind;
-  }
-  return FileErrorKind::kOther;
-}
-
-StoreFileError Refusal(const std::filesystem::path& shown, const char* step, FileErrorKind kind,
-                       std::string why) {
-  DWORD code = ERROR_GEN_FAILURE;
-  for (const CodeKind& row : kCodeKinds) {
-    if (row.kind == kind) {
-      code = row.code;
-      break;
-    }
-  }
-  return StoreFileError(shown, step, kind, static_cast<int>(code), std::move(why));
-}
+std::span<const CodeKind> SystemCodeKinds() noexcept { return kCodeKinds; }
 
 // A system error code as an HRESULT (HRESULT_FROM_WIN32).
 HRESULT SystemFileStatus(int system_code) noexcept {
