@@ -13,26 +13,9 @@
 namespace tavelind::automation {
 namespace {
 
-// The same by a walk over the members, for a type the index does not know.
-DispidEntry EntryByWalk(const AutomationTypeDesc& type, DISPID id) {
-  DispidEntry entry;
-  entry.dispid = id;
-  for (int i = type.member_count - 1; i >= 0; --i) {  // backwards: the first one wins
-    const AutomationMemberDesc& m = type.members[i];
-    if (m.dispid != id) continue;
-    entry.used = true;
-    const auto position = static_cast<uint8_t>(i + 1);
-    if (m.invoke_kind == INVOKE_PROPERTYPUT) entry.put = position;
-    else if (m.invoke_kind == INVOKE_PROPERTYPUTREF) entry.putref = position;
-    else entry.get_or_method = position;
-  }
-  return entry;
-}
-
 // The member that `flags` asks for under `id` (DispidEntry::Pick), -1 for none.
 int FindMember(const DispatchTable& table, DISPID id, WORD flags) {
-  if (table.index == nullptr) return EntryByWalk(table.type, id).Pick(flags);
-  const DispidEntry* entry = table.index->Find(id);
+  const DispidEntry* entry = table.index.Find(id);
   return entry != nullptr ? entry->Pick(flags) : -1;
 }
 
@@ -210,8 +193,7 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
 
   const int index = FindMember(table, id, flags);
   if (index < 0) return DISP_E_MEMBERNOTFOUND;
-  const MemberFacts facts =
-      table.index != nullptr ? table.index->facts(index) : FactsOf(table.type.members[index]);
+  const MemberFacts facts = table.index.facts(index);
   if (given.cArgs > facts.inputs) {
     if (ReturnsObject(table.type.members[index]) && facts.inputs == 0 &&
         (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0)
