@@ -6,6 +6,7 @@
 
 #include "automation/owners.h"
 #include "automation/text.h"
+#include "fake_object.h"
 
 namespace {
 
@@ -15,20 +16,8 @@ using automation::UniqueExcepInfo;
 using automation::UniqueSafeArray;
 using automation::UniqueVariant;
 
-// Counts its references; AddRef and Release are all the owners call.
-class Counted : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  ULONG refs = 1;
-};
-
 TEST(ComPtrTest, EachOwnerHoldsExactlyOneReference) {
-  Counted object;
+  automation_testing::FakeUnknown object;  // AddRef and Release are all the owners call
   {
     ComPtr<IUnknown> first(&object);  // takes over the reference it was made with
     EXPECT_EQ(object.refs, 1u);
