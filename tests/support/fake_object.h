@@ -25,14 +25,25 @@ class FakeObject : public Interface {
  public:
   // Answers QueryInterface for exactly these identifiers (none: every one is
   // refused), each answer a reference of its own.
-  explicit FakeObject(std::initializer_list<IID> answers = {}) : answers_(answers) {}
+  explicit FakeObject(std::initializer_list<IID> answers = {}) {
+    for (const IID& iid : answers) answers_.push_back({iid, this});
+  }
   FakeObject(const FakeObject&) = delete;
   FakeObject& operator=(const FakeObject&) = delete;
 
+  // Answers `iid` with another object, as one with several interface
+  // pointers does; the reference is that object's, taken by its AddRef.
+  void AnswerWith(REFIID iid, IUnknown* other) { answers_.push_back({iid, other}); }
+
   HRESULT QueryInterface(REFIID iid, void** out) override {
     Count(FakeCall::kQueryInterface);
-    for (const IID& answered : answers_) {
-      if (answered != iid) continue;
+    for (const Answer& answer : answers_) {
+      if (answer.iid != iid) continue;
+      if (answer.with != this) {
+        answer.with->AddRef();
+        *out = answer.with;
+        return S_OK;
+      }
       ++refs;  // not through AddRef: a test can tell the two calls apart
       *out = static_cast<Interface*>(this);
       Run(FakeCall::kQueryInterface);
@@ -74,7 +85,11 @@ class FakeObject : public Interface {
   }
 
  private:
-  std::vector<IID> answers_;
+  struct Answer {
+    IID iid;
+    IUnknown* with;
+  };
+  std::vector<Answer> answers_;
   std::array<int, 4> calls_{};
 };
 
