@@ -3,19 +3,22 @@
 #include <QCoreApplication>
 #include <utility>
 
+#include "persist/persistence_status.h"
 #include "tavelind/interfaces.h"
 
 namespace kestrum {
 
 namespace {
 
-// The statuses of saving and loading (and of creation, which comes first).
-constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80030002);
-constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80030003);
-constexpr HRESULT kMediumFull = static_cast<HRESULT>(0x80030070);
-constexpr HRESULT kWriteFault = static_cast<HRESULT>(0x8003001D);
-constexpr HRESULT kReadFault = static_cast<HRESULT>(0x8003001E);
-constexpr HRESULT kFileCorrupt = static_cast<HRESULT>(0x80070570);
+// The statuses of saving and loading, as the library's table gives them.
+using tavelind::automation::kStatusAccessDenied;
+using tavelind::automation::kStatusDamaged;
+using tavelind::automation::kStatusFileNotFound;
+using tavelind::automation::kStatusInvalidName;
+using tavelind::automation::kStatusMediumFull;
+using tavelind::automation::kStatusPathNotFound;
+using tavelind::automation::kStatusReadFault;
+using tavelind::automation::kStatusWriteFault;
 
 // The context of the file's texts in the catalogues.
 class Text {
@@ -48,24 +51,28 @@ StoreOpenError::StoreOpenError(QString path, HRESULT status, QString reason)
 QString StatusText(HRESULT status) {
   const char* meaning = nullptr;
   switch (status) {
-    case kFileNotFound: meaning = QT_TRANSLATE_NOOP("StoreFile", "there is no such file"); break;
-    case kPathNotFound:
+    case kStatusFileNotFound:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "there is no such file");
+      break;
+    case kStatusPathNotFound:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "a folder of the path does not exist");
       break;
-    case E_ACCESSDENIED:
+    case kStatusAccessDenied:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file may not be read, or it is a folder");
       break;
-    case kMediumFull:
+    case kStatusMediumFull:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file would pass the size limit");
       break;
-    case kReadFault: meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be read"); break;
-    case kWriteFault:
+    case kStatusReadFault:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be read");
+      break;
+    case kStatusWriteFault:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be written");
       break;
-    case E_INVALIDARG:
+    case kStatusInvalidName:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file name cannot stand for a file");
       break;
-    case kFileCorrupt:
+    case kStatusDamaged:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file is damaged or not a store");
       break;
     case E_OUTOFMEMORY: meaning = QT_TRANSLATE_NOOP("StoreFile", "memory ran out"); break;
