@@ -27,37 +27,17 @@ class Text {
 
 QString Hex(HRESULT status) { return QString::asprintf("0x%08X", static_cast<unsigned>(status)); }
 
-// Owns what Invoke may leave in an EXCEPINFO.
-class ExceptionInfo {
- public:
-  ExceptionInfo() noexcept : info_{} {}
-  ExceptionInfo(const ExceptionInfo&) = delete;
-  ExceptionInfo& operator=(const ExceptionInfo&) = delete;
-  ~ExceptionInfo() {
-    SysFreeString(info_.bstrSource);
-    SysFreeString(info_.bstrDescription);
-    SysFreeString(info_.bstrHelpFile);
-  }
-  EXCEPINFO* get() noexcept { return &info_; }
-
-  // The status and the description, the deferred ones filled in first.
-  HRESULT Status() {
-    FillIn();
-    return info_.scode != 0 ? info_.scode : E_FAIL;
-  }
-  QString Description() {
-    FillIn();
-    return info_.bstrDescription == nullptr
-               ? QString()
-               : ToQString({info_.bstrDescription, SysStringLen(info_.bstrDescription)});
-  }
-
- private:
-  void FillIn() {
-    if (info_.pfnDeferredFillIn != nullptr) std::exchange(info_.pfnDeferredFillIn, nullptr)(&info_);
-  }
-  EXCEPINFO info_;
-};
+// The status and the description Invoke left, the deferred ones filled in first.
+HRESULT ReportedStatus(automation::UniqueExcepInfo& info) {
+  info.FillIn();
+  return info.scode != 0 ? info.scode : E_FAIL;
+}
+QString ReportedDescription(automation::UniqueExcepInfo& info) {
+  info.FillIn();
+  return info.bstrDescription == nullptr
+             ? QString()
+             : ToQString({info.bstrDescription, SysStringLen(info.bstrDescription)});
+}
 
 }  // namespace
 
@@ -126,13 +106,13 @@ automation::ComPtr<_clsKestrum2> OpenStoreFile(const QString& path) {
   VARIANTARG argument = file.get();
   DISPPARAMS parameters{&argument, nullptr, 1, 0};
   automation::UniqueVariant result;
-  ExceptionInfo exception;
+  automation::UniqueExcepInfo exception;
   UINT argument_error = 0;
   status = store->Invoke(load, IID_NULL, 0, DISPATCH_METHOD, &parameters, result.put(),
-                         exception.get(), &argument_error);
+                         exception.put(), &argument_error);
   if (status == DISP_E_EXCEPTION) {
-    const HRESULT reported = exception.Status();
-    const QString description = exception.Description();
+    const HRESULT reported = ReportedStatus(exception);
+    const QString description = ReportedDescription(exception);
     throw StoreOpenError(path, reported, description.isEmpty() ? StatusText(reported) : description);
   }
   if (FAILED(status)) throw StoreOpenError(path, status, StatusText(status));
