@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "codecs.h"
 #include "tavelind/persistence.h"
 #include "tavelind/tavelind.h"
 
@@ -56,27 +57,12 @@ std::string Content(const clsKestrum& store) {
   return text;
 }
 
-struct Form {
-  const char* name;
-  void (*round_trip)(const clsKestrum& from, clsKestrum& into);
-};
-
 TEST(WithoutFaces, BothFormsRoundTripWhatHoldsNoReference) {
-  const Form forms[] = {
-      {"binary",
-       [](const clsKestrum& from, clsKestrum& into) {
-         tavelind::LoadStoreFromBytes(into, tavelind::SaveStoreToBytes(from));
-       }},
-      {"JSON",
-       [](const clsKestrum& from, clsKestrum& into) {
-         tavelind::ImportStoreJson(into, tavelind::ExportStoreJson(from));
-       }},
-  };
-  for (const Form& form : forms) {
-    SCOPED_TRACE(form.name);
+  for (const persist_test::Codec& codec : persist_test::kCodecs) {
+    SCOPED_TRACE(codec.name);
     const Ref<clsKestrum> from = Filled();
     const Ref<clsKestrum> into = clsKestrum::Create();
-    form.round_trip(*from, *into);
+    codec.round_trip(*from, *into);
     EXPECT_EQ(Content(*into), Content(*from));
     EXPECT_EQ(into->TypeCount(), 2);
     EXPECT_EQ(into->CurrentObjectIndex(), from->CurrentObjectIndex());
