@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "content_access.h"
-#include "footing.h"
 #include "edit_epoch.h"
+#include "footing.h"
+#include "object_faces.h"
 #include "value_limits.h"
 
 namespace tavelind::internal {

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "collection.h"
-#include "object_faces.h"
 #include "tavelind/ref.h"
 #include "tavelind/store.h"
 #include "tavelind/stored_object.h"
