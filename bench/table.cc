@@ -52,7 +52,8 @@ std::string Time(double ns) {
 
 std::string Ratio(double r) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f×", r);
+  // Two significant digits below 0.1, which two decimals would show as 0.00.
+  std::snprintf(text, sizeof text, r < 0.1 ? "%.2g×" : "%.2f×", r);
   return text;
 }
 

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "automation/owners.h"
 #include "automation/text.h"
 #include "automation/values.h"
 #include "description.h"
 #include "exception_text.h"
 #include "foreign_call.h"
 #include "tavelind/errors.h"
+#include "tavelind/port.h"
 
 namespace tavelind::automation {
 namespace {
@@ -171,12 +173,10 @@ HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInf
   if (index != 0) return DISP_E_BADINDEX;
   // This library's own, so that a caller holding type information from it
   // keeps the library loaded.
-  ITypeLib* library = nullptr;
-  const HRESULT hr = AutomationLoadModuleTypeLib(&kLibrary, &kLibrary, &library);
+  ::automation::ComPtr<ITypeLib> library;
+  const HRESULT hr = AutomationLoadModuleTypeLib(&kLibrary, &kLibrary, library.put());
   if (FAILED(hr)) return hr;
-  const HRESULT found = library->GetTypeInfoOfGuid(type.guid, out);
-  library->Release();
-  return found;
+  return library->GetTypeInfoOfGuid(type.guid, out);
 }
 
 HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLESTR* names,

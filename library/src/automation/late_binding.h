@@ -28,7 +28,10 @@ using Thunk = HRESULT (*)(IDispatch* self, const VARIANT* const* args, int* bad_
 struct DispatchTable {
   const AutomationTypeDesc& type;
   const Thunk* thunks;  // one per member, in the description's order
-  const DispidIndex& index;  // the type's members by DISPID
+  // The type's members by DISPID: every face and view passes its traits'
+  // kType, one of desc::kTypes, whose index dispid_index.h builds at compile
+  // time (kDispidIndexOf).
+  const DispidIndex& index;
 };
 
 HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInfo** out);
