@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "footing.h"
+#include "property_block.h"
 #include "property_hash.h"
 #include "search_index.h"
 #include "tavelind/port.h"
@@ -151,7 +152,10 @@ constexpr int kRecordsAhead = 2;
     __builtin_prefetch(object);
     __builtin_prefetch(reinterpret_cast<const char*>(object) + sizeof(StoredObject) - 1);
   }
-  if (next >= 1 && next <= count) objects.Item(next)->PrefetchRecords();
+  if (next >= 1 && next <= count) {
+    const internal::PropertyBlock* block = internal::ObjectAccess::Block(*objects.Item(next));
+    if (block != nullptr) __builtin_prefetch(block->hashes());
+  }
 }
 
 }  // namespace
