@@ -95,6 +95,11 @@ struct ObjectAccess {
   static int16_t Size(const StoredObject& object) noexcept {
     return object.block_ == nullptr ? int16_t{0} : object.block_->size;
   }
+  // The hashes of a block whose size is `size` (the count, where positive),
+  // found without reading the header.
+  static const PropertyHashes* Hashes(const PropertyBlock& block, int16_t size) noexcept {
+    return reinterpret_cast<const PropertyHashes*>(&block) - size;
+  }
   static const Variant& Value(const StoredObject& object, int16_t i) noexcept {
     return object.block_->records()[i].value;
   }

@@ -20,7 +20,9 @@ struct SearchItem {
       : item(item), name(name), name_hash(TextHash(name)),
         value_hash(item != nullptr && item->is_string() ? TextHash(item->string()) : 0),
         text_item(item != nullptr && item->is_string()),
-        item_may_fail(item != nullptr && ComparisonCanFail(item->vt())) {}
+        item_may_fail(item != nullptr && ComparisonCanFail(item->vt())),
+        hash_mask((name.empty() ? 0 : 0xFFFFFFFFull) | (text_item ? 0xFFFFFFFF00000000ull : 0)),
+        hash_key(((uint64_t{value_hash} << 32) | name_hash) & hash_mask) {}
 
   const Variant* item;       // null when the item was left out
   std::u16string_view name;  // empty: any property
@@ -28,6 +30,10 @@ struct SearchItem {
   uint32_t value_hash;       // of the item's text, when text_item
   bool text_item;            // the item is a string
   bool item_may_fail;        // comparing the item with some value can fail
+  // A property of a plain object can meet the criterion only where its
+  // hashes, as one number (PairOf), masked with hash_mask are hash_key.
+  uint64_t hash_mask;
+  uint64_t hash_key;
 };
 }  // namespace internal
 
@@ -136,26 +142,83 @@ bool Settle(const StoredObject& object, const Range& range, const Criterion& c,
   return Scan(object, range, c, footing, position);
 }
 
+// A property's two hashes as one number, the name's in the low half.
+inline uint64_t PairOf(const internal::PropertyHashes& h) noexcept {
+  return (uint64_t{h.value} << 32) | h.name;
+}
+
+// The scan of a plain object (none of its values can fail a comparison) for
+// a criterion whose item is plain too: over the packed hashes of the range
+// first..last (not empty), reading a record only where they allow a match.
+// Nothing here can throw or run callers' code, so neither a footing nor a
+// held reference is needed.
+[[gnu::always_inline]] inline int16_t ScanPlain(const internal::PropertyBlock& block,
+                                                const internal::PropertyHashes* hashes, int first,
+                                                int last, int step, const Criterion& c) {
+  const uint64_t mask = c.hash_mask, key = c.hash_key;
+  for (int p = first;; p += step) {
+    if ((PairOf(hashes[p - 1]) & mask) == key) [[unlikely]] {
+      if ((c.name.empty() || block.NameAt(static_cast<int16_t>(p - 1)) == c.name) &&
+          VariantEquals(block.records()[p - 1].value, *c.item))
+        return static_cast<int16_t>(p);
+    }
+    if (p == last) return 0;
+  }
+}
+
+// A plain object examined against plain criteria, as the walk's visit
+// would: the shared position of the hit, or 0.
+[[gnu::always_inline]] inline int16_t ExaminePlain(const StoredObject& object,
+                                                   const Criterion* criteria, size_t count_of,
+                                                   int16_t first_property,
+                                                   int16_t start_property, bool up) {
+  const int16_t count = internal::ObjectAccess::Count(object);
+  if (count <= 0) return 0;  // an empty range either way
+  int first = first_property, last = count, step = 1;
+  if (up) {
+    first = (start_property >= 1 && start_property <= count) ? start_property : count;
+    last = 1;
+    step = -1;
+  } else if (first > last) {
+    return 0;
+  }
+  const internal::PropertyBlock& block = *internal::ObjectAccess::Block(object);
+  const internal::PropertyHashes* hashes = internal::ObjectAccess::Hashes(block, count);
+  int16_t position = ScanPlain(block, hashes, first, last, step, criteria[0]);
+  if (position == 0) [[likely]] return 0;
+  for (size_t i = 1; i < count_of; ++i) {
+    const Criterion& c = criteria[i];
+    if (c.item == nullptr) {
+      if (!c.name.empty()) return 0;
+      continue;
+    }
+    position = ScanPlain(block, hashes, first, last, step, c);
+    if (position == 0) return 0;
+  }
+  return position;
+}
+
 // How far ahead of the object examined a walk asks for the objects it comes
-// to next: their headers kHeaderAhead objects ahead, their records (which
-// take the header to find) kRecordsAhead ahead, by when that header has
-// arrived.
-constexpr int kHeaderAhead = 8;
-constexpr int kRecordsAhead = 2;
+// to next: the objects kObjectAhead ahead, the hashes (which take the object
+// to find) kHashesAhead ahead, by when that object has arrived.
+constexpr int kObjectAhead = 16;
+constexpr int kHashesAhead = 4;
 
 // In line always: GCC takes a function that only prefetches for one without
 // effects and drops its calls.
-[[gnu::always_inline]] inline void Prefetch(const internal::Collection<Ref<StoredObject>>& objects,
-                                            int next, int ahead, int count) noexcept {
-  if (ahead >= 1 && ahead <= count) {
-    const StoredObject* object = objects.Item(ahead).get();
-    __builtin_prefetch(object);
-    __builtin_prefetch(reinterpret_cast<const char*>(object) + sizeof(StoredObject) - 1);
-  }
-  if (next >= 1 && next <= count) {
-    const internal::PropertyBlock* block = internal::ObjectAccess::Block(*objects.Item(next));
-    if (block != nullptr) __builtin_prefetch(block->hashes());
-  }
+[[gnu::always_inline]] inline void PrefetchObject(const StoredObject* object) noexcept {
+  const auto* at = reinterpret_cast<const char*>(object);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + sizeof(StoredObject) - 1);
+}
+[[gnu::always_inline]] inline void PrefetchHashes(const StoredObject* object) noexcept {
+  const int16_t size = internal::ObjectAccess::Count(*object);
+  if (size <= 0) return;
+  // Those of the first eight properties, which the scan reads first.
+  const auto* at = reinterpret_cast<const char*>(
+      internal::ObjectAccess::Hashes(*internal::ObjectAccess::Block(*object), size));
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + (size < 8 ? size : 8) * sizeof(internal::PropertyHashes) - 1);
 }
 
 }  // namespace
@@ -232,6 +295,28 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
     return position;
   };
 
+  // Where every item is plain, an object whose values are too is examined
+  // in place, without holding it: nothing the examination does can run
+  // callers' code. Any other is held and examined with the footing.
+  bool plain = true;
+  for (size_t i = 0; i < criteria_count; ++i)
+    plain = plain && (criteria[i].item == nullptr || !criteria[i].item_may_fail);
+  auto examine = [&](int t, int o, const internal::Collection<Ref<StoredObject>>& objects) {
+    const int m = objects.Count();
+    const Ref<StoredObject>& in_list = objects.Item(o);
+    if (plain && !in_list->MayFailComparison()) {
+      const int16_t hit =
+          ExaminePlain(*in_list, criteria, criteria_count, first_property, start_property, up);
+      if (hit != 0) {
+        SetCursor(in_list, static_cast<int16_t>(t), static_cast<int16_t>(o),
+                  static_cast<int16_t>(m));
+      }
+      return hit;
+    }
+    const Ref<StoredObject> object = in_list;
+    return visit(t, o, m, object);
+  };
+
   // The index proposes the objects that can be the hit, in walking order;
   // each is examined as the walk would.
   internal::SearchIndex::Candidates candidates;
@@ -249,34 +334,39 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const int t = internal::SearchIndex::TypeOf(place);
         const int o = internal::SearchIndex::ObjectOf(place);
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects_;
-        const Ref<StoredObject> object = objects.Item(o);
-        if (const int16_t hit = visit(t, o, objects.Count(), object)) return hit;
-      }
-    } else if (!up) {
-      const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
-      const int16_t first_object = start_object <= 0 ? int16_t{1} : start_object;
-      for (int t = first_type; t <= n; ++t) {
-        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects_;
-        const int m = objects.Count();
-        for (int o = first_object; o <= m; ++o) {
-          Prefetch(objects, o + kRecordsAhead, o + kHeaderAhead, m);
-          const Ref<StoredObject> object = objects.Item(o);
-          if (const int16_t hit = visit(t, o, m, object)) return hit;
-        }
+        if (const int16_t hit = examine(t, o, type->objects_)) return hit;
       }
     } else {
+      // Runs of objects side by side in the list, stepped through by
+      // pointer. A held examination may run callers' code, but returns
+      // only while the footing holds: the list, and so the run, stands.
+      const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
       const int16_t top_type = (start_type >= 1 && start_type <= n) ? start_type : n;
-      for (int t = top_type; t >= 1; --t) {
+      for (int t = up ? top_type : first_type; up ? t >= 1 : t <= n; t += up ? -1 : 1) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
         const auto& objects = type->objects_;
         const int m = objects.Count();
-        const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
-        for (int o = top_object; o >= 1; --o) {
-          Prefetch(objects, o - kRecordsAhead, o - kHeaderAhead, m);
-          const Ref<StoredObject> object = objects.Item(o);
-          if (const int16_t hit = visit(t, o, m, object)) return hit;
+        int o = up ? ((start_object >= 1 && start_object <= m) ? start_object : m)
+                   : (start_object <= 0 ? 1 : start_object);
+        while (up ? o >= 1 : o <= m) {
+          const int run = up ? objects.RunBefore(o) : objects.RunAfter(o);
+          const int step = up ? -1 : 1;
+          const Ref<StoredObject>* at = &objects.Item(o);
+          for (int i = 0; i < run; ++i, o += step) {
+            const Ref<StoredObject>& in_list = at[i * step];
+            if (i + kObjectAhead < run) PrefetchObject(at[(i + kObjectAhead) * step].get());
+            if (i + kHashesAhead < run) PrefetchHashes(at[(i + kHashesAhead) * step].get());
+            if (plain && !in_list->MayFailComparison()) {
+              const int16_t hit = ExaminePlain(*in_list, criteria, criteria_count,
+                                               first_property, start_property, up);
+              if (hit == 0) [[likely]] continue;
+              SetCursor(in_list, static_cast<int16_t>(t), static_cast<int16_t>(o),
+                        static_cast<int16_t>(m));
+              return hit;
+            }
+            const Ref<StoredObject> object = in_list;
+            if (const int16_t hit = visit(t, o, m, object)) return hit;
+          }
         }
       }
     }
