@@ -1,15 +1,16 @@
-// How a StoredObject keeps its properties: one block per list of properties.
+// How a StoredObject keeps its properties: one block per list of properties,
 //
-//   [hashes: size pairs][PropertyBlock][records: size][text: capacity units]
-//                       ^ the object's pointer
+//   [PropertyBlock][hashes, when not the object's][records: size][text]
 //
-// The hashes come first and packed, eight properties to a cache line, so
-// that a search reads one line per eight properties and touches a record
-// or the text only where both hashes match. The records hold the values (a
-// string laid out in the text is a value whose string points there) and
-// where each name lies in the text. Text that outgrows the block moves,
-// compacted, to an allocation of its own; records and hashes never move
-// while the list stands.
+// and the hashes of a list of up to kInlineHashes properties in the object's
+// own allocation, right after it. The hashes are packed, eight properties to
+// a cache line, so that a search over objects made one after another (their
+// slots lie side by side, object_slots.h) reads little more than those
+// lines, touching a record or the text only where both hashes match. The
+// records hold the values (a string laid out in the text is a value whose
+// string points there) and where each name lies in the text. Text that
+// outgrows the block moves, compacted, to an allocation of its own; records
+// and hashes never move while the list stands.
 #ifndef TAVELIND_SRC_PROPERTY_BLOCK_H_
 #define TAVELIND_SRC_PROPERTY_BLOCK_H_
 
@@ -38,19 +39,25 @@ struct PropertyRecord {
   uint32_t name_size = 0;  // empty until set
 };
 
+// The lists of up to this many properties keep their hashes in the object.
+inline constexpr int16_t kInlineHashes = 8;
+
 struct PropertyBlock {
   int16_t size = 0;        // records
+  bool own_hashes = false; // the hashes lie in the block, before the records
   uint32_t used = 0;       // text units written, dead ones included
   uint32_t capacity = 0;   // text units there is room for
+  PropertyHashes* hashes_at = nullptr;  // size of them
   char16_t* own_text = nullptr;  // the text once it outgrew the block
 
-  PropertyHashes* hashes() noexcept { return reinterpret_cast<PropertyHashes*>(this) - size; }
-  const PropertyHashes* hashes() const noexcept {
-    return reinterpret_cast<const PropertyHashes*>(this) - size;
+  PropertyHashes* hashes() noexcept { return hashes_at; }
+  const PropertyHashes* hashes() const noexcept { return hashes_at; }
+  PropertyRecord* records() noexcept {
+    return reinterpret_cast<PropertyRecord*>(reinterpret_cast<char*>(this + 1) + HashBytes());
   }
-  PropertyRecord* records() noexcept { return reinterpret_cast<PropertyRecord*>(this + 1); }
   const PropertyRecord* records() const noexcept {
-    return reinterpret_cast<const PropertyRecord*>(this + 1);
+    return reinterpret_cast<const PropertyRecord*>(reinterpret_cast<const char*>(this + 1) +
+                                                   HashBytes());
   }
   char16_t* text() noexcept {
     return own_text != nullptr ? own_text : reinterpret_cast<char16_t*>(records() + size);
@@ -72,6 +79,11 @@ struct PropertyBlock {
   bool InText(const Variant& value) const noexcept {
     return value.vt() == VT_BSTR && Holds(value.raw().bstrVal);
   }
+
+ private:
+  size_t HashBytes() const noexcept {
+    return own_hashes ? static_cast<size_t>(size) * sizeof(PropertyHashes) : 0;
+  }
 };
 static_assert(sizeof(PropertyBlock) % alignof(PropertyRecord) == 0, "records follow the header");
 
@@ -81,9 +93,11 @@ struct BlockRelease {
   void operator()(PropertyBlock* block) const noexcept;
 };
 using OwnedBlock = std::unique_ptr<PropertyBlock, BlockRelease>;
-// `size` fresh records with room for `text_units` of text, in one block.
-// Throws std::bad_alloc.
-OwnedBlock MakeBlock(int16_t size, size_t text_units);
+// `size` fresh records with room for `text_units` of text, in one block,
+// for `object`: a list of up to kInlineHashes properties keeps its hashes in
+// the object, and making it clears them there. Throws std::bad_alloc with
+// nothing changed.
+OwnedBlock MakeBlock(StoredObject& object, int16_t size, size_t text_units);
 
 // What the modules above the object reach of its storage.
 struct ObjectAccess {
@@ -95,11 +109,22 @@ struct ObjectAccess {
   static int16_t Size(const StoredObject& object) noexcept {
     return object.block_ == nullptr ? int16_t{0} : object.block_->size;
   }
-  // The hashes of a block whose size is `size` (the count, where positive),
-  // found without reading the header.
-  static const PropertyHashes* Hashes(const PropertyBlock& block, int16_t size) noexcept {
-    return reinterpret_cast<const PropertyHashes*>(&block) - size;
+  // Where the object keeps the hashes of a list of up to kInlineHashes
+  // properties: right after it, in its own allocation (object_slots.h).
+  static PropertyHashes* InlineHashes(const StoredObject& object) noexcept {
+    return reinterpret_cast<PropertyHashes*>(
+        const_cast<char*>(reinterpret_cast<const char*>(&object)) + kInlineOffset);
   }
+  // The hashes of the object's list while its count is positive, found
+  // without reading the block where they lie in the object.
+  static const PropertyHashes* Hashes(const StoredObject& object, int16_t count) noexcept {
+    return count <= kInlineHashes ? InlineHashes(object) : object.block_->hashes();
+  }
+  static constexpr size_t kInlineOffset =
+      (sizeof(StoredObject) + alignof(PropertyHashes) - 1) / alignof(PropertyHashes) *
+      alignof(PropertyHashes);
+  // What an object's allocation takes.
+  static constexpr size_t kObjectBytes = kInlineOffset + kInlineHashes * sizeof(PropertyHashes);
   static const Variant& Value(const StoredObject& object, int16_t i) noexcept {
     return object.block_->records()[i].value;
   }

@@ -183,7 +183,7 @@ inline uint64_t PairOf(const internal::PropertyHashes& h) noexcept {
     return 0;
   }
   const internal::PropertyBlock& block = *internal::ObjectAccess::Block(object);
-  const internal::PropertyHashes* hashes = internal::ObjectAccess::Hashes(block, count);
+  const internal::PropertyHashes* hashes = internal::ObjectAccess::Hashes(object, count);
   int16_t position = ScanPlain(block, hashes, first, last, step, criteria[0]);
   if (position == 0) [[likely]] return 0;
   for (size_t i = 1; i < count_of; ++i) {
@@ -205,20 +205,19 @@ constexpr int kObjectAhead = 16;
 constexpr int kHashesAhead = 4;
 
 // In line always: GCC takes a function that only prefetches for one without
-// effects and drops its calls.
+// effects and drops its calls. An object's allocation holds the hashes of
+// up to kInlineHashes properties.
 [[gnu::always_inline]] inline void PrefetchObject(const StoredObject* object) noexcept {
   const auto* at = reinterpret_cast<const char*>(object);
   __builtin_prefetch(at);
-  __builtin_prefetch(at + sizeof(StoredObject) - 1);
+  __builtin_prefetch(at + internal::ObjectAccess::kObjectBytes - 1);
 }
+// The hashes of a longer list lie in its block: the first eight properties'.
 [[gnu::always_inline]] inline void PrefetchHashes(const StoredObject* object) noexcept {
-  const int16_t size = internal::ObjectAccess::Count(*object);
-  if (size <= 0) return;
-  // Those of the first eight properties, which the scan reads first.
-  const auto* at = reinterpret_cast<const char*>(
-      internal::ObjectAccess::Hashes(*internal::ObjectAccess::Block(*object), size));
+  if (internal::ObjectAccess::Count(*object) <= internal::kInlineHashes) return;
+  const auto* at = reinterpret_cast<const char*>(internal::ObjectAccess::Block(*object)->hashes());
   __builtin_prefetch(at);
-  __builtin_prefetch(at + (size < 8 ? size : 8) * sizeof(internal::PropertyHashes) - 1);
+  __builtin_prefetch(at + 8 * sizeof(internal::PropertyHashes) - 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "footing.h"
+#include "object_slots.h"
 #include "property_block.h"
 #include "property_hash.h"
 #include "search_index.h"
@@ -58,6 +59,14 @@ VARIANT WriteString(char16_t* text, size_t at, std::u16string_view units) {
 
 }  // namespace
 
+void* StoredObject::operator new(size_t size) {
+  static_assert(internal::ObjectAccess::kObjectBytes >= sizeof(StoredObject));
+  (void)size;  // always sizeof(StoredObject): the class is final
+  return internal::TakeObjectSlot();
+}
+
+void StoredObject::operator delete(void* object) noexcept { internal::GiveObjectSlot(object); }
+
 Ref<clsObject> clsObject::Create() { return StoredObject::Create(); }
 
 Ref<StoredObject> StoredObject::Create() { return Ref<StoredObject>(new StoredObject()); }
@@ -66,17 +75,23 @@ Ref<StoredObject> StoredObject::Create() { return Ref<StoredObject>(new StoredOb
 
 namespace internal {
 
-OwnedBlock MakeBlock(int16_t size, size_t text_units) {
+OwnedBlock MakeBlock(StoredObject& object, int16_t size, size_t text_units) {
   // Offsets are 32-bit: an object's text stays under 4 Gi units.
   if (text_units > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   const auto records = static_cast<size_t>(size);
-  void* at = ::operator new(records * sizeof(PropertyHashes) + sizeof(PropertyBlock) +
+  const bool own_hashes = size > kInlineHashes;
+  void* at = ::operator new(sizeof(PropertyBlock) +
+                            (own_hashes ? records * sizeof(PropertyHashes) : 0) +
                             records * sizeof(PropertyRecord) + text_units * sizeof(char16_t));
-  auto* hashes = static_cast<PropertyHashes*>(at);
-  for (size_t i = 0; i < records; ++i) ::new (static_cast<void*>(hashes + i)) PropertyHashes();
-  auto* block = ::new (static_cast<void*>(hashes + records)) PropertyBlock();
+  // Nothing fails from here.
+  auto* block = ::new (at) PropertyBlock();
   block->size = size;
+  block->own_hashes = own_hashes;
   block->capacity = static_cast<uint32_t>(text_units);
+  block->hashes_at = own_hashes ? reinterpret_cast<PropertyHashes*>(block + 1)
+                                : ObjectAccess::InlineHashes(object);
+  for (size_t i = 0; i < records; ++i)
+    ::new (static_cast<void*>(block->hashes_at + i)) PropertyHashes();
   PropertyRecord* r = block->records();
   for (size_t i = 0; i < records; ++i) ::new (static_cast<void*>(r + i)) PropertyRecord();
   return OwnedBlock(block);
@@ -91,7 +106,7 @@ void BlockRelease::operator()(PropertyBlock* block) const noexcept {
     if (!block->InText(r.value)) r.value.~Variant();
   }
   delete[] block->own_text;
-  ::operator delete(static_cast<void*>(block->hashes()));
+  ::operator delete(static_cast<void*>(block));
 }
 
 }  // namespace internal
@@ -153,7 +168,7 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_un
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
-  OwnedBlock old(std::exchange(block_, internal::MakeBlock(PropertyCount, text_units).release()));
+  OwnedBlock old(std::exchange(block_, internal::MakeBlock(*this, PropertyCount, text_units).release()));
   may_fail_ = false;  // fresh records hold Empty
   count_ = PropertyCount;
   ++revision_;
@@ -305,7 +320,7 @@ void StoredObject::AppendProperty(std::u16string_view name, Variant value) {
   // Room for everything kept, so that nothing below fails half-way.
   const size_t units = (kept > 0 ? CopyTextUnits() : 0) + name.size() + TextRoomFor(count) + 1;
   NoteEdit();
-  OwnedBlock old(std::exchange(block_, internal::MakeBlock(count, units).release()));
+  OwnedBlock old(std::exchange(block_, internal::MakeBlock(*this, count, units).release()));
   may_fail_ = false;
   // Values move over (strings in the old text are copied): no value is
   // copied or released here, so no callers' code runs.
@@ -412,7 +427,7 @@ void ObjectAccess::Take(StoredObject& object, int16_t i, std::vector<Variant>& t
 Ref<StoredObject> ObjectAccess::MakeObject(int16_t count) {
   Ref<StoredObject> object = StoredObject::Create();
   if (count > 0)
-    object->block_ = MakeBlock(count, StoredObject::TextRoomFor(count)).release();
+    object->block_ = MakeBlock(*object, count, StoredObject::TextRoomFor(count)).release();
   object->count_ = count;
   return object;
 }

@@ -37,6 +37,10 @@ struct PropertyBlock;
 class TAVELIND_API StoredObject final : public clsObject {
  public:
   static Ref<StoredObject> Create();
+  // An object's allocation is the library's own: objects made one after
+  // another lie side by side, each with room for the hashes of a short list.
+  static void* operator new(size_t size);
+  static void operator delete(void* object) noexcept;
 
   // The accessors throw WrongThreadError off the object's own thread
   // (store.h); the borrowing reads below are not checked.
