@@ -1,5 +1,7 @@
 // Search: a walk over the store, type by type, object by object, that stops
 // at the first object meeting up to three criteria.
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -144,80 +146,99 @@ bool Settle(const StoredObject& object, const Range& range, const Criterion& c,
 
 // A property's two hashes as one number, the name's in the low half.
 inline uint64_t PairOf(const internal::PropertyHashes& h) noexcept {
-  return (uint64_t{h.value} << 32) | h.name;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t pair;
+    std::memcpy(&pair, &h, sizeof pair);  // one load
+    return pair;
+  } else {
+    return (uint64_t{h.value} << 32) | h.name;
+  }
 }
 
 // The scan of a plain object (none of its values can fail a comparison) for
 // a criterion whose item is plain too: over the packed hashes of the range
-// first..last (not empty), reading a record only where they allow a match.
-// Nothing here can throw or run callers' code, so neither a footing nor a
-// held reference is needed.
-[[gnu::always_inline]] inline int16_t ScanPlain(const internal::PropertyBlock& block,
+// first..last (not empty; downwards, or upwards when kUp), four properties
+// to a test, reading a record only where the hashes allow a match. Nothing
+// here can throw or run callers' code, so neither a footing nor a held
+// reference is needed.
+template <bool kUp>
+[[gnu::always_inline]] inline int16_t ScanPlain(const StoredObject& object,
                                                 const internal::PropertyHashes* hashes, int first,
-                                                int last, int step, const Criterion& c) {
+                                                int last, const Criterion& c) {
   const uint64_t mask = c.hash_mask, key = c.hash_key;
-  for (int p = first;; p += step) {
-    if ((PairOf(hashes[p - 1]) & mask) == key) [[unlikely]] {
-      if ((c.name.empty() || block.NameAt(static_cast<int16_t>(p - 1)) == c.name) &&
-          VariantEquals(block.records()[p - 1].value, *c.item))
-        return static_cast<int16_t>(p);
+  auto candidate = [&](int p) { return (PairOf(hashes[p - 1]) & mask) == key; };
+  auto meets = [&](int p) {
+    if (!candidate(p)) return false;
+    const internal::PropertyBlock& block = *internal::ObjectAccess::Block(object);
+    return (c.name.empty() || block.NameAt(static_cast<int16_t>(p - 1)) == c.name) &&
+           VariantEquals(block.records()[p - 1].value, *c.item);
+  };
+  int p = first;
+  if constexpr (!kUp) {
+    for (; p + 3 <= last; p += 4) {
+      if (candidate(p) | candidate(p + 1) | candidate(p + 2) | candidate(p + 3)) [[unlikely]] {
+        for (int q = p; q < p + 4; ++q)
+          if (meets(q)) return static_cast<int16_t>(q);
+      }
     }
-    if (p == last) return 0;
-  }
-}
-
-// A plain object examined against plain criteria, as the walk's visit
-// would: the shared position of the hit, or 0.
-[[gnu::always_inline]] inline int16_t ExaminePlain(const StoredObject& object,
-                                                   const Criterion* criteria, size_t count_of,
-                                                   int16_t first_property,
-                                                   int16_t start_property, bool up) {
-  const int16_t count = internal::ObjectAccess::Count(object);
-  if (count <= 0) return 0;  // an empty range either way
-  int first = first_property, last = count, step = 1;
-  if (up) {
-    first = (start_property >= 1 && start_property <= count) ? start_property : count;
-    last = 1;
-    step = -1;
-  } else if (first > last) {
-    return 0;
-  }
-  const internal::PropertyBlock& block = *internal::ObjectAccess::Block(object);
-  const internal::PropertyHashes* hashes = internal::ObjectAccess::Hashes(object, count);
-  int16_t position = ScanPlain(block, hashes, first, last, step, criteria[0]);
-  if (position == 0) [[likely]] return 0;
-  for (size_t i = 1; i < count_of; ++i) {
-    const Criterion& c = criteria[i];
-    if (c.item == nullptr) {
-      if (!c.name.empty()) return 0;
-      continue;
+    for (; p <= last; ++p)
+      if (meets(p)) return static_cast<int16_t>(p);
+  } else {
+    for (; p - 3 >= last; p -= 4) {
+      if (candidate(p) | candidate(p - 1) | candidate(p - 2) | candidate(p - 3)) [[unlikely]] {
+        for (int q = p; q > p - 4; --q)
+          if (meets(q)) return static_cast<int16_t>(q);
+      }
     }
-    position = ScanPlain(block, hashes, first, last, step, c);
-    if (position == 0) return 0;
+    for (; p >= last; --p)
+      if (meets(p)) return static_cast<int16_t>(p);
   }
-  return position;
+  return 0;
 }
 
-// How far ahead of the object examined a walk asks for the objects it comes
-// to next: the objects kObjectAhead ahead, the hashes (which take the object
-// to find) kHashesAhead ahead, by when that object has arrived.
-constexpr int kObjectAhead = 16;
-constexpr int kHashesAhead = 4;
+// Where a walk over a run of objects stopped: at `index` (the run's length
+// when it met nothing), with the hit's shared position, or 0 when that
+// object needs the held examination.
+struct RunStop {
+  int index;
+  int16_t position;
+};
 
-// In line always: GCC takes a function that only prefetches for one without
-// effects and drops its calls. An object's allocation holds the hashes of
-// up to kInlineHashes properties.
-[[gnu::always_inline]] inline void PrefetchObject(const StoredObject* object) noexcept {
-  const auto* at = reinterpret_cast<const char*>(object);
-  __builtin_prefetch(at);
-  __builtin_prefetch(at + internal::ObjectAccess::kObjectBytes - 1);
-}
-// The hashes of a longer list lie in its block: the first eight properties'.
-[[gnu::always_inline]] inline void PrefetchHashes(const StoredObject* object) noexcept {
-  if (internal::ObjectAccess::Count(*object) <= internal::kInlineHashes) return;
-  const auto* at = reinterpret_cast<const char*>(internal::ObjectAccess::Block(*object)->hashes());
-  __builtin_prefetch(at);
-  __builtin_prefetch(at + 8 * sizeof(internal::PropertyHashes) - 1);
+// The plain part of a walk over `run` objects from `at` (downwards, or
+// upwards when kUp), each examined as the walk's visit would, for criteria
+// whose items are all plain: it stops at a hit or at the first object
+// whose values are not plain.
+template <bool kUp>
+RunStop WalkPlainRun(const Ref<StoredObject>* at, int run, const Criterion* criteria,
+                     size_t count_of, int16_t first_property, int16_t start_property) {
+  for (int i = 0; i < run; ++i) {
+    const StoredObject& object = *at[kUp ? -i : i];
+    if (object.MayFailComparison()) [[unlikely]] return {i, 0};
+    const int16_t count = internal::ObjectAccess::Count(object);
+    if (count <= 0) continue;  // an empty range either way
+    int first, last;
+    if constexpr (kUp) {
+      first = (start_property >= 1 && start_property <= count) ? start_property : count;
+      last = 1;
+    } else {
+      first = first_property;
+      last = count;
+      if (first > last) continue;
+    }
+    const internal::PropertyHashes* hashes = internal::ObjectAccess::Hashes(object, count);
+    int16_t position = ScanPlain<kUp>(object, hashes, first, last, criteria[0]);
+    if (position == 0) [[likely]] continue;
+    for (size_t k = 1; k < count_of && position != 0; ++k) {
+      const Criterion& c = criteria[k];
+      if (c.item == nullptr) {
+        if (!c.name.empty()) position = 0;
+        continue;
+      }
+      position = ScanPlain<kUp>(object, hashes, first, last, c);
+    }
+    if (position != 0) return {i, position};
+  }
+  return {run, 0};
 }
 
 }  // namespace
@@ -304,13 +325,16 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
     const int m = objects.Count();
     const Ref<StoredObject>& in_list = objects.Item(o);
     if (plain && !in_list->MayFailComparison()) {
-      const int16_t hit =
-          ExaminePlain(*in_list, criteria, criteria_count, first_property, start_property, up);
-      if (hit != 0) {
+      const RunStop stop =
+          up ? WalkPlainRun<true>(&in_list, 1, criteria, criteria_count, first_property,
+                                  start_property)
+             : WalkPlainRun<false>(&in_list, 1, criteria, criteria_count, first_property,
+                                   start_property);
+      if (stop.position != 0) {
         SetCursor(in_list, static_cast<int16_t>(t), static_cast<int16_t>(o),
                   static_cast<int16_t>(m));
       }
-      return hit;
+      return stop.position;
     }
     const Ref<StoredObject> object = in_list;
     return visit(t, o, m, object);
@@ -339,6 +363,9 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       // Runs of objects side by side in the list, stepped through by
       // pointer. A held examination may run callers' code, but returns
       // only while the footing holds: the list, and so the run, stands.
+      // No prefetching: the objects lie side by side in their slots, with
+      // the hashes of up to eight properties, and the processor's own
+      // prefetcher keeps up (asking ahead measured no faster).
       const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
       const int16_t top_type = (start_type >= 1 && start_type <= n) ? start_type : n;
       for (int t = up ? top_type : first_type; up ? t >= 1 : t <= n; t += up ? -1 : 1) {
@@ -351,20 +378,27 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
           const int run = up ? objects.RunBefore(o) : objects.RunAfter(o);
           const int step = up ? -1 : 1;
           const Ref<StoredObject>* at = &objects.Item(o);
-          for (int i = 0; i < run; ++i, o += step) {
-            const Ref<StoredObject>& in_list = at[i * step];
-            if (i + kObjectAhead < run) PrefetchObject(at[(i + kObjectAhead) * step].get());
-            if (i + kHashesAhead < run) PrefetchHashes(at[(i + kHashesAhead) * step].get());
-            if (plain && !in_list->MayFailComparison()) {
-              const int16_t hit = ExaminePlain(*in_list, criteria, criteria_count,
-                                               first_property, start_property, up);
-              if (hit == 0) [[likely]] continue;
+          for (int i = 0; i < run;) {
+            RunStop stop{0, 0};  // without plain items, every object is held
+            if (plain) {
+              stop = up ? WalkPlainRun<true>(at - i, run - i, criteria, criteria_count,
+                                             first_property, start_property)
+                        : WalkPlainRun<false>(at + i, run - i, criteria, criteria_count,
+                                              first_property, start_property);
+            }
+            i += stop.index;
+            o += step * stop.index;
+            if (i == run) break;
+            const Ref<StoredObject>& in_list = at[up ? -i : i];
+            if (stop.position != 0) {
               SetCursor(in_list, static_cast<int16_t>(t), static_cast<int16_t>(o),
                         static_cast<int16_t>(m));
-              return hit;
+              return stop.position;
             }
             const Ref<StoredObject> object = in_list;
             if (const int16_t hit = visit(t, o, m, object)) return hit;
+            ++i;
+            o += step;
           }
         }
       }
