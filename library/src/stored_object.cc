@@ -345,38 +345,62 @@ Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
     copy->AddPropertyToCollection(count);  // shows the object's own box
     return footing.Holds() ? copy : nullptr;
   }
-  copy->AddPropertyToCollection(count, source.CopyTextUnits());  // one block
-  // First the block as it stands, in one pass that runs no callers' code:
-  // the hashes as they are, names and strings in place copied (compacted)
-  // and pointed at their new places, values that own nothing by their bits,
-  // other values that call no callers' code as copies of their own.
+  // The text the copy takes: what lives in the source's (its names and
+  // strings in place, each string with room to align it) and the short
+  // strings of their own that go in place. Text with no more dead units
+  // than that room is copied as it lies, in one move; other text compacted.
   const PropertyBlock& from = *source.block_;
+  const PropertyRecord* in = from.records();
+  size_t live = 0, own = 0;
+  for (int i = 0; i < count; ++i) {
+    const PropertyRecord& r = in[i];
+    live += r.name_size;
+    if (from.InText(r.value)) live += StringUnits(r.value.string().size()) + 1;
+    else if (GoesInPlace(r.value)) own += StringUnits(r.value.string().size()) + 1;
+  }
+  const bool whole = from.used <= live;
+  copy->AddPropertyToCollection(count, (whole ? from.used : live) + own);  // one block
+  // First the block as it stands, in one pass that runs no callers' code:
+  // the hashes as they are, names and strings in place copied and pointed
+  // at their new places, values that own nothing by their bits, other
+  // values that call no callers' code as copies of their own.
   PropertyBlock& to = *copy->block_;
   std::memcpy(static_cast<void*>(to.hashes()), from.hashes(), count * sizeof(PropertyHashes));
-  const PropertyRecord* in = from.records();
   PropertyRecord* out = to.records();
   const char16_t* text = from.text();
+  if (whole && from.used > 0) {
+    std::memcpy(to.text(), text, from.used * sizeof(char16_t));
+    to.used = from.used;
+  }
   std::vector<int16_t> foreign;  // positions whose copy may run callers' code
   bool may_fail = false;
   for (int i = 0; i < count; ++i) {
     const PropertyRecord& r = in[i];
     PropertyRecord& w = out[i];
-    if (r.name_size > 0) {
+    w.name_size = r.name_size;
+    if (whole) {
+      w.name_at = r.name_at;
+    } else if (r.name_size > 0) {
       std::memcpy(to.text() + to.used, text + r.name_at, r.name_size * sizeof(char16_t));
       w.name_at = to.used;
-      w.name_size = r.name_size;
       to.used += r.name_size;
     }
     const VARIANT& raw = r.value.v_;
     may_fail = may_fail || internal::ComparisonCanFail(raw.vt);
     if (from.InText(r.value)) {
-      to.used += to.used & 1;
-      const size_t units = StringUnits(::automation::BstrLength(raw.bstrVal));
-      char16_t* at = to.text() + to.used;
-      std::memcpy(at, reinterpret_cast<const char16_t*>(raw.bstrVal) - 2, units * sizeof(char16_t));
+      const char16_t* chars = reinterpret_cast<const char16_t*>(raw.bstrVal);
+      char16_t* at;
+      if (whole) {
+        at = to.text() + (chars - text);
+      } else {
+        to.used += to.used & 1;
+        const size_t units = StringUnits(::automation::BstrLength(raw.bstrVal));
+        std::memcpy(to.text() + to.used, chars - 2, units * sizeof(char16_t));
+        at = to.text() + to.used + 2;
+        to.used += static_cast<uint32_t>(units);
+      }
       w.value.v_ = raw;
-      w.value.v_.bstrVal = reinterpret_cast<BSTR>(at + 2);
-      to.used += static_cast<uint32_t>(units);
+      w.value.v_.bstrVal = reinterpret_cast<BSTR>(at);
     } else if (::automation::OwnsNothing(raw.vt)) {
       w.value.v_ = raw;
     } else if (!internal::MayCallForeign(r.value)) {
