@@ -1,6 +1,9 @@
 // Search: a walk over the store, type by type, object by object, that stops
 // at the first object meeting up to three criteria.
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -155,9 +158,32 @@ inline uint64_t PairOf(const internal::PropertyHashes& h) noexcept {
   }
 }
 
+// Which of the eight properties whose hashes start at `h` can meet the
+// criterion: bit i for h[i]. With SSE2, two properties to an instruction.
+[[gnu::always_inline]] inline uint32_t CandidatesOfEight(const internal::PropertyHashes* h,
+                                                         const Criterion& c) noexcept {
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi64x(static_cast<long long>(c.hash_mask));
+  const __m128i key = _mm_set1_epi64x(static_cast<long long>(c.hash_key));
+  uint32_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 2 * k));
+    const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(pairs, mask), key);
+    // A pair is equal where both its halves are.
+    const __m128i equal = _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1));
+    bits |= static_cast<uint32_t>(_mm_movemask_pd(_mm_castsi128_pd(equal))) << (2 * k);
+  }
+  return bits;
+#else
+  uint32_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= uint32_t{(PairOf(h[i]) & c.hash_mask) == c.hash_key} << i;
+  return bits;
+#endif
+}
+
 // The scan of a plain object (none of its values can fail a comparison) for
 // a criterion whose item is plain too: over the packed hashes of the range
-// first..last (not empty; downwards, or upwards when kUp), four properties
+// first..last (not empty; downwards, or upwards when kUp), eight properties
 // to a test, reading a record only where the hashes allow a match. Nothing
 // here can throw or run callers' code, so neither a footing nor a held
 // reference is needed.
@@ -165,33 +191,32 @@ template <bool kUp>
 [[gnu::always_inline]] inline int16_t ScanPlain(const StoredObject& object,
                                                 const internal::PropertyHashes* hashes, int first,
                                                 int last, const Criterion& c) {
-  const uint64_t mask = c.hash_mask, key = c.hash_key;
-  auto candidate = [&](int p) { return (PairOf(hashes[p - 1]) & mask) == key; };
+  auto candidate = [&](int p) { return (PairOf(hashes[p - 1]) & c.hash_mask) == c.hash_key; };
   auto meets = [&](int p) {
-    if (!candidate(p)) return false;
     const internal::PropertyBlock& block = *internal::ObjectAccess::Block(object);
     return (c.name.empty() || block.NameAt(static_cast<int16_t>(p - 1)) == c.name) &&
            VariantEquals(block.records()[p - 1].value, *c.item);
   };
   int p = first;
   if constexpr (!kUp) {
-    for (; p + 3 <= last; p += 4) {
-      if (candidate(p) | candidate(p + 1) | candidate(p + 2) | candidate(p + 3)) [[unlikely]] {
-        for (int q = p; q < p + 4; ++q)
-          if (meets(q)) return static_cast<int16_t>(q);
+    for (; p + 7 <= last; p += 8) {
+      for (uint32_t bits = CandidatesOfEight(hashes + (p - 1), c); bits != 0; bits &= bits - 1) {
+        const int q = p + std::countr_zero(bits);
+        if (meets(q)) [[likely]] return static_cast<int16_t>(q);
       }
     }
     for (; p <= last; ++p)
-      if (meets(p)) return static_cast<int16_t>(p);
+      if (candidate(p) && meets(p)) return static_cast<int16_t>(p);
   } else {
-    for (; p - 3 >= last; p -= 4) {
-      if (candidate(p) | candidate(p - 1) | candidate(p - 2) | candidate(p - 3)) [[unlikely]] {
-        for (int q = p; q > p - 4; --q)
-          if (meets(q)) return static_cast<int16_t>(q);
+    for (; p - 7 >= last; p -= 8) {
+      for (uint32_t bits = CandidatesOfEight(hashes + (p - 8), c); bits != 0;) {
+        const int top = 31 - std::countl_zero(bits);
+        if (meets(p - 7 + top)) [[likely]] return static_cast<int16_t>(p - 7 + top);
+        bits &= ~(1u << top);
       }
     }
     for (; p >= last; --p)
-      if (meets(p)) return static_cast<int16_t>(p);
+      if (candidate(p) && meets(p)) return static_cast<int16_t>(p);
   }
   return 0;
 }
