@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "footing.h"
+#include "list_storage.h"
+#include "position.h"
 #include "property_block.h"
 #include "property_hash.h"
 #include "search_index.h"
@@ -327,8 +329,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
     Range range{first_property, count, 1};
     if (up) {
       if (count <= 0) return 0;
-      const int16_t top_property =
-          (start_property >= 1 && start_property <= count) ? start_property : count;
+      const int16_t top_property = internal::KeepOrLast(start_property, count);
       range = {top_property, 1, -1};
     }
     const internal::Footing footing(changes_, seen, *object);
@@ -381,8 +382,8 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       for (internal::SearchIndex::Place place; candidates.Next(&place);) {
         const int t = internal::SearchIndex::TypeOf(place);
         const int o = internal::SearchIndex::ObjectOf(place);
-        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        if (const int16_t hit = examine(t, o, type->objects_)) return hit;
+        const Ref<ObjectType> type = ObjectsTypeCollection_->Item(t);
+        if (const int16_t hit = examine(t, o, *type->objects_)) return hit;
       }
     } else {
       // Runs of objects side by side in the list, stepped through by
@@ -392,13 +393,12 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       // the hashes of up to eight properties, and the processor's own
       // prefetcher keeps up (asking ahead measured no faster).
       const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
-      const int16_t top_type = (start_type >= 1 && start_type <= n) ? start_type : n;
+      const int16_t top_type = internal::KeepOrLast(start_type, n);
       for (int t = up ? top_type : first_type; up ? t >= 1 : t <= n; t += up ? -1 : 1) {
-        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects_;
+        const Ref<ObjectType> type = ObjectsTypeCollection_->Item(t);
+        const auto& objects = *type->objects_;
         const int m = objects.Count();
-        int o = up ? ((start_object >= 1 && start_object <= m) ? start_object : m)
-                   : (start_object <= 0 ? 1 : start_object);
+        int o = up ? internal::KeepOrLast<int>(start_object, m) : (start_object <= 0 ? 1 : start_object);
         while (up ? o >= 1 : o <= m) {
           const int run = up ? objects.RunBefore(o) : objects.RunAfter(o);
           const int step = up ? -1 : 1;
