@@ -39,7 +39,8 @@ size_t RoundedSlot(size_t size) {
 }  // namespace
 
 SlotPool::SlotPool(size_t slot_size)
-    : slot_size_(RoundedSlot(slot_size)), slots_per_slab_((kSlabBytes - kHeaderBytes) / slot_size_) {}
+    : slot_size_(RoundedSlot(slot_size)),
+      slots_per_slab_((kSlabBytes - kHeaderBytes) / slot_size_) {}
 
 SlotPool::~SlotPool() {
   while (with_room_ != nullptr) {

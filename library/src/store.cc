@@ -83,10 +83,12 @@ void clsKestrum::SpreadFaultMode() noexcept {
   // Plain writes of a field: nothing here runs callers' code.
   for (int t = 1; t <= ObjectsTypeCollection_->Count(); ++t) {
     const auto& objects = *ObjectsTypeCollection_->Item(t)->objects_;
-    for (int o = 1; o <= objects.Count(); ++o) internal::ObjectAccess::SetFaultMode(*objects.Item(o), fault_mode_);
+    for (int o = 1; o <= objects.Count(); ++o)
+      internal::ObjectAccess::SetFaultMode(*objects.Item(o), fault_mode_);
   }
   if (current_ != nullptr) {
-    if (StoredObject* stored = current_->AsStored()) internal::ObjectAccess::SetFaultMode(*stored, fault_mode_);
+    if (StoredObject* stored = current_->AsStored())
+      internal::ObjectAccess::SetFaultMode(*stored, fault_mode_);
   }
 }
 

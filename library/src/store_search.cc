@@ -398,7 +398,8 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const Ref<ObjectType> type = ObjectsTypeCollection_->Item(t);
         const auto& objects = *type->objects_;
         const int m = objects.Count();
-        int o = up ? internal::KeepOrLast<int>(start_object, m) : (start_object <= 0 ? 1 : start_object);
+        int o = up ? internal::KeepOrLast<int>(start_object, m)
+                   : (start_object <= 0 ? 1 : start_object);
         while (up ? o >= 1 : o <= m) {
           const int run = up ? objects.RunBefore(o) : objects.RunAfter(o);
           const int step = up ? -1 : 1;

@@ -169,7 +169,8 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_un
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
-  OwnedBlock old(std::exchange(block_, internal::MakeBlock(*this, PropertyCount, text_units).release()));
+  OwnedBlock fresh = internal::MakeBlock(*this, PropertyCount, text_units);
+  OwnedBlock old(std::exchange(block_, fresh.release()));
   may_fail_ = false;  // fresh records hold Empty
   count_ = PropertyCount;
   ++revision_;
@@ -271,7 +272,8 @@ void StoredObject::PutName(int16_t position, std::u16string_view name) {
   r.name_at = block.used;
   r.name_size = static_cast<uint32_t>(name.size());
   block.hashes()[position - 1].name = internal::TextHash(name);
-  if (!name.empty()) std::memcpy(block.text() + block.used, name.data(), name.size() * sizeof(char16_t));
+  if (!name.empty())
+    std::memcpy(block.text() + block.used, name.data(), name.size() * sizeof(char16_t));
   block.used += static_cast<uint32_t>(name.size());
 }
 

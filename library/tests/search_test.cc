@@ -289,7 +289,8 @@ TEST(SearchWalk, EveryStartAroundTheBlocksOfHashesFindsTheFirstMatch) {
           for (int start = 0; start <= count + 1; ++start) {
             int expected = 0;
             if (up) {
-              for (int p = (start >= 1 && start <= count) ? start : count; p >= 1 && !expected; --p)
+              const int top = (start >= 1 && start <= count) ? start : count;
+              for (int p = top; p >= 1 && !expected; --p)
                 if (p == target || p == twin) expected = p;
             } else {
               for (int p = start <= 0 ? 1 : start; p <= count && !expected; ++p)
