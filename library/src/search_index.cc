@@ -12,6 +12,7 @@
 
 #include "automation/values.h"
 #include "content_access.h"
+#include "property_block.h"
 
 namespace tavelind {
 
@@ -186,7 +187,7 @@ void SearchIndex::Build(const clsKestrum& store) {
     const int m = ContentAccess::Objects(*ContentAccess::Type(store, t)).Count();
     for (int o = 1; o <= m; ++o) {
       StoredObject& object = *ContentAccess::Object(store, t, o);
-      object.watched_ = true;  // every object, so that any edit is seen
+      ObjectAccess::Watch(object);  // every object, so that any edit is seen
       const int16_t count = object.CurrentObjectPropertyCount();
       bool unanswered = false;
       object_keys.clear();
