@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "automation/owners.h"
+
 #include "arrays.h"
 #include "bytes.h"
 #include "checksum.h"
@@ -107,8 +109,7 @@ class BinaryParser {
         const size_t at = in_.offset();
         in_.TakeUnits(at, in_.Get<uint32_t>("a property name"), "a property name");
       }
-      VARIANT raw;
-      VariantInit(&raw);
+      ::automation::UniqueVariant raw;
       ReadValue(&raw, Slot{object, position}, 1);
       if (object != nullptr) {
         StoreAccess::SetValue(*object, position, Variant::Adopt(raw));
@@ -121,88 +122,40 @@ class BinaryParser {
   Kind ReadValue(VARIANT* out, const Slot& slot, int depth) {
     const size_t start = in_.offset();
     const uint8_t code = in_.Get<uint8_t>("a value kind");
+    const kinds::KindRow* row = kinds::RowOfCode(code);
+    if (row == nullptr) ByteReader::FailAt(start, "unknown value kind " + std::to_string(code));
     const char* kValue = "a value";
-    const bool build = builder_.building();
     VARIANT& raw = *out;
-    switch (static_cast<Kind>(code)) {
-      case Kind::kEmpty: break;
-      case Kind::kNull: raw.vt = VT_NULL; break;
-      case Kind::kI1:
-        raw.vt = VT_I1;
-        raw.cVal = static_cast<char>(in_.Get<uint8_t>(kValue));
+    switch (row->payload) {
+      case kinds::Payload::kNone:
+        raw.vt = row->vt;
         break;
-      case Kind::kUI1:
-        raw.vt = VT_UI1;
-        raw.bVal = in_.Get<uint8_t>(kValue);
+      case kinds::Payload::kSigned:
+      case kinds::Payload::kUnsigned:
+      case kinds::Payload::kFloating: {
+        uint64_t bits;
+        switch (row->size) {
+          case 1: bits = in_.Get<uint8_t>(kValue); break;
+          case 2: bits = in_.Get<uint16_t>(kValue); break;
+          case 4: bits = in_.Get<uint32_t>(kValue); break;
+          default: bits = in_.Get<uint64_t>(kValue); break;
+        }
+        raw.vt = row->vt;
+        kinds::SetPayloadBits(raw, row->size, bits);
         break;
-      case Kind::kI2:
-        raw.vt = VT_I2;
-        raw.iVal = static_cast<int16_t>(in_.Get<uint16_t>(kValue));
-        break;
-      case Kind::kUI2:
-        raw.vt = VT_UI2;
-        raw.uiVal = in_.Get<uint16_t>(kValue);
-        break;
-      case Kind::kBoolean:
-        raw.vt = VT_BOOL;
-        raw.boolVal = static_cast<VARIANT_BOOL>(in_.Get<uint16_t>(kValue));
-        break;
-      case Kind::kI4:
-        raw.vt = VT_I4;
-        raw.lVal = static_cast<int32_t>(in_.Get<uint32_t>(kValue));
-        break;
-      case Kind::kUI4:
-        raw.vt = VT_UI4;
-        raw.ulVal = in_.Get<uint32_t>(kValue);
-        break;
-      case Kind::kInt:
-        raw.vt = VT_INT;
-        raw.intVal = static_cast<int32_t>(in_.Get<uint32_t>(kValue));
-        break;
-      case Kind::kUInt:
-        raw.vt = VT_UINT;
-        raw.uintVal = in_.Get<uint32_t>(kValue);
-        break;
-      case Kind::kError:
-        raw.vt = VT_ERROR;
-        raw.scode = static_cast<int32_t>(in_.Get<uint32_t>(kValue));
-        break;
-      case Kind::kI8:
-        raw.vt = VT_I8;
-        raw.llVal = static_cast<int64_t>(in_.Get<uint64_t>(kValue));
-        break;
-      case Kind::kUI8:
-        raw.vt = VT_UI8;
-        raw.ullVal = in_.Get<uint64_t>(kValue);
-        break;
-      case Kind::kCurrency:
-        raw.vt = VT_CY;
-        raw.cyVal.int64 = static_cast<int64_t>(in_.Get<uint64_t>(kValue));
-        break;
-      case Kind::kSingle:
-        raw.vt = VT_R4;
-        raw.fltVal = in_.GetSingleBits(kValue);
-        break;
-      case Kind::kDouble:
-        raw.vt = VT_R8;
-        raw.dblVal = in_.GetDoubleBits(kValue);
-        break;
-      case Kind::kDate:
-        raw.vt = VT_DATE;
-        raw.date = in_.GetDoubleBits(kValue);
-        break;
-      case Kind::kDecimal:
+      }
+      case kinds::Payload::kDecimal:
         raw.decVal.scale = in_.Get<uint8_t>(kValue);
         raw.decVal.sign = in_.Get<uint8_t>(kValue);
         raw.decVal.Hi32 = in_.Get<uint32_t>(kValue);
         raw.decVal.Lo64 = in_.Get<uint64_t>(kValue);
         raw.vt = VT_DECIMAL;  // over the decimal's reserved word
         break;
-      case Kind::kString: {
+      case kinds::Payload::kText: {
         const size_t at = in_.offset();
         const uint32_t length = in_.Get<uint32_t>("a string");
         const uint8_t* units = in_.TakeUnits(at, length, "a string");
-        if (!build) break;
+        if (!builder_.building()) break;
         BSTR text = SysAllocStringLen(nullptr, length);
         if (text == nullptr) throw std::bad_alloc();
         ByteReader::CopyUnits(units, length, reinterpret_cast<char16_t*>(text));
@@ -210,22 +163,16 @@ class BinaryParser {
         raw.bstrVal = text;
         break;
       }
-      case Kind::kNullString: raw.vt = VT_BSTR; break;
-      case Kind::kNullDispatch: raw.vt = VT_DISPATCH; break;
-      case Kind::kNullUnknown: raw.vt = VT_UNKNOWN; break;
-      case Kind::kDispatch:
-      case Kind::kUnknown: {
+      case kinds::Payload::kReference: {
         Position target;
         target.type = in_.Get<uint16_t>("a reference");
         target.object = in_.Get<uint16_t>("a reference");
-        builder_.AddReference(slot, static_cast<Kind>(code), target, start);
+        builder_.AddReference(slot, row->kind, target, start);
         break;
       }
-      case Kind::kArray: ReadArray(out, start, depth); break;
-      default:
-        ByteReader::FailAt(start, "unknown value kind " + std::to_string(code));
+      case kinds::Payload::kArray: ReadArray(out, start, depth); break;
     }
-    return static_cast<Kind>(code);
+    return row->kind;
   }
 
   void ReadArray(VARIANT* out, size_t start, int depth) {
@@ -272,21 +219,17 @@ class BinaryParser {
     for (uint64_t i = 0; i < count; ++i) {
       const size_t at = in_.offset();
       unsigned char* element = data ? data + i * size : nullptr;
-      VARIANT value;
-      VariantInit(&value);
+      ::automation::UniqueVariant value;
       VARIANT* into = vt == VT_VARIANT && element ? reinterpret_cast<VARIANT*>(element) : &value;
       Slot slot;
       if (vt == VT_VARIANT) slot.variant = into;
       else slot.pointer = reinterpret_cast<void**>(element);
       const Kind kind = ReadValue(into, slot, depth + 1);
       if (!ElementAccepts(vt, kind)) {
-        VariantClear(&value);
-        ByteReader::FailAt(at, std::string("a value of kind ") + kKindNames[uint8_t(kind)] +
-                                   " in an array of " +
-                                   (vt == VT_VARIANT ? kVariantElementName : kKindNames[element_kind]));
+        ByteReader::FailAt(at, std::string("a value of kind ") + kinds::RowOf(kind).name +
+                                   " in an array of " + ElementName(element_kind));
       }
       if (element != nullptr && vt != VT_VARIANT) StoreElement(element, vt, size, value);
-      VariantClear(&value);
     }
     out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
     out->parray = guard.Release();
