@@ -1,8 +1,8 @@
 // The value kinds the store keeps, one row each: the kind's number (the
 // binary form's tag) and name (the JSON form's), the value's type, how its
-// data is held, and how it compares, hashes and is named. Readers, writers,
-// equality, the search index and the viewer look a kind up here rather than
-// each switching over the kinds.
+// data is held and how it compares (which also says how the search index
+// keys it). Readers, writers, equality and the index look a kind up here
+// rather than each switching over the kinds.
 #ifndef TAVELIND_SRC_VALUE_KINDS_H_
 #define TAVELIND_SRC_VALUE_KINDS_H_
 
@@ -75,55 +75,43 @@ struct KindRow {
   Compare compare;
   bool element;         // may be the element kind of a typed array
   const char* noun;     // names a value of the kind in an error
-  const char* display;  // names the kind to a person
 };
 
 inline constexpr KindRow kKinds[kKindCount] = {
-    {Kind::kEmpty, "empty", VT_EMPTY, Payload::kNone, 0, 0, Compare::kNumber, false, "an empty",
-     "Empty"},
-    {Kind::kNull, "null", VT_NULL, Payload::kNone, 0, 0, Compare::kNever, false, "a null", "Null"},
-    {Kind::kI1, "i1", VT_I1, Payload::kSigned, 1, 0, Compare::kNumber, true, "an i1", "SByte"},
-    {Kind::kUI1, "ui1", VT_UI1, Payload::kUnsigned, 1, 0, Compare::kNumber, true, "a ui1", "Byte"},
-    {Kind::kI2, "i2", VT_I2, Payload::kSigned, 2, 0, Compare::kNumber, true, "an i2", "Integer"},
-    {Kind::kUI2, "ui2", VT_UI2, Payload::kUnsigned, 2, 0, Compare::kNumber, true, "a ui2",
-     "UInteger"},
-    {Kind::kI4, "i4", VT_I4, Payload::kSigned, 4, 0, Compare::kNumber, true, "an i4", "Long"},
-    {Kind::kUI4, "ui4", VT_UI4, Payload::kUnsigned, 4, 0, Compare::kNumber, true, "a ui4",
-     "ULong"},
-    {Kind::kInt, "int", VT_INT, Payload::kSigned, 4, 0, Compare::kNumber, true, "an int", "Int"},
-    {Kind::kUInt, "uint", VT_UINT, Payload::kUnsigned, 4, 0, Compare::kNumber, true, "a uint",
-     "UInt"},
-    {Kind::kI8, "i8", VT_I8, Payload::kSigned, 8, 0, Compare::kNumber, true, "an i8", "LongLong"},
-    {Kind::kUI8, "ui8", VT_UI8, Payload::kUnsigned, 8, 0, Compare::kNumber, true, "a ui8",
-     "ULongLong"},
-    {Kind::kSingle, "single", VT_R4, Payload::kFloating, 4, 0, Compare::kNumber, true, "a single",
-     "Single"},
-    {Kind::kDouble, "double", VT_R8, Payload::kFloating, 8, 0, Compare::kNumber, true, "a value",
-     "Double"},
+    {Kind::kEmpty, "empty", VT_EMPTY, Payload::kNone, 0, 0, Compare::kNumber, false, "an empty"},
+    {Kind::kNull, "null", VT_NULL, Payload::kNone, 0, 0, Compare::kNever, false, "a null"},
+    {Kind::kI1, "i1", VT_I1, Payload::kSigned, 1, 0, Compare::kNumber, true, "an i1"},
+    {Kind::kUI1, "ui1", VT_UI1, Payload::kUnsigned, 1, 0, Compare::kNumber, true, "a ui1"},
+    {Kind::kI2, "i2", VT_I2, Payload::kSigned, 2, 0, Compare::kNumber, true, "an i2"},
+    {Kind::kUI2, "ui2", VT_UI2, Payload::kUnsigned, 2, 0, Compare::kNumber, true, "a ui2"},
+    {Kind::kI4, "i4", VT_I4, Payload::kSigned, 4, 0, Compare::kNumber, true, "an i4"},
+    {Kind::kUI4, "ui4", VT_UI4, Payload::kUnsigned, 4, 0, Compare::kNumber, true, "a ui4"},
+    {Kind::kInt, "int", VT_INT, Payload::kSigned, 4, 0, Compare::kNumber, true, "an int"},
+    {Kind::kUInt, "uint", VT_UINT, Payload::kUnsigned, 4, 0, Compare::kNumber, true, "a uint"},
+    {Kind::kI8, "i8", VT_I8, Payload::kSigned, 8, 0, Compare::kNumber, true, "an i8"},
+    {Kind::kUI8, "ui8", VT_UI8, Payload::kUnsigned, 8, 0, Compare::kNumber, true, "a ui8"},
+    {Kind::kSingle, "single", VT_R4, Payload::kFloating, 4, 0, Compare::kNumber, true, "a single"},
+    {Kind::kDouble, "double", VT_R8, Payload::kFloating, 8, 0, Compare::kNumber, true, "a value"},
     {Kind::kCurrency, "currency", VT_CY, Payload::kSigned, 8, 4, Compare::kNumber, true,
-     "a currency", "Currency"},
-    {Kind::kDate, "date", VT_DATE, Payload::kFloating, 8, 0, Compare::kNumber, true, "a value",
-     "Date"},
+     "a currency"},
+    {Kind::kDate, "date", VT_DATE, Payload::kFloating, 8, 0, Compare::kNumber, true, "a value"},
     {Kind::kBoolean, "boolean", VT_BOOL, Payload::kSigned, 2, 0, Compare::kNumber, true,
-     "a boolean", "Boolean"},
-    {Kind::kError, "error", VT_ERROR, Payload::kSigned, 4, 0, Compare::kNone, true, "an error",
-     "Error"},
+     "a boolean"},
+    {Kind::kError, "error", VT_ERROR, Payload::kSigned, 4, 0, Compare::kNone, true, "an error"},
     {Kind::kDecimal, "decimal", VT_DECIMAL, Payload::kDecimal, 0, 0, Compare::kNumber, true,
-     "a decimal", "Decimal"},
-    {Kind::kString, "string", VT_BSTR, Payload::kText, 0, 0, Compare::kText, true, "a string",
-     "String"},
+     "a decimal"},
+    {Kind::kString, "string", VT_BSTR, Payload::kText, 0, 0, Compare::kText, true, "a string"},
     {Kind::kNullString, "nullString", VT_BSTR, Payload::kNone, 0, 0, Compare::kText, false,
-     "a string", "String"},
+     "a string"},
     {Kind::kDispatch, "dispatch", VT_DISPATCH, Payload::kReference, 0, 0, Compare::kIdentity, true,
-     "a reference", "Object"},
+     "a reference"},
     {Kind::kUnknown, "unknown", VT_UNKNOWN, Payload::kReference, 0, 0, Compare::kIdentity, true,
-     "a reference", "Unknown"},
+     "a reference"},
     {Kind::kNullDispatch, "nullDispatch", VT_DISPATCH, Payload::kNone, 0, 0, Compare::kIdentity,
-     false, "a reference", "Object"},
+     false, "a reference"},
     {Kind::kNullUnknown, "nullUnknown", VT_UNKNOWN, Payload::kNone, 0, 0, Compare::kIdentity,
-     false, "a reference", "Unknown"},
-    {Kind::kArray, "array", VT_ARRAY, Payload::kArray, 0, 0, Compare::kNone, false, "an array",
-     "Array"},
+     false, "a reference"},
+    {Kind::kArray, "array", VT_ARRAY, Payload::kArray, 0, 0, Compare::kNone, false, "an array"},
 };
 
 constexpr bool RowsInKindOrder() {
