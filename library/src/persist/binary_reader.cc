@@ -54,7 +54,8 @@ uint64_t CheckStoreHeader(std::span<const uint8_t> start, uint64_t size) {
 
 namespace {
 
-constexpr size_t kMinPropertySize = 4 + 1;  // an empty name, a kind without data
+// An empty name and a kind without data.
+constexpr size_t MinPropertySize(uint32_t version) { return version < 2 ? 4 + 1 : 1 + 1; }
 
 // Checks the header and the checksum; returns the version.
 uint32_t CheckFrame(std::span<const uint8_t> bytes) {
@@ -72,8 +73,8 @@ uint32_t CheckFrame(std::span<const uint8_t> bytes) {
 
 class BinaryParser {
  public:
-  BinaryParser(std::span<const uint8_t> body, ImageBuilder& builder) noexcept
-      : in_(body, kHeaderSize), builder_(builder) {}
+  BinaryParser(std::span<const uint8_t> body, uint32_t version, ImageBuilder& builder) noexcept
+      : in_(body, kHeaderSize), version_(version), builder_(builder) {}
 
   void Parse() {
     const uint16_t types = in_.GetCount("the type count", 2);
@@ -93,7 +94,7 @@ class BinaryParser {
   void ReadObject(bool detached) {
     const size_t start = in_.offset();
     const auto count = static_cast<int16_t>(in_.Get<uint16_t>("a property count"));
-    if (count > 0 && static_cast<size_t>(count) * kMinPropertySize > in_.remaining()) {
+    if (count > 0 && static_cast<size_t>(count) * MinPropertySize(version_) > in_.remaining()) {
       ByteReader::FailAt(start, "the property count " + std::to_string(count) +
                                     " runs past the end");
     }
@@ -103,11 +104,10 @@ class BinaryParser {
     for (int p = 1; p <= count; ++p) {
       const auto position = static_cast<int16_t>(p);
       if (object != nullptr) {
-        in_.ReadText("a property name", &name_);
+        in_.ReadText(version_, "a property name", &name_);
         StoreAccess::SetName(*object, position, name_);
       } else {
-        const size_t at = in_.offset();
-        in_.TakeUnits(at, in_.Get<uint32_t>("a property name"), "a property name");
+        in_.SkipText(version_, "a property name");
       }
       ::automation::UniqueVariant raw;
       ReadValue(&raw, Slot{object, position}, 1);
@@ -152,13 +152,12 @@ class BinaryParser {
         raw.vt = VT_DECIMAL;  // over the decimal's reserved word
         break;
       case kinds::Payload::kText: {
-        const size_t at = in_.offset();
-        const uint32_t length = in_.Get<uint32_t>("a string");
-        const uint8_t* units = in_.TakeUnits(at, length, "a string");
+        const ByteReader::TextHead head = in_.GetTextHead(version_, "a string");
+        const uint8_t* units = in_.TakeText(head, "a string");
         if (!builder_.building()) break;
-        BSTR text = SysAllocStringLen(nullptr, length);
+        BSTR text = SysAllocStringLen(nullptr, head.length);
         if (text == nullptr) throw std::bad_alloc();
-        ByteReader::CopyUnits(units, length, reinterpret_cast<char16_t*>(text));
+        ByteReader::CopyText(head, units, reinterpret_cast<char16_t*>(text));
         raw.vt = VT_BSTR;
         raw.bstrVal = text;
         break;
@@ -263,6 +262,7 @@ class BinaryParser {
   }
 
   ByteReader in_;
+  uint32_t version_;
   ImageBuilder& builder_;
   std::u16string name_;  // reused for every name
 };
@@ -270,7 +270,7 @@ class BinaryParser {
 // Returns the format version.
 uint32_t Parse(std::span<const uint8_t> bytes, ImageBuilder& builder) {
   const uint32_t version = CheckFrame(bytes);
-  BinaryParser(bytes.first(bytes.size() - kTrailerSize), builder).Parse();
+  BinaryParser(bytes.first(bytes.size() - kTrailerSize), version, builder).Parse();
   return version;
 }
 

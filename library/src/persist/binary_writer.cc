@@ -74,7 +74,7 @@ void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved, cons
       out.Put(static_cast<uint64_t>(raw.decVal.Lo64));
       break;
     case kinds::Payload::kText:
-      out.PutText({port::FromOle(raw.bstrVal), ::automation::BstrLength(raw.bstrVal)});
+      out.PutCompactText({port::FromOle(raw.bstrVal), ::automation::BstrLength(raw.bstrVal)});
       break;
     case kinds::Payload::kReference:
       out.Put(saved.reference.type);
@@ -95,7 +95,7 @@ class BinarySink {
     ForEachProperty(object, finder_, type_index, object_index,
                     [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved,
                         int p) {
-                      out_.PutText(name);
+                      out_.PutCompactText(name);
                       PutValue(out_, raw, saved, Where{finder_, type_index, object_index, p}, 1);
                     });
   }

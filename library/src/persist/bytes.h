@@ -47,18 +47,41 @@ class ByteWriter {
     out_.resize(at + size);
     if (size != 0) std::memcpy(out_.data() + at, data, size);
   }
-  // A length in code units, then the units.
-  void PutText(std::u16string_view text) {
-    Put(static_cast<uint32_t>(text.size()));
+  // 7 bits at a time, low bits first; the high bit of a byte says more follow.
+  void PutVarint(uint64_t value) {
+    uint8_t bytes[10];
+    size_t n = 0;
+    for (; value >= 0x80; value >>= 7) bytes[n++] = static_cast<uint8_t>(value | 0x80);
+    bytes[n++] = static_cast<uint8_t>(value);
+    PutBytes(bytes, n);
+  }
+  // A text as version 2 keeps it: a varint of length * 2 + narrow, then one
+  // byte per unit when every unit is below 256 (narrow), otherwise the units.
+  void PutCompactText(std::u16string_view text) {
+    char16_t high = 0;
+    for (char16_t unit : text) high |= unit;
+    const bool narrow = high < 0x100;
+    PutVarint(static_cast<uint64_t>(text.size()) * 2 + (narrow ? 1 : 0));
+    if (!narrow) {
+      PutUnits(text);
+      return;
+    }
+    const size_t at = out_.size();
+    out_.resize(at + text.size());
+    uint8_t* to = out_.data() + at;
+    for (size_t i = 0; i < text.size(); ++i) to[i] = static_cast<uint8_t>(text[i]);
+  }
+  size_t size() const noexcept { return out_.size(); }
+
+ private:
+  void PutUnits(std::u16string_view text) {
     if constexpr (std::endian::native == std::endian::little) {
       PutBytes(text.data(), text.size() * 2);
     } else {
       for (char16_t unit : text) Put(static_cast<uint16_t>(unit));
     }
   }
-  size_t size() const noexcept { return out_.size(); }
 
- private:
   std::vector<uint8_t>& out_;
 };
 
@@ -113,12 +136,77 @@ class ByteReader {
     return units;
   }
 
-  void ReadText(const char* what, std::u16string* text) {
+  // The bytes of a narrow text whose length was just read.
+  const uint8_t* TakeNarrowUnits(size_t start, uint32_t length, const char* what) {
+    if (length > remaining()) {
+      FailAt(start, std::string("the length of ") + what + " (" + std::to_string(length) +
+                        " code units) runs past the end");
+    }
+    const uint8_t* units = bytes_.data() + at_;
+    at_ += length;
+    return units;
+  }
+
+  // A text's length and form, as the file's version keeps them.
+  struct TextHead {
+    size_t start;
+    uint32_t length;
+    bool narrow;
+    bool compact;  // version 2 on: a text that can be narrow is
+  };
+  TextHead GetTextHead(uint32_t version, const char* what) {
     const size_t start = at_;
-    const uint32_t length = Get<uint32_t>(what);
-    const uint8_t* units = TakeUnits(start, length, what);
-    text->resize(length);
-    CopyUnits(units, length, text->data());
+    if (version < 2) return {start, Get<uint32_t>(what), false, false};
+    const uint32_t head = GetVarint32(what);
+    return {start, head >> 1, (head & 1) != 0, true};
+  }
+  // Where the text's units are, checked to be all there. A text has one
+  // form only, so that a file read and written again is the same file.
+  const uint8_t* TakeText(const TextHead& head, const char* what) {
+    if (head.narrow) return TakeNarrowUnits(head.start, head.length, what);
+    const uint8_t* units = TakeUnits(head.start, head.length, what);
+    if (head.compact && FitsBytes(units, head.length)) {
+      FailAt(head.start, std::string(what) + " of units below 256 is not kept one byte a unit");
+    }
+    return units;
+  }
+  static void CopyText(const TextHead& head, const uint8_t* units, char16_t* out) noexcept {
+    if (head.narrow) {
+      for (uint32_t i = 0; i < head.length; ++i) out[i] = units[i];
+    } else {
+      CopyUnits(units, head.length, out);
+    }
+  }
+
+  void ReadText(uint32_t version, const char* what, std::u16string* text) {
+    const TextHead head = GetTextHead(version, what);
+    const uint8_t* units = TakeText(head, what);
+    text->resize(head.length);
+    CopyText(head, units, text->data());
+  }
+  void SkipText(uint32_t version, const char* what) { TakeText(GetTextHead(version, what), what); }
+
+  // A varint of at most 32 bits, in its shortest form: one value, one encoding.
+  uint32_t GetVarint32(const char* what) {
+    const size_t start = at_;
+    uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t byte = Get<uint8_t>(what);
+      if (shift == 28 && byte > 0x0F) FailAt(start, std::string(what) + "'s length is over 32 bits");
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) {
+        if (byte == 0 && shift != 0)
+          FailAt(start, std::string(what) + "'s length is not in its shortest form");
+        return static_cast<uint32_t>(value);
+      }
+    }
+  }
+
+  // Whether every little-endian unit is below 256.
+  static bool FitsBytes(const uint8_t* units, size_t length) noexcept {
+    uint8_t high = 0;
+    for (size_t i = 0; i < length; ++i) high |= units[2 * i + 1];
+    return high == 0;
   }
 
   static void CopyUnits(const uint8_t* units, size_t length, char16_t* out) noexcept {

@@ -14,6 +14,11 @@ inline constexpr uint8_t kMagic[8] = {0x89, 'T', 'V', 'S', '\r', '\n', 0x1A, '\n
 inline constexpr size_t kHeaderSize = 24;   // magic, version, flags, file length
 inline constexpr size_t kTrailerSize = 8;   // XXH3-64 of everything before it
 
+// The JSON document's "version": its form is the same in every version of
+// the binary form so far (version 2 changed only how the binary form keeps
+// texts), so it stays at 1 for readers that know no other.
+inline constexpr uint32_t kJsonFormatVersion = 1;
+
 // Value kinds are the table's (value_kinds.h).
 using kinds::Kind;
 using kinds::kKindCount;

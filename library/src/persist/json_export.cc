@@ -207,7 +207,7 @@ std::string ExportStoreJson(const clsKestrum& store) {
   out.Key("format");
   out.String("tavelind-store");
   out.Key("version");
-  out.Uint(kStoreFormatVersion);
+  out.Uint(kJsonFormatVersion);
   ReferenceFinder finder(store);
   JsonSink sink(out, finder);
   WalkStore(store, sink);

@@ -441,10 +441,10 @@ class DocumentReader
       case kVersion: {
         const uint64_t number = Unsigned64(e, "\"version\"");
         if (number == 0) Fail(e.offset, "\"version\" is not a format version");
-        if (number > kStoreFormatVersion) {
+        if (number > kJsonFormatVersion) {
           Fail(e.offset, "format version " + std::to_string(number) +
                              " is newer than this reader, which reads up to version " +
-                             std::to_string(kStoreFormatVersion));
+                             std::to_string(kJsonFormatVersion));
         }
         version_ = true;
         f.step = kDocumentMember;

@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -355,49 +354,18 @@ TEST(RoundTrip, TheLoadedStoreAnswersOperationsAsTheSavedOne) {
   }
 }
 
-// The content of data/every-kind-v1.tvs, which the format's first writer
-// wrote from it: every value kind, names narrow and wide, references, a
-// detached current object.
-Ref<clsKestrum> Version1FileContent() {
-  Ref<clsKestrum> store = StoreWithReferences();
-  std::vector<Variant> values;
-  for (ValueCase& c : EveryKind()) values.push_back(std::move(c.value));
-  store->AddNew();
-  store->AddNew(3, 1);
-  StoredObject& object = *tavelind::internal::ContentAccess::Object(*store, 3, 1);
-  object.CurrentObjectPropertyCount(static_cast<int16_t>(values.size()));
-  const char16_t odd_name[] = {0, u'\xD800', u'n', u'\xDFFF', 0};
-  const std::u16string_view names[] = {u"p1", u"\xE9t\xE9 \xFF", u"名前",
-                                       std::u16string_view(odd_name, 5), u""};
-  for (size_t p = 0; p < values.size(); ++p) {
-    const auto at = static_cast<int16_t>(p + 1);
-    object.SetPropertyValue(values[p], at);
-    object.SetPropertyName(names[p % std::size(names)], at);
-  }
-  store->Choose(3, 1, Variant::Null());
-  store->clsObject()->CurrentObjectPropertyCount(2);
-  store->clsObject()->SetPropertyName(u"alone", 1);
-  store->clsObject()->SetPropertyValue(ReferenceTo(*store, 1, 2), 2);
-  return store;
-}
-
-std::vector<uint8_t> DataFile(const char* name) {
-  const std::string path = std::string(TAVELIND_PERSIST_TEST_DATA) + "/" + name;
-  std::vector<uint8_t> bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    uint8_t chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(file);
-  }
-  return bytes;
-}
-
+// data/every-kind-v1.tvs is what the format's first writer wrote of a store
+// holding every value kind, names narrow and wide, references and a
+// detached current object; data/every-kind-v1.json is the JSON form of the
+// same store, written at the same time.
 TEST(RoundTrip, AVersion1FileLoadsToTheContentItWasWrittenFrom) {
   const std::vector<uint8_t> v1 = DataFile("every-kind-v1.tvs");
+  const std::vector<uint8_t> json = DataFile("every-kind-v1.json");
   ASSERT_FALSE(v1.empty());
+  ASSERT_FALSE(json.empty());
   EXPECT_EQ(tavelind::CheckStoreBytes(v1).format_version, 1u);
-  Ref<clsKestrum> expected = Version1FileContent();
+  Ref<clsKestrum> expected = clsKestrum::Create();
+  tavelind::ImportStoreJson(*expected, {reinterpret_cast<const char*>(json.data()), json.size()});
   Ref<clsKestrum> loaded = clsKestrum::Create();
   tavelind::LoadStoreFromBytes(*loaded, v1);
   EXPECT_EQ(Observe(*loaded), Observe(*expected));
@@ -405,10 +373,11 @@ TEST(RoundTrip, AVersion1FileLoadsToTheContentItWasWrittenFrom) {
   // Saved again it is written in the current version, and holds the same.
   const std::vector<uint8_t> saved = tavelind::SaveStoreToBytes(*loaded);
   EXPECT_EQ(tavelind::CheckStoreBytes(saved).format_version, tavelind::kStoreFormatVersion);
-  EXPECT_EQ(saved, tavelind::SaveStoreToBytes(*expected));
+  EXPECT_LT(saved.size(), v1.size());
   Ref<clsKestrum> again = clsKestrum::Create();
   tavelind::LoadStoreFromBytes(*again, saved);
   EXPECT_EQ(Observe(*again), Observe(*expected));
+  EXPECT_EQ(tavelind::SaveStoreToBytes(*again), saved);
   for (clsKestrum* store : {expected.get(), loaded.get(), again.get()}) DropReferences(*store);
 }
 
