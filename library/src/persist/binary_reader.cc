@@ -109,7 +109,9 @@ class BinaryParser {
       } else {
         in_.SkipText(version_, "a property name");
       }
-      ::automation::UniqueVariant raw;
+      // Filled only once nothing more can fail, so it needs no owner here.
+      VARIANT raw;
+      VariantInit(&raw);
       ReadValue(&raw, Slot{object, position}, 1);
       if (object != nullptr) {
         StoreAccess::SetValue(*object, position, Variant::Adopt(raw));

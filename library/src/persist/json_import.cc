@@ -3,6 +3,7 @@
 // document being read, which checks the shape and every limit and builds
 // the store aside. The first fault stops the reading with its offset, and
 // nothing is kept but what is being built.
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -212,6 +213,13 @@ Fields FieldsOf(Kind kind) {
 }
 
 bool IsFloating(Kind kind) { return kinds::RowOf(kind).payload == kinds::Payload::kFloating; }
+
+// The kinds' names with their lengths, so that looking one up measures none.
+constexpr auto kKindNames = [] {
+  std::array<std::string_view, kKindCount> names{};
+  for (uint8_t k = 0; k < kKindCount; ++k) names[k] = kinds::kKinds[k].name;
+  return names;
+}();
 
 constexpr const char* kCursorFields[] = {"typeCount", "currentTypeObjectsCount",
                                          "currentTypeIndex", "currentObjectIndex", "errorCode"};
@@ -567,8 +575,8 @@ class DocumentReader
   // --- values ---
 
   static Kind KindNamed(const Event& e) {
-    for (const kinds::KindRow& row : kinds::kKinds)
-      if (e.text == row.name) return row.kind;
+    for (uint8_t k = 0; k < kKindCount; ++k)
+      if (e.text == kKindNames[k]) return static_cast<Kind>(k);
     Fail(e.offset, "unknown value kind \"" + std::string(e.text) + "\"");
   }
 

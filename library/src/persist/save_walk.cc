@@ -29,15 +29,9 @@ bool ReferenceFinder::Find(const void* pointer, Position* position) {
   return true;
 }
 
-SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type_index,
+SavedValue ClassifyOther(const VARIANT& value, ReferenceFinder& finder, int type_index,
                          int object_index, int property_index) {
-  const kinds::KindRow* row = kinds::RowOfType(value.vt);
-  if (row == nullptr) {
-    // Arrays' elements are classified as they are written.
-    if ((value.vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) return {Kind::kArray, {}};
-  } else if (row->payload == kinds::Payload::kText) {
-    return {value.bstrVal == nullptr ? Kind::kNullString : Kind::kString, {}};
-  } else if (row->payload == kinds::Payload::kReference) {
+  if (value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) {
     const bool dispatch = value.vt == VT_DISPATCH;
     const void* pointer = dispatch ? static_cast<const void*>(value.pdispVal)
                                    : static_cast<const void*>(value.punkVal);
@@ -48,10 +42,10 @@ SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type
                                 "the value refers to an object that is not one of the "
                                 "store's objects");
     }
-    return {row->kind, position};
-  } else {
-    return {row->kind, {}};
+    return {dispatch ? Kind::kDispatch : Kind::kUnknown, position};
   }
+  // Arrays' elements are classified as they are written.
+  if ((value.vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) return {Kind::kArray, {}};
   throw UnsavableValueError(type_index, object_index, property_index,
                             "the value's kind " + std::to_string(value.vt) + " cannot be saved");
 }
