@@ -154,6 +154,15 @@ inline constexpr const KindRow* RowOfType(VARTYPE vt) noexcept {
   return &kKinds[detail::kTypeRows.row[vt]];
 }
 
+// An array records its element kind by the type alone, so no two element
+// kinds share a type, and a type's row is its element kind's.
+constexpr bool ElementKindsByType() {
+  for (const KindRow& row : kKinds)
+    if (row.element && RowOfType(row.vt) != &row) return false;
+  return true;
+}
+static_assert(ElementKindsByType(), "each element kind is the row of its type");
+
 // A kind's number as an array's element kind, and this one for arrays of
 // variants.
 inline constexpr uint8_t kVariantElement = kKindCount;
