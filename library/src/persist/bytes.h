@@ -47,39 +47,49 @@ class ByteWriter {
     out_.resize(at + size);
     if (size != 0) std::memcpy(out_.data() + at, data, size);
   }
-  // 7 bits at a time, low bits first; the high bit of a byte says more follow.
-  void PutVarint(uint64_t value) {
-    uint8_t bytes[10];
-    size_t n = 0;
-    for (; value >= 0x80; value >>= 7) bytes[n++] = static_cast<uint8_t>(value | 0x80);
-    bytes[n++] = static_cast<uint8_t>(value);
-    PutBytes(bytes, n);
-  }
   // A text as version 2 keeps it: a varint of length * 2 + narrow, then one
   // byte per unit when every unit is below 256 (narrow), otherwise the units.
+  // The buffer grows once for all of it.
   void PutCompactText(std::u16string_view text) {
-    char16_t high = 0;
-    for (char16_t unit : text) high |= unit;
-    const bool narrow = high < 0x100;
-    PutVarint(static_cast<uint64_t>(text.size()) * 2 + (narrow ? 1 : 0));
-    if (!narrow) {
-      PutUnits(text);
-      return;
-    }
+    const bool narrow = FitsBytes(text);
+    uint8_t head[kMaxVarint];
+    const size_t head_size =
+        Varint(static_cast<uint64_t>(text.size()) * 2 + (narrow ? 1 : 0), head);
     const size_t at = out_.size();
-    out_.resize(at + text.size());
+    out_.resize(at + head_size + text.size() * (narrow ? 1 : 2));
     uint8_t* to = out_.data() + at;
-    for (size_t i = 0; i < text.size(); ++i) to[i] = static_cast<uint8_t>(text[i]);
+    std::memcpy(to, head, head_size);
+    to += head_size;
+    if (narrow) {
+      Narrow(text, to);
+    } else if constexpr (std::endian::native == std::endian::little) {
+      if (!text.empty()) std::memcpy(to, text.data(), text.size() * 2);
+    } else {
+      for (size_t i = 0; i < text.size(); ++i) {
+        to[2 * i] = static_cast<uint8_t>(text[i]);
+        to[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+      }
+    }
   }
   size_t size() const noexcept { return out_.size(); }
 
  private:
-  void PutUnits(std::u16string_view text) {
-    if constexpr (std::endian::native == std::endian::little) {
-      PutBytes(text.data(), text.size() * 2);
-    } else {
-      for (char16_t unit : text) Put(static_cast<uint16_t>(unit));
-    }
+  static bool FitsBytes(std::u16string_view text) noexcept {
+    char16_t high = 0;
+    for (char16_t unit : text) high |= unit;
+    return high < 0x100;
+  }
+  static void Narrow(std::u16string_view text, uint8_t* to) noexcept {
+    for (size_t i = 0; i < text.size(); ++i) to[i] = static_cast<uint8_t>(text[i]);
+  }
+
+  // 7 bits at a time, low bits first; the high bit of a byte says more follow.
+  static constexpr size_t kMaxVarint = 10;
+  static size_t Varint(uint64_t value, uint8_t* bytes) noexcept {
+    size_t n = 0;
+    for (; value >= 0x80; value >>= 7) bytes[n++] = static_cast<uint8_t>(value | 0x80);
+    bytes[n++] = static_cast<uint8_t>(value);
+    return n;
   }
 
   std::vector<uint8_t>& out_;
