@@ -202,7 +202,8 @@ class ByteReader {
     uint64_t value = 0;
     for (int shift = 0;; shift += 7) {
       const uint8_t byte = Get<uint8_t>(what);
-      if (shift == 28 && byte > 0x0F) FailAt(start, std::string(what) + "'s length is over 32 bits");
+      if (shift == 28 && byte > 0x0F)
+        FailAt(start, std::string(what) + "'s length is over 32 bits");
       value |= static_cast<uint64_t>(byte & 0x7F) << shift;
       if ((byte & 0x80) == 0) {
         if (byte == 0 && shift != 0)

@@ -648,14 +648,14 @@ class DocumentReader
                               static_cast<uint64_t>(Integer(e, row.noun, kinds::SignedMin(row.size),
                                                             kinds::SignedMax(row.size))));
         break;
-      case kinds::Payload::kUnsigned:
+      case kinds::Payload::kUnsigned: {
         raw.vt = row.vt;
-        kinds::SetPayloadBits(
-            raw, row.size,
-            row.size == 8 ? Unsigned64(e, row.noun)
-                          : static_cast<uint64_t>(Integer(
-                                e, row.noun, 0, static_cast<int64_t>(kinds::UnsignedMax(row.size)))));
+        const auto max = static_cast<int64_t>(kinds::UnsignedMax(row.size));
+        kinds::SetPayloadBits(raw, row.size,
+                              row.size == 8 ? Unsigned64(e, row.noun)
+                                            : static_cast<uint64_t>(Integer(e, row.noun, 0, max)));
         break;
+      }
       case kinds::Payload::kFloating:
         raw.vt = row.vt;
         if (row.size == 4) {
