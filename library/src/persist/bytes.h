@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "narrow_text.h"
 #include "tavelind/persistence.h"
 
 namespace tavelind::persist {
@@ -51,7 +52,7 @@ class ByteWriter {
   // byte per unit when every unit is below 256 (narrow), otherwise the units.
   // The buffer grows once for all of it.
   void PutCompactText(std::u16string_view text) {
-    const bool narrow = FitsBytes(text);
+    const bool narrow = FitsBytes(text.data(), text.size());
     uint8_t head[kMaxVarint];
     const size_t head_size =
         Varint(static_cast<uint64_t>(text.size()) * 2 + (narrow ? 1 : 0), head);
@@ -61,7 +62,7 @@ class ByteWriter {
     std::memcpy(to, head, head_size);
     to += head_size;
     if (narrow) {
-      Narrow(text, to);
+      NarrowUnits(text.data(), text.size(), to);
     } else if constexpr (std::endian::native == std::endian::little) {
       if (!text.empty()) std::memcpy(to, text.data(), text.size() * 2);
     } else {
@@ -74,15 +75,6 @@ class ByteWriter {
   size_t size() const noexcept { return out_.size(); }
 
  private:
-  static bool FitsBytes(std::u16string_view text) noexcept {
-    char16_t high = 0;
-    for (char16_t unit : text) high |= unit;
-    return high < 0x100;
-  }
-  static void Narrow(std::u16string_view text, uint8_t* to) noexcept {
-    for (size_t i = 0; i < text.size(); ++i) to[i] = static_cast<uint8_t>(text[i]);
-  }
-
   // 7 bits at a time, low bits first; the high bit of a byte says more follow.
   static constexpr size_t kMaxVarint = 10;
   static size_t Varint(uint64_t value, uint8_t* bytes) noexcept {
@@ -175,14 +167,14 @@ class ByteReader {
   const uint8_t* TakeText(const TextHead& head, const char* what) {
     if (head.narrow) return TakeNarrowUnits(head.start, head.length, what);
     const uint8_t* units = TakeUnits(head.start, head.length, what);
-    if (head.compact && FitsBytes(units, head.length)) {
+    if (head.compact && UnitsFitBytes(units, head.length)) {
       FailAt(head.start, std::string(what) + " of units below 256 is not kept one byte a unit");
     }
     return units;
   }
   static void CopyText(const TextHead& head, const uint8_t* units, char16_t* out) noexcept {
     if (head.narrow) {
-      for (uint32_t i = 0; i < head.length; ++i) out[i] = units[i];
+      WidenBytes(units, head.length, out);
     } else {
       CopyUnits(units, head.length, out);
     }
@@ -214,7 +206,7 @@ class ByteReader {
   }
 
   // Whether every little-endian unit is below 256.
-  static bool FitsBytes(const uint8_t* units, size_t length) noexcept {
+  static bool UnitsFitBytes(const uint8_t* units, size_t length) noexcept {
     uint8_t high = 0;
     for (size_t i = 0; i < length; ++i) high |= units[2 * i + 1];
     return high == 0;

@@ -186,6 +186,37 @@ TEST(RoundTrip, FullObjectOfLongTexts) {
   }
 }
 
+// Texts of every length around the sizes the binary form's text steps take
+// (0 to 40 units), all units below 256 or one unit of 256 or more at each
+// place: each comes back unit for unit, and only the wide ones take two
+// bytes a unit.
+TEST(RoundTrip, TextsOfEveryLengthComeBackNarrowOrWide) {
+  Ref<clsKestrum> empty = StoreOf({Variant(u"")});
+  empty->clsObject()->SetPropertyName(u"", 1);
+  const size_t empty_size = tavelind::SaveStoreToBytes(*empty).size();
+  for (size_t length = 0; length <= 40; ++length) {
+    std::u16string narrow(length, u'\0');
+    for (size_t i = 0; i < length; ++i) narrow[i] = static_cast<char16_t>((i * 37 + 200) % 256);
+    std::vector<std::u16string> texts = {narrow};
+    for (size_t wide_at = 0; wide_at < length; ++wide_at) {
+      std::u16string text = narrow;
+      text[wide_at] = static_cast<char16_t>(wide_at % 2 == 0 ? 0x100 : 0xFFFF);
+      texts.push_back(text);
+    }
+    for (const std::u16string& text : texts) {
+      Ref<clsKestrum> store = StoreOf({Variant(text)});
+      store->clsObject()->SetPropertyName(text, 1);
+      const std::vector<uint8_t> bytes = tavelind::SaveStoreToBytes(*store);
+      const size_t units = &text == &texts[0] ? 1 : 2;
+      EXPECT_EQ(bytes.size(), empty_size + 2 * units * length)
+          << length << ": " << Units(text);
+      Ref<clsKestrum> again = clsKestrum::Create();
+      tavelind::LoadStoreFromBytes(*again, bytes);
+      EXPECT_EQ(Observe(*again), Observe(*store)) << length << ": " << Units(text);
+    }
+  }
+}
+
 // A JSON string's escapes are the text's UTF-16 code units, paired or not,
 // and the text then exports and imports again unchanged.
 struct EscapedText {
