@@ -40,9 +40,6 @@ class ByteWriter {
     out_.resize(at + sizeof(T));
     std::memcpy(out_.data() + at, &little, sizeof(T));
   }
-  // The bits of a floating-point value, as the integer of its size.
-  void PutBits(float value) { Put(std::bit_cast<uint32_t>(value)); }
-  void PutBits(double value) { Put(std::bit_cast<uint64_t>(value)); }
   void PutBytes(const void* data, size_t size) {
     const size_t at = out_.size();
     out_.resize(at + size);
@@ -110,8 +107,6 @@ class ByteReader {
     at_ += sizeof(T);
     return ToLittle(little);
   }
-  float GetSingleBits(const char* what) { return std::bit_cast<float>(Get<uint32_t>(what)); }
-  double GetDoubleBits(const char* what) { return std::bit_cast<double>(Get<uint64_t>(what)); }
 
   // A count that must not pass `limit`, with at least `min_item_size` bytes
   // per item still to come.
