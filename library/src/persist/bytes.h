@@ -185,6 +185,7 @@ class ByteReader {
 
   // A varint of at most 32 bits, in its shortest form: one value, one encoding.
   uint32_t GetVarint32(const char* what) {
+    if (remaining() != 0 && bytes_[at_] < 0x80) return bytes_[at_++];  // most are one byte
     const size_t start = at_;
     uint64_t value = 0;
     for (int shift = 0;; shift += 7) {
