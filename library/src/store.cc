@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "list_storage.h"
+#include "position.h"
 #include "reference_cycles.h"
 #include "search_index.h"
 #include "tavelind/port.h"
@@ -19,7 +21,7 @@ clsKestrum::~clsKestrum() {
   // the store and their values hold lets go of those values first.
   internal::FreeCycles(
       [this](std::vector<internal::HeldObject>& held) {
-        internal::GatherTypes(ObjectsTypeCollection_, current_.get(), held);
+        internal::GatherTypes(*ObjectsTypeCollection_, current_.get(), held);
       },
       internal::kUnlimitedReach);
   current_ = nullptr;  // the current object goes first, then the types
@@ -49,6 +51,12 @@ void clsKestrum::ReportError(Fault fault) {
   }
 }
 
+bool clsKestrum::ResetAndFail(Fault fault) {
+  ResetCursor();
+  ReportError(fault);
+  return false;
+}
+
 void clsKestrum::ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached) {
   try {
     ReportError(fault);
@@ -72,8 +80,8 @@ void clsKestrum::SetFaultMode(FaultMode mode) {
 
 void clsKestrum::SpreadFaultMode() noexcept {
   // Plain writes of a field: nothing here runs callers' code.
-  for (int t = 1; t <= ObjectsTypeCollection_.Count(); ++t) {
-    const auto& objects = ObjectsTypeCollection_.Item(t)->objects_;
+  for (int t = 1; t <= ObjectsTypeCollection_->Count(); ++t) {
+    const auto& objects = *ObjectsTypeCollection_->Item(t)->objects_;
     for (int o = 1; o <= objects.Count(); ++o) objects.Item(o)->fault_mode_ = fault_mode_;
   }
   if (current_ != nullptr) {
@@ -85,29 +93,23 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   const auto hold = Hold();
   // Positions are worked out in int: n + 1 and m + 1 need not fit in 16 bits
   // when a list is full, and the list must then refuse before anything changes.
-  const int n = ObjectsTypeCollection_.Count();
+  const int n = ObjectsTypeCollection_->Count();
   if (ObjectIndex == 0) {
-    int type_index = TypeIndex;
-    if (type_index <= 0 || type_index > n + 1) type_index = n + 1;
+    const int type_index = internal::KeepOrLast<int>(TypeIndex, n + 1);
     Ref<tavelind::clsObject> detached = NewObject();
     Ref<ObjectType> type = MakeRef<ObjectType>();
-    if (type_index == n + 1) ObjectsTypeCollection_.Add(std::move(type));
-    else ObjectsTypeCollection_.AddBefore(std::move(type), type_index);
+    if (type_index == n + 1) ObjectsTypeCollection_->Add(std::move(type));
+    else ObjectsTypeCollection_->AddBefore(std::move(type), type_index);
     ++changes_;
     SetCursor(std::move(detached), static_cast<int16_t>(type_index), 0, 0);
     return true;
   }
 
-  if (n == 0) {
-    ResetCursor();
-    ReportError(Fault::kAddTypeFirst);
-    return false;
-  }
-  if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = static_cast<int16_t>(n);
-  auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+  if (n == 0) return ResetAndFail(Fault::kAddTypeFirst);
+  TypeIndex = internal::KeepOrLast(TypeIndex, n);
+  auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
   const int m = objects.Count();
-  int object_index = ObjectIndex;
-  if (object_index < 0 || object_index > m + 1) object_index = m + 1;
+  const int object_index = internal::KeepOrLast<int>(ObjectIndex, m + 1);
   Ref<StoredObject> object = NewObject();
   if (object_index == m + 1) objects.Add(object);
   else objects.AddBefore(object, object_index);
@@ -121,20 +123,12 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
   const auto hold = Hold();
   if (PointToNothing.is_missing()) {
     const int16_t n = CountTypes();
-    if (n == 0) {
-      ResetCursor();
-      ReportError(Fault::kNoTypes);
-      return false;
-    }
-    if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
-    const auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+    if (n == 0) return ResetAndFail(Fault::kNoTypes);
+    TypeIndex = internal::KeepOrLast(TypeIndex, n);
+    const auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
     const int16_t m = static_cast<int16_t>(objects.Count());
-    if (m == 0) {
-      ResetCursor();
-      ReportError(Fault::kTypeIsEmpty);
-      return false;
-    }
-    if (ObjectIndex <= 0 || ObjectIndex > m) ObjectIndex = m;
+    if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
+    ObjectIndex = internal::KeepOrLast(ObjectIndex, m);
     SetCursor(objects.Item(ObjectIndex), TypeIndex, ObjectIndex, m);
     return true;
   }
@@ -142,9 +136,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     ResetCursor();
     return true;
   }
-  ResetCursor();
-  ReportError(Fault::kBadPointToNothing);
-  return false;
+  return ResetAndFail(Fault::kBadPointToNothing);
 }
 
 bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
@@ -161,13 +153,13 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
     if (n == 0) {
       ReportBeforeReset(Fault::kNoObjectToDelete, detached);
     } else {
-      if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
-      auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+      TypeIndex = internal::KeepOrLast(TypeIndex, n);
+      auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
         ReportBeforeReset(Fault::kNoObjectToDelete, detached);
       } else {
-        if (ObjectIndex < 0 || ObjectIndex > m) ObjectIndex = m;
+        ObjectIndex = internal::KeepOrLast(ObjectIndex, m);
         ++changes_;
         removed_object = objects.Item(ObjectIndex);
         objects.Remove(ObjectIndex);
@@ -177,10 +169,10 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   } else if (n == 0) {
     ReportBeforeReset(Fault::kNoTypeToDelete, detached);
   } else {
-    if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+    TypeIndex = internal::KeepOrLast(TypeIndex, n);
     ++changes_;
-    removed_type = ObjectsTypeCollection_.Item(TypeIndex);
-    ObjectsTypeCollection_.Remove(TypeIndex);
+    removed_type = ObjectsTypeCollection_->Item(TypeIndex);
+    ObjectsTypeCollection_->Remove(TypeIndex);
     removed = true;
   }
   SetCursor(std::move(detached), 0, 0, 0);  // after the box, as Delete always does

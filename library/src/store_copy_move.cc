@@ -2,16 +2,15 @@
 #include <optional>
 
 #include "footing.h"
+#include "list_storage.h"
+#include "position.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 
 namespace tavelind {
 namespace {
 
-// value when 1 <= value <= limit, else limit.
-int16_t KeepOrLast(int16_t value, int limit) {
-  return (value >= 1 && value <= limit) ? value : static_cast<int16_t>(limit);
-}
+using internal::KeepOrLast;
 
 // Moves the entry at `from` so that it stands at `to` (both 1..Count()); the
 // entries between shift one place towards `from`. Neither creates nor
@@ -43,20 +42,13 @@ std::optional<Scope> ScopeOf(std::u16string_view option) {
 }  // namespace
 
 bool clsKestrum::StartCopyOrMove(std::optional<Scope> scope) {
-  if (CountTypes() == 0) {
-    ResetCursor();
-    ReportError(Fault::kNoTypes);
-    return false;
-  }
-  if (!scope) {
-    ResetCursor();
-    ReportError(Fault::kBadOption);
-    return false;
-  }
+  if (CountTypes() == 0) return ResetAndFail(Fault::kNoTypes);
+  if (!scope) return ResetAndFail(Fault::kBadOption);
   return true;
 }
 
 bool clsKestrum::FailChangedSource() {
+  // The types are counted after the reset: letting go of the cursor may run callers' code.
   ResetCursor();
   if (CountTypes() == 0) ReportError(Fault::kNoTypes);
   else ReportError(Fault::kTypeIsEmpty);
@@ -81,8 +73,8 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   if (!StartCopyOrMove(scope)) return false;
   const int16_t n = CountTypes();
   const int16_t s = KeepOrLast(from_type, n);
-  const Ref<ObjectType> source_type = ObjectsTypeCollection_.Item(s);
-  const auto& source_objects = source_type->objects_;
+  const Ref<ObjectType> source_type = ObjectsTypeCollection_->Item(s);
+  const auto& source_objects = *source_type->objects_;
   const int16_t m = static_cast<int16_t>(source_objects.Count());
   // The positions worked out here stand while changes_ does.
   const uint32_t seen = changes_;
@@ -92,28 +84,24 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     const int16_t t = KeepOrLast(to_type, n + 1);
     // The duplicate is complete before it is inserted: a failure leaves no trace.
     Ref<ObjectType> duplicate = MakeRef<ObjectType>();
-    duplicate->objects_.Reserve(m);
+    duplicate->objects_->Reserve(m);
     for (int i = 1; i <= m; ++i) {
       const Ref<StoredObject> source = source_objects.Item(i);
       Ref<StoredObject> copy =
           StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
       if (!copy) return FailChangedSource();
-      duplicate->objects_.Add(std::move(copy));
+      duplicate->objects_->Add(std::move(copy));
     }
     const int16_t o = KeepOrLast(from_object, m);
     Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o, NewObject());
-    if (t == n + 1) ObjectsTypeCollection_.Add(std::move(duplicate));
-    else ObjectsTypeCollection_.AddBefore(std::move(duplicate), t);
+    if (t == n + 1) ObjectsTypeCollection_->Add(std::move(duplicate));
+    else ObjectsTypeCollection_->AddBefore(std::move(duplicate), t);
     ++changes_;
     SetCursor(std::move(cursor), t <= s ? static_cast<int16_t>(s + 1) : s, o, m);
     return true;
   }
 
-  if (m == 0) {
-    ResetCursor();
-    ReportError(Fault::kTypeIsEmpty);
-    return false;
-  }
+  if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
   if (m >= kMaxCount) throw OverflowError();
   const int16_t o = KeepOrLast(from_object, m);
   const int16_t t = KeepOrLast(to_object, m + 1);
@@ -121,7 +109,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   Ref<StoredObject> duplicate =
       StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
   if (!duplicate) return FailChangedSource();
-  auto& objects = source_type->objects_;
+  auto& objects = *source_type->objects_;
   if (t == m + 1) objects.Add(std::move(duplicate));
   else objects.AddBefore(std::move(duplicate), t);
   ++changes_;
@@ -151,24 +139,20 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
 
   if (*scope == Scope::kWholeType) {
     const int16_t p = KeepOrLast(to_type, n);
-    const Ref<ObjectType> moved = ObjectsTypeCollection_.Item(s);
-    const auto& objects = moved->objects_;
+    const Ref<ObjectType> moved = ObjectsTypeCollection_->Item(s);
+    const auto& objects = *moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
     Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o, NewObject());
-    MoveWithin(ObjectsTypeCollection_, s, p);
+    MoveWithin(*ObjectsTypeCollection_, s, p);
     ++changes_;
     SetCursor(std::move(cursor), p, o, k);
     return true;
   }
 
-  auto& objects = ObjectsTypeCollection_.Item(s)->objects_;
+  auto& objects = *ObjectsTypeCollection_->Item(s)->objects_;
   const int16_t m = static_cast<int16_t>(objects.Count());
-  if (m == 0) {
-    ResetCursor();
-    ReportError(Fault::kTypeIsEmpty);
-    return false;
-  }
+  if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
   const int16_t o = KeepOrLast(from_object, m);
   const int16_t p = KeepOrLast(to_object, m);
   Ref<StoredObject> moved = objects.Item(o);

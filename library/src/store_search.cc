@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "footing.h"
+#include "list_storage.h"
+#include "position.h"
 #include "property_hash.h"
 #include "search_index.h"
 #include "tavelind/port.h"
@@ -215,8 +217,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
     Range range{first_property, count, 1};
     if (up) {
       if (count <= 0) return 0;
-      const int16_t top_property =
-          (start_property >= 1 && start_property <= count) ? start_property : count;
+      const int16_t top_property = internal::KeepOrLast(start_property, count);
       range = {top_property, 1, -1};
     }
     const internal::Footing footing(changes_, seen, *object);
@@ -244,8 +245,8 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       for (internal::SearchIndex::Place place; candidates.Next(&place);) {
         const int t = internal::SearchIndex::TypeOf(place);
         const int o = internal::SearchIndex::ObjectOf(place);
-        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects_;
+        const Ref<ObjectType> type = ObjectsTypeCollection_->Item(t);
+        const auto& objects = *type->objects_;
         const Ref<StoredObject> object = objects.Item(o);
         if (const int16_t hit = visit(t, o, objects.Count(), object)) return hit;
       }
@@ -253,8 +254,8 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
       const int16_t first_object = start_object <= 0 ? int16_t{1} : start_object;
       for (int t = first_type; t <= n; ++t) {
-        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects_;
+        const Ref<ObjectType> type = ObjectsTypeCollection_->Item(t);
+        const auto& objects = *type->objects_;
         const int m = objects.Count();
         for (int o = first_object; o <= m; ++o) {
           Prefetch(objects, o + kRecordsAhead, o + kHeaderAhead, m);
@@ -263,12 +264,12 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         }
       }
     } else {
-      const int16_t top_type = (start_type >= 1 && start_type <= n) ? start_type : n;
+      const int16_t top_type = internal::KeepOrLast(start_type, n);
       for (int t = top_type; t >= 1; --t) {
-        const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
-        const auto& objects = type->objects_;
+        const Ref<ObjectType> type = ObjectsTypeCollection_->Item(t);
+        const auto& objects = *type->objects_;
         const int m = objects.Count();
-        const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
+        const int top_object = internal::KeepOrLast<int>(start_object, m);
         for (int o = top_object; o >= 1; --o) {
           Prefetch(objects, o - kRecordsAhead, o - kHeaderAhead, m);
           const Ref<StoredObject> object = objects.Item(o);

@@ -13,6 +13,7 @@
 
 #include "automation/values.h"
 #include "tavelind/errors.h"
+#include "tavelind/port.h"
 #include "value_kinds.h"
 
 namespace tavelind {

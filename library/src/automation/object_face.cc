@@ -8,7 +8,7 @@
 #include "collection_face.h"
 #include "foreign_call.h"
 #include "foreign_object.h"
-#include "../reference_cycles.h"
+#include "../object_faces.h"
 #include "../value_limits.h"
 
 namespace tavelind::automation {
@@ -232,10 +232,15 @@ StoredObject* StoredObjectOfFace(IUnknown* pointer) noexcept {
   return own != nullptr ? own->AsStored() : nullptr;
 }
 
-// The store's core learns to see its objects behind their faces when this
+IUnknown* HandedOutFace(const clsObject& object) noexcept { return HandedOutInterface(object); }
+
+IDispatch* HandOutFace(const Ref<clsObject>& object) { return HandOut(object); }
+
+constexpr internal::ObjectFaces kFaces{&StoredObjectOfFace, &HandedOutFace, &HandOutFace};
+
+// The layers below learn to go between objects and their faces when this
 // layer is loaded, before any face exists.
-[[maybe_unused]] const bool g_resolver_in_place =
-    (internal::UseStoredObjectResolver(&StoredObjectOfFace), true);
+[[maybe_unused]] const bool g_faces_in_place = (internal::UseObjectFaces(&kFaces), true);
 
 }  // namespace
 }  // namespace tavelind::automation

@@ -10,7 +10,8 @@
 
 #include "format.h"
 #include "limits.h"
-#include "tavelind/port.h"
+#include "automation/interfaces.h"
+#include "automation/runtime.h"
 
 namespace tavelind::persist {
 
@@ -100,25 +101,6 @@ inline ArrayShape ShapeOf(SAFEARRAY* array) {
   }
   return shape;
 }
-
-// Owns an array being built until it is handed over.
-class ArrayGuard {
- public:
-  explicit ArrayGuard(SAFEARRAY* array) noexcept : array_(array) {}
-  ~ArrayGuard() {
-    if (array_ != nullptr) SafeArrayDestroy(array_);
-  }
-  ArrayGuard(const ArrayGuard&) = delete;
-  ArrayGuard& operator=(const ArrayGuard&) = delete;
-  SAFEARRAY* Release() noexcept {
-    SAFEARRAY* array = array_;
-    array_ = nullptr;
-    return array;
-  }
-
- private:
-  SAFEARRAY* array_;
-};
 
 }  // namespace tavelind::persist
 

@@ -8,6 +8,7 @@
 #include "automation/owners.h"
 
 #include "arrays.h"
+#include "automation/owners.h"
 #include "bytes.h"
 #include "checksum.h"
 #include "format.h"
@@ -214,7 +215,7 @@ class BinaryParser {
       array = SafeArrayCreate(vt, dims, bounds.data());
       if (array == nullptr) throw std::bad_alloc();
     }
-    ArrayGuard guard(array);
+    ::automation::UniqueSafeArray guard(array);
     auto* data = array ? static_cast<unsigned char*>(array->pvData) : nullptr;
     const size_t size = array ? array->cbElements : 0;
     for (uint64_t i = 0; i < count; ++i) {
@@ -233,7 +234,7 @@ class BinaryParser {
       if (element != nullptr && vt != VT_VARIANT) StoreElement(element, vt, size, value);
     }
     out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
-    out->parray = guard.Release();
+    out->parray = guard.release();
   }
 
   void ReadCursor() {
