@@ -14,6 +14,16 @@
 
 namespace tavelind::persist {
 
+#if defined(__SSE2__)
+// Calls block(i) for the units i to i + 7 of a text of at least eight,
+// ending with the last eight (which may repeat some).
+template <class Block>
+void InBlocksOfEight(size_t length, Block&& block) {
+  for (size_t i = 0; i + 8 <= length; i += 8) block(i);
+  block(length - 8);
+}
+#endif
+
 inline bool FitsBytes(const char16_t* text, size_t length) noexcept {
 #if defined(__SSE2__)
   if (length >= 8) {
@@ -21,8 +31,7 @@ inline bool FitsBytes(const char16_t* text, size_t length) noexcept {
     const auto block = [&](size_t i) {
       high = _mm_or_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
     };
-    for (size_t i = 0; i + 8 <= length; i += 8) block(i);
-    block(length - 8);
+    InBlocksOfEight(length, block);
     const __m128i zero = _mm_setzero_si128();
     return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(high, 8), zero)) == 0xFFFF;
   }
@@ -40,8 +49,7 @@ inline void NarrowUnits(const char16_t* text, size_t length, uint8_t* out) noexc
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(units, units));
     };
-    for (size_t i = 0; i + 8 <= length; i += 8) block(i);
-    block(length - 8);
+    InBlocksOfEight(length, block);
     return;
   }
 #endif
@@ -56,8 +64,7 @@ inline void WidenBytes(const uint8_t* bytes, size_t length, char16_t* out) noexc
       const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(eight, zero));
     };
-    for (size_t i = 0; i + 8 <= length; i += 8) block(i);
-    block(length - 8);
+    InBlocksOfEight(length, block);
     return;
   }
 #endif
