@@ -30,7 +30,7 @@ struct CycleAccess {
     r.value_hash = 0;  // Empty's
     if (object.watched_) {  // a search index covering it is stale
       object.watched_ = false;
-      NoteWatchedEdit();
+      NoteWatchedEdit(&object);
     }
     ++object.revision_;
   }

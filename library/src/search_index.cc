@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -139,89 +141,261 @@ Standing Classify(const Variant& value, Keys* keys) noexcept {
   }
 }
 
+
+// The first edits of watched objects, read by every index. Never destroyed:
+// an object may be edited while the process exits.
+struct EditLog {
+  std::mutex mutex;
+  std::vector<const StoredObject*> entries;  // room for kLogKept, taken once
+  uint64_t base = 0;                         // the epoch entries[0] was logged at
+};
+EditLog& Log() {
+  static EditLog* const log = new EditLog;
+  return *log;
+}
+constexpr size_t kLogKept = size_t{1} << 14;
+
+// Keys of one object's values, its unanswered standing and its aside names.
+struct ObjectKeys {
+  std::vector<uint32_t> keys;  // sorted, once each
+  bool unanswered = false;
+};
+
+template <class OnAside>
+void KeysOf(const StoredObject& object, ObjectKeys* out, OnAside on_aside) {
+  out->keys.clear();
+  out->unanswered = false;
+  const int16_t count = object.CurrentObjectPropertyCount();
+  for (int p = 1; p <= count; ++p) {  // int: a 16-bit counter would wrap at 32 767
+    Keys keys;
+    const Standing standing = Classify(object.PropertyValueAt(static_cast<int16_t>(p)), &keys);
+    if (standing == Standing::kAside) {
+      on_aside(object.NameHashAt(static_cast<int16_t>(p)));
+      continue;
+    }
+    if (standing == Standing::kUnanswered) out->unanswered = true;
+    for (int k = 0; k < keys.count; ++k) out->keys.push_back(keys.hash[k]);
+  }
+  // Pointers, not iterators: the library's code keeps to symbols that let
+  // it be unloaded.
+  uint32_t* const first = out->keys.data();
+  std::sort(first, first + out->keys.size());
+  out->keys.resize(static_cast<size_t>(std::unique(first, first + out->keys.size()) - first));
+}
+
+// Inserts v into the sorted vector unless it is there.
+template <class T>
+void InsertSorted(std::vector<T>& sorted, T v) {
+  T* const first = sorted.data();
+  T* const at = std::lower_bound(first, first + sorted.size(), v);
+  if (at != first + sorted.size() && *at == v) return;
+  const size_t i = static_cast<size_t>(at - first);
+  sorted.push_back(v);
+  T* const moved = sorted.data();
+  std::copy_backward(moved + i, moved + sorted.size() - 1, moved + sorted.size());
+  moved[i] = v;
+}
+
+constexpr SearchIndex::Place PlaceOf(int type, int object) noexcept {
+  return static_cast<SearchIndex::Place>(type) << 16 | static_cast<SearchIndex::Place>(object);
+}
+constexpr SearchIndex::Place kLastObject = 0xFFFF;
+constexpr int64_t kOneType = int64_t{1} << 16;
+
 }  // namespace
 
-uint64_t EditEpoch() noexcept { return edit_epoch.load(std::memory_order_relaxed); }
-void NoteWatchedEdit() noexcept { edit_epoch.fetch_add(1, std::memory_order_relaxed); }
+uint64_t EditEpoch() noexcept { return edit_epoch.load(std::memory_order_acquire); }
 
-bool SearchIndex::Current(const clsKestrum& store) const noexcept {
-  return built_ && changes_ == store.changes_ && epoch_ == EditEpoch();
+void NoteWatchedEdit(const StoredObject* object) noexcept {
+  EditLog& log = Log();
+  const std::lock_guard<std::mutex> lock(log.mutex);
+  try {
+    if (log.entries.capacity() < kLogKept) log.entries.reserve(kLogKept);
+  } catch (const std::bad_alloc&) {
+    // No room for the log: the edit is counted and lost, so every index
+    // that was watching is built anew.
+    log.base += log.entries.size() + 1;
+    log.entries.clear();
+    edit_epoch.store(log.base, std::memory_order_release);
+    return;
+  }
+  if (log.entries.size() == kLogKept) {
+    // The older half goes; an index that had not read it is built anew.
+    const size_t half = kLogKept / 2;
+    const StoredObject** const first = log.entries.data();
+    std::copy(first + half, first + kLogKept, first);
+    log.entries.resize(kLogKept - half);
+    log.base += half;
+  }
+  log.entries.push_back(object);
+  edit_epoch.store(log.base + log.entries.size(), std::memory_order_release);
+}
+
+void SearchIndex::Drop() noexcept {
+  built_ = false;
+  slots_ = {};
+  postings_ = {};
+  unanswered_ = {};
+  place_of_ = {};
+  flags_ = {};
+  by_address_ = {};
+  delta_ = {};
+  delta_entries_ = 0;
+  extra_ = {};
+  aside_ = {};
+  aside_of_ = {};
+}
+
+bool SearchIndex::Oversized() const noexcept {
+  // Past these a build costs less than what the upkeep adds to each search.
+  return delta_entries_ > postings_.size() / 2 + 4096 || extra_.size() > 64 + place_of_.size() / 32;
 }
 
 bool SearchIndex::Ready(const clsKestrum& store) {
-  if (!Current(store)) {
-    try {
-      Build(store);
-    } catch (const std::bad_alloc&) {
-      // Without the memory for an index the walk still answers.
-      built_ = false;
-      slots_ = {};
-      postings_ = {};
-      unanswered_ = {};
-      aside_names_ = {};
-      return false;
-    }
+  try {
+    if (built_ && changes_ == store.changes_ && CatchUp(store) && !Oversized()) return true;
+    Build(store);
+    return true;
+  } catch (const std::bad_alloc&) {
+    // Without the memory for an index the walk still answers.
+    Drop();
+    return false;
+  }
+}
+
+bool SearchIndex::CatchUp(const clsKestrum& store) {
+  if (epoch_ == EditEpoch()) return true;
+  std::vector<const StoredObject*> edited;
+  {
+    EditLog& log = Log();
+    const std::lock_guard<std::mutex> lock(log.mutex);
+    if (epoch_ < log.base) return false;  // entries it had not read are gone
+    const size_t from = static_cast<size_t>(epoch_ - log.base);
+    edited.assign(log.entries.data() + from, log.entries.data() + log.entries.size());
+    epoch_ = log.base + log.entries.size();
+  }
+  const std::pair<const StoredObject*, Id>* const first = by_address_.data();
+  const std::pair<const StoredObject*, Id>* const last = first + by_address_.size();
+  const int n = store.CountTypes();
+  for (const StoredObject* object : edited) {
+    const auto* at = std::lower_bound(
+        first, last, object,
+        [](const std::pair<const StoredObject*, Id>& e, const StoredObject* o) {
+          return std::less<const StoredObject*>()(e.first, o);
+        });
+    if (at == last || at->first != object) continue;  // another store's, or none's
+    const Id id = at->second;
+    if ((flags_[id] & kLive) == 0) continue;  // examined by every search, or gone
+    const Place p = place_of_[id];
+    const int t = TypeOf(p), o = ObjectOf(p);
+    if (t < 1 || t > n || o < 1 || o > store.types().Item(t).objects().Count()) return false;
+    StoredObject& stored = *ContentAccess::Object(store, t, o);
+    if (&stored != object) return false;  // lost track of it: built anew
+    Rekey(stored, id);
   }
   return true;
 }
 
+void SearchIndex::AddAside(Id id, uint32_t name_hash) {
+  aside_of_[id].push_back(name_hash);
+  ++aside_[name_hash];
+}
+
+void SearchIndex::Retire(Id id) {
+  flags_[id] &= static_cast<uint8_t>(~kLive);
+  if (aside_of_.empty()) return;
+  const auto at = aside_of_.find(id);
+  if (at == aside_of_.end()) return;
+  for (const uint32_t name : at->second) {
+    const auto count = aside_.find(name);
+    if (--count->second == 0) aside_.erase(count);
+  }
+  aside_of_.erase(at);
+}
+
+void SearchIndex::Rekey(StoredObject& object, Id id) {
+  Retire(id);
+  ObjectKeys keys;
+  KeysOf(object, &keys, [this, id](uint32_t name) { AddAside(id, name); });
+  flags_[id] = static_cast<uint8_t>(kLive | (keys.unanswered ? kUnanswered : 0));
+  if (keys.unanswered) InsertSorted(unanswered_, id);
+  for (const uint32_t key : keys.keys) {
+    std::vector<Id>& ids = delta_[key];
+    const size_t before = ids.size();
+    InsertSorted(ids, id);
+    delta_entries_ += ids.size() - before;
+  }
+  object.watched_ = true;  // its next edit is logged again
+}
+
 bool SearchIndex::AwayFromAside(std::u16string_view name) const noexcept {
   if (name.empty()) return false;
-  return !std::binary_search(aside_names_.data(), aside_names_.data() + aside_names_.size(),
-                             TextHash(name));
+  return aside_.find(TextHash(name)) == aside_.end();
+}
+
+bool SearchIndex::AnyExtraMayFail(const clsKestrum& store) const noexcept {
+  for (const Place p : extra_)
+    if (ContentAccess::Object(store, TypeOf(p), ObjectOf(p))->MayFailComparison()) return true;
+  return false;
+}
+
+bool SearchIndex::ExtrasAway(const clsKestrum& store,
+                             const std::vector<std::u16string_view>& names) const {
+  std::vector<uint32_t> hashes;
+  bool unnamed = false;
+  for (const std::u16string_view name : names) {
+    unnamed = unnamed || name.empty();
+    hashes.push_back(TextHash(name));
+  }
+  ObjectKeys keys;
+  for (const Place p : extra_) {
+    const StoredObject& object = *ContentAccess::Object(store, TypeOf(p), ObjectOf(p));
+    if (!object.MayFailComparison()) continue;
+    bool reached = false;
+    KeysOf(object, &keys, [&](uint32_t name) {
+      for (const uint32_t h : hashes) reached = reached || unnamed || h == name;
+    });
+    if (reached) return false;
+  }
+  return true;
 }
 
 void SearchIndex::Build(const clsKestrum& store) {
-  built_ = false;
+  Drop();
   covered_ = 0;
-  slots_.clear();
-  postings_.clear();
-  unanswered_.clear();
-  aside_names_.clear();
-  const uint64_t epoch = EditEpoch();
+  ++builds_;
+  epoch_ = EditEpoch();
 
   struct Entry {
     uint32_t hash;
-    Place place;
+    Id id;
   };
   std::vector<Entry> entries;
-  std::vector<uint32_t> object_keys;
+  ObjectKeys keys;
   const int n = store.ObjectsTypeCollection_.Count();
   for (int t = 1; t <= n; ++t) {
     const int m = store.types().Item(t).objects().Count();
     for (int o = 1; o <= m; ++o) {
       StoredObject& object = *ContentAccess::Object(store, t, o);
       object.watched_ = true;  // every object, so that any edit is seen
+      const Id id = static_cast<Id>(place_of_.size());
+      KeysOf(object, &keys, [this, id](uint32_t name) { AddAside(id, name); });
+      place_of_.push_back(PlaceOf(t, o));
+      flags_.push_back(static_cast<uint8_t>(kLive | (keys.unanswered ? kUnanswered : 0)));
+      by_address_.push_back({&object, id});
+      for (const uint32_t key : keys.keys) entries.push_back({key, id});
+      if (keys.unanswered) unanswered_.push_back(id);
       const int16_t count = object.CurrentObjectPropertyCount();
-      bool unanswered = false;
-      object_keys.clear();
-      for (int p = 1; p <= count; ++p) {  // int: a 16-bit counter would wrap at 32 767
-        Keys keys;
-        const Standing standing = Classify(object.PropertyValueAt(static_cast<int16_t>(p)), &keys);
-        if (standing == Standing::kAside) {
-          aside_names_.push_back(object.NameHashAt(static_cast<int16_t>(p)));
-          continue;
-        }
-        if (standing == Standing::kUnanswered) unanswered = true;
-        for (int k = 0; k < keys.count; ++k) object_keys.push_back(keys.hash[k]);
-      }
-      const Place place = static_cast<Place>(t) << 16 | static_cast<Place>(o);
-      // Pointers, not iterators: the library's code keeps to symbols that
-      // let it be unloaded.
-      uint32_t* const first = object_keys.data();
-      std::sort(first, first + object_keys.size());
-      uint32_t* const last = std::unique(first, first + object_keys.size());
-      for (const uint32_t* k = first; k != last; ++k) entries.push_back({*k, place});
-      if (unanswered) unanswered_.push_back(place);
       if (count > 0) covered_ += static_cast<size_t>(count);
     }
   }
   {
-    // The aside names sorted, once each, for a binary search per criterion.
-    uint32_t* const first = aside_names_.data();
-    uint32_t* const end = first + aside_names_.size();
-    std::sort(first, end);
-    aside_names_.resize(static_cast<size_t>(std::unique(first, end) - first));
+    auto* const first = by_address_.data();
+    std::sort(first, first + by_address_.size(),
+              [](const std::pair<const StoredObject*, Id>& a,
+                 const std::pair<const StoredObject*, Id>& b) {
+                return std::less<const StoredObject*>()(a.first, b.first);
+              });
   }
   // Sorted by hash, stably (walking order stays within one hash), so that
   // the slots below are filled from left to right, not at random.
@@ -258,14 +432,13 @@ void SearchIndex::Build(const clsKestrum& store) {
   for (const Entry& e : entries) {
     size_t i = Home(e.hash);
     while (counts[i] == 0 || slots_[i].hash != e.hash) i = i + 1 == slots_.size() ? 0 : i + 1;
-    postings_[slots_[i].end++] = e.place;
+    postings_[slots_[i].end++] = e.id;
   }
   changes_ = store.changes_;
-  epoch_ = epoch;
   built_ = true;
 }
 
-SearchIndex::Places SearchIndex::Lookup(uint32_t hash) const noexcept {
+SearchIndex::Run SearchIndex::Lookup(uint32_t hash) const noexcept {
   if (slots_.empty()) return {};
   for (size_t i = Home(hash);; i = i + 1 == slots_.size() ? 0 : i + 1) {
     const uint32_t begin = i == 0 ? 0 : slots_[i - 1].end;
@@ -275,57 +448,96 @@ SearchIndex::Places SearchIndex::Lookup(uint32_t hash) const noexcept {
   }
 }
 
-SearchIndex::Answerable SearchIndex::Answer(const Variant& item,
-                                            Places* postings) const {
+SearchIndex::Answerable SearchIndex::Answer(const Variant& item, uint32_t* key,
+                                            size_t* size) const {
   Keys keys;
   switch (Classify(item, &keys)) {
     case Standing::kAside: return Answerable::kNo;
     case Standing::kUnanswered: return Answerable::kNotByKey;
-    case Standing::kNever: *postings = {}; return Answerable::kByKey;
-    case Standing::kKeyed:
+    case Standing::kNever: *size = kNever; return Answerable::kByKey;
+    case Standing::kKeyed: {
       if (keys.count != 1) return Answerable::kNotByKey;  // Empty: two keys
-      *postings = Lookup(keys.hash[0]);
+      *key = keys.hash[0];
+      *size = Lookup(*key).size;
+      if (!delta_.empty()) {
+        const auto at = delta_.find(*key);
+        if (at != delta_.end()) *size += at->second.size();
+      }
       return Answerable::kByKey;
+    }
   }
   return Answerable::kNo;
 }
 
-void SearchIndex::Start(const clsKestrum& store, Places postings,
-                        int16_t start_type, int16_t start_object, bool up,
-                        Candidates* out) const {
+void SearchIndex::Start(const clsKestrum& store, uint32_t key, bool keyed, int16_t start_type,
+                        int16_t start_object, bool up, Candidates* out) const {
   out->store_ = &store;
-  out->postings_ = postings;
-  const Places unanswered{unanswered_.data(), unanswered_.size()};
-  out->unanswered_ = unanswered;
+  out->index_ = this;
   out->up_ = up;
+  out->stream_count_ = 0;
+  auto add = [out](const uint32_t* data, size_t size, bool ids, uint8_t needs) {
+    if (size == 0) return;
+    out->streams_[out->stream_count_++] = {data, size, 0, ids, needs};
+  };
+  if (keyed) {
+    const Run run = Lookup(key);
+    add(run.data, run.size, true, kLive);
+    if (!delta_.empty()) {
+      const auto at = delta_.find(key);
+      if (at != delta_.end()) add(at->second.data(), at->second.size(), true, kLive);
+    }
+  }
+  add(unanswered_.data(), unanswered_.size(), true, kLive | kUnanswered);
+  add(extra_.data(), extra_.size(), false, 0);
+
+  // Where each stream starts: the first place at or after `first` walking
+  // down, one past the last at or before `last` walking up.
+  Place bound;
   if (!up) {
-    const Place first = static_cast<Place>(start_type <= 0 ? 1 : start_type) << 16;
-    out->posting_ = static_cast<size_t>(
-        std::lower_bound(postings.begin(), postings.end(), first) - postings.begin());
-    out->unanswered_at_ = static_cast<size_t>(
-        std::lower_bound(unanswered.begin(), unanswered.end(), first) - unanswered.begin());
+    bound = PlaceOf(start_type <= 0 ? 1 : start_type, 0);
     out->start_object_ = start_object <= 0 ? int16_t{1} : start_object;
   } else {
     const int16_t n = store.CountTypes();
-    const int16_t top = start_type >= 1 && start_type <= n ? start_type : n;
-    const Place last = static_cast<Place>(top) << 16 | 0xFFFF;
-    out->posting_ = static_cast<size_t>(
-        std::upper_bound(postings.begin(), postings.end(), last) - postings.begin());
-    out->unanswered_at_ = static_cast<size_t>(
-        std::upper_bound(unanswered.begin(), unanswered.end(), last) - unanswered.begin());
+    bound = PlaceOf(start_type >= 1 && start_type <= n ? start_type : n, kLastObject);
     out->start_object_ = start_object;
+  }
+  const Place* const places = place_of_.data();
+  for (int i = 0; i < out->stream_count_; ++i) {
+    Candidates::Stream& s = out->streams_[i];
+    const auto place = [&](uint32_t e) { return s.ids ? places[e] : e; };
+    s.next = up ? static_cast<size_t>(std::upper_bound(s.data, s.data + s.size, bound,
+                                                       [&](Place b, uint32_t e) {
+                                                         return b < place(e);
+                                                       }) -
+                                      s.data)
+                : static_cast<size_t>(std::lower_bound(s.data, s.data + s.size, bound,
+                                                       [&](uint32_t e, Place b) {
+                                                         return place(e) < b;
+                                                       }) -
+                                      s.data);
   }
 }
 
-bool SearchIndex::Candidates::Peek(Places list, size_t next, Place* p) const {
-  if (up_) {
-    if (next == 0) return false;
-    *p = list.data[next - 1];
-  } else {
-    if (next >= list.size) return false;
-    *p = list.data[next];
+bool SearchIndex::Candidates::Head(Stream& s, Place* p) const {
+  for (;;) {
+    uint32_t e;
+    if (up_) {
+      if (s.next == 0) return false;
+      e = s.data[s.next - 1];
+    } else {
+      if (s.next >= s.size) return false;
+      e = s.data[s.next];
+    }
+    if (!s.ids) {
+      *p = e;
+      return true;
+    }
+    if ((index_->flags_[e] & s.needs) == s.needs) {
+      *p = index_->place_of_[e];
+      return true;
+    }
+    Advance(s);
   }
-  return true;
 }
 
 // Whether the walk examines the object at p at all: down, objects from the
@@ -340,23 +552,162 @@ bool SearchIndex::Candidates::Admits(Place p) const {
 
 bool SearchIndex::Candidates::Next(Place* place) {
   for (;;) {
-    Place a = 0, b = 0;
-    const bool has_a = Peek(postings_, posting_, &a);
-    const bool has_b = Peek(unanswered_, unanswered_at_, &b);
-    if (!has_a && !has_b) return false;
-    Place p;
-    if (has_a && (!has_b || (up_ ? a >= b : a <= b))) {
-      p = a;
-      Advance(&posting_);
-      if (has_b && a == b) Advance(&unanswered_at_);
-    } else {
-      p = b;
-      Advance(&unanswered_at_);
+    bool any = false;
+    Place best = 0;
+    for (int i = 0; i < stream_count_; ++i) {
+      Place p;
+      if (Head(streams_[i], &p) && (!any || (up_ ? p > best : p < best))) {
+        best = p;
+        any = true;
+      }
     }
-    if (Admits(p)) {
-      *place = p;
+    if (!any) return false;
+    // The same object may head more than one stream (its postings and the
+    // unanswered list).
+    for (int i = 0; i < stream_count_; ++i) {
+      Place p;
+      if (Head(streams_[i], &p) && p == best) Advance(streams_[i]);
+    }
+    if (Admits(best)) {
+      *place = best;
       return true;
     }
+  }
+}
+
+// Upkeep through the store's changes.
+
+SearchIndex* SearchIndex::Following(const clsKestrum& store) noexcept {
+  SearchIndex* const index = store.search_index_.get();
+  if (index == nullptr || !index->built_ || index->changes_ + 1 != store.changes_) return nullptr;
+  index->changes_ = store.changes_;
+  return index;
+}
+
+std::pair<size_t, size_t> SearchIndex::IdsWithin(Place low, Place high) const noexcept {
+  const Place* const first = place_of_.data();
+  const Place* const last = first + place_of_.size();
+  const Place* const from = std::lower_bound(first, last, low);
+  const Place* const to = std::upper_bound(from, last, high);
+  return {static_cast<size_t>(from - first), static_cast<size_t>(to - first)};
+}
+
+void SearchIndex::Shift(Place low, Place high, int64_t d) noexcept {
+  if (low > high) return;
+  const auto [from, to] = IdsWithin(low, high);
+  Place* const places = place_of_.data();
+  for (size_t i = from; i < to; ++i) places[i] = static_cast<Place>(places[i] + d);
+  Place* const first = extra_.data();
+  Place* const last = first + extra_.size();
+  for (Place* p = std::lower_bound(first, last, low); p != last && *p <= high; ++p)
+    *p = static_cast<Place>(*p + d);
+}
+
+void SearchIndex::Forget(Place place) {
+  Place* const first = extra_.data();
+  Place* const last = first + extra_.size();
+  Place* const at = std::lower_bound(first, last, place);
+  if (at != last && *at == place) {
+    std::copy(at + 1, last, at);
+    extra_.pop_back();
+    return;
+  }
+  const auto [from, to] = IdsWithin(place, place);
+  for (size_t i = from; i < to; ++i)
+    if ((flags_[i] & kLive) != 0) Retire(static_cast<Id>(i));
+}
+
+void SearchIndex::AddExtra(Place place) { InsertSorted(extra_, place); }
+
+void SearchIndex::AddExtras(int type, int objects) {
+  const Place* const first = extra_.data();
+  const size_t at = static_cast<size_t>(
+      std::lower_bound(first, first + extra_.size(), PlaceOf(type, 0)) - first);
+  const size_t before = extra_.size();
+  extra_.resize(before + static_cast<size_t>(objects));
+  Place* const places = extra_.data();
+  std::copy_backward(places + at, places + before, places + extra_.size());
+  for (int o = 1; o <= objects; ++o) places[at + static_cast<size_t>(o) - 1] = PlaceOf(type, o);
+}
+
+void SearchIndex::Collapse(Place low, Place high, Place to) noexcept {
+  Place* const first = extra_.data();
+  Place* const last = first + extra_.size();
+  Place* const from = std::lower_bound(first, last, low);
+  Place* const end = std::upper_bound(from, last, high);
+  std::copy(end, last, from);
+  extra_.resize(extra_.size() - static_cast<size_t>(end - from));
+  const auto [begin, stop] = IdsWithin(low, high);
+  for (size_t i = begin; i < stop; ++i) {
+    if ((flags_[i] & kLive) != 0) Retire(static_cast<Id>(i));
+    place_of_[i] = to;
+  }
+}
+
+void SearchIndex::NoteObjectInserted(const clsKestrum& store, int type, int object) {
+  SearchIndex* const index = Following(store);
+  if (index == nullptr) return;
+  try {
+    index->Shift(PlaceOf(type, object), PlaceOf(type, kLastObject), 1);
+    index->AddExtra(PlaceOf(type, object));
+  } catch (const std::bad_alloc&) {
+    index->Drop();
+  }
+}
+
+void SearchIndex::NoteObjectRemoved(const clsKestrum& store, int type, int object) {
+  SearchIndex* const index = Following(store);
+  if (index == nullptr) return;
+  index->Forget(PlaceOf(type, object));
+  index->Shift(PlaceOf(type, object) + 1, PlaceOf(type, kLastObject), -1);
+}
+
+void SearchIndex::NoteObjectMoved(const clsKestrum& store, int type, int from, int to) {
+  SearchIndex* const index = Following(store);
+  if (index == nullptr || from == to) return;
+  try {
+    index->Forget(PlaceOf(type, from));
+    if (from < to) index->Shift(PlaceOf(type, from) + 1, PlaceOf(type, to), -1);
+    else index->Shift(PlaceOf(type, to), PlaceOf(type, from) - 1, 1);
+    index->AddExtra(PlaceOf(type, to));
+  } catch (const std::bad_alloc&) {
+    index->Drop();
+  }
+}
+
+void SearchIndex::NoteTypeInserted(const clsKestrum& store, int type, int objects) {
+  SearchIndex* const index = Following(store);
+  if (index == nullptr) return;
+  try {
+    index->Shift(PlaceOf(type, 0), ~Place{0}, kOneType);
+    index->AddExtras(type, objects);  // a copied type's objects
+  } catch (const std::bad_alloc&) {
+    index->Drop();
+  }
+}
+
+void SearchIndex::NoteTypeRemoved(const clsKestrum& store, int type) {
+  SearchIndex* const index = Following(store);
+  if (index == nullptr) return;
+  const Place low = PlaceOf(type, 0), high = PlaceOf(type, kLastObject);
+  index->Collapse(low, high, low);
+  index->Shift(high + 1, ~Place{0}, -kOneType);
+}
+
+void SearchIndex::NoteTypeMoved(const clsKestrum& store, int from, int to) {
+  SearchIndex* const index = Following(store);
+  if (index == nullptr || from == to) return;
+  const Place low = PlaceOf(from, 0), high = PlaceOf(from, kLastObject);
+  // Gone ids keep a place between their neighbours' as the types between shift.
+  index->Collapse(low, high, from < to ? low : high);
+  if (from < to) index->Shift(high + 1, PlaceOf(to, kLastObject), -kOneType);
+  else index->Shift(PlaceOf(to, 0), low - 1, kOneType);
+  // The moved type's objects join the extra places, as a copied type's do.
+  const int objects = store.types().Item(to).objects().Count();
+  try {
+    index->AddExtras(to, objects);
+  } catch (const std::bad_alloc&) {
+    index->Drop();
   }
 }
 
