@@ -43,28 +43,11 @@ uint32_t Fold(uint64_t h) noexcept {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-// Distinct starting points, so that a string and a number rarely share a hash.
-constexpr uint64_t kStringSeed = 0x243F6A8885A308D3ULL;
+// Distinct starting points, so that numbers of either kind rarely share a
+// hash (strings are keyed by their text hash, property_hash.h).
 constexpr uint64_t kIntegerSeed = 0x13198A2E03707344ULL;
 constexpr uint64_t kNegativeSeed = 0xA4093822299F31D0ULL;
 constexpr uint64_t kFloatingSeed = 0x082EFA98EC4E6C89ULL;
-
-uint32_t StringHash(std::u16string_view text) noexcept {
-  uint64_t h = kStringSeed ^ Mix(text.size());
-  const char* bytes = reinterpret_cast<const char*>(text.data());
-  size_t left = text.size() * sizeof(char16_t);
-  for (; left >= 8; left -= 8, bytes += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, bytes, 8);
-    h = Mix(h ^ chunk);
-  }
-  if (left > 0) {
-    uint64_t chunk = 0;
-    std::memcpy(&chunk, bytes, left);
-    h = Mix(h ^ chunk ^ 0xFF);
-  }
-  return Fold(h);
-}
 
 // An integer given by its sign and magnitude; zero is never negative.
 uint32_t IntegerHash(bool negative, uint64_t magnitude) noexcept {
@@ -105,15 +88,17 @@ Standing FloatingKeys(double value, Keys* keys) noexcept {
   return Standing::kKeyed;
 }
 
-Standing Classify(const Variant& value, Keys* keys) noexcept {
+// text_hash is the value's TextHash when it is a string (a stored value's
+// is kept with it).
+Standing Classify(const Variant& value, uint32_t text_hash, Keys* keys) noexcept {
   const VARIANT& v = value.raw();
   switch (v.vt) {
     case VT_EMPTY:  // 0 against a number, "" against a string
       keys->hash[keys->count++] = IntegerHash(false, 0);
-      keys->hash[keys->count++] = StringHash({});
+      keys->hash[keys->count++] = kEmptyTextHash;
       return Standing::kKeyed;
     case VT_NULL: return Standing::kNever;
-    case VT_BSTR: keys->hash[keys->count++] = StringHash(value.string()); return Standing::kKeyed;
+    case VT_BSTR: keys->hash[keys->count++] = text_hash; return Standing::kKeyed;
     case VT_I1: keys->hash[keys->count++] = SignedHash(v.cVal); return Standing::kKeyed;
     case VT_UI1: keys->hash[keys->count++] = IntegerHash(false, v.bVal); return Standing::kKeyed;
     case VT_I2: keys->hash[keys->count++] = SignedHash(v.iVal); return Standing::kKeyed;
@@ -155,32 +140,35 @@ EditLog& Log() {
 }
 constexpr size_t kLogKept = size_t{1} << 14;
 
-// Keys of one object's values, its unanswered standing and its aside names.
-struct ObjectKeys {
-  std::vector<uint32_t> keys;  // sorted, once each
-  bool unanswered = false;
-};
-
+// The keys of one object's values into *keys (sorted, once each), its aside
+// names to on_aside; whether it holds a value without a key.
 template <class OnAside>
-void KeysOf(const StoredObject& object, ObjectKeys* out, OnAside on_aside) {
-  out->keys.clear();
-  out->unanswered = false;
+bool KeysOf(const StoredObject& object, std::vector<uint32_t>* keys, OnAside on_aside) {
+  keys->clear();
+  bool unanswered = false;
   const int16_t count = object.CurrentObjectPropertyCount();
   for (int p = 1; p <= count; ++p) {  // int: a 16-bit counter would wrap at 32 767
-    Keys keys;
-    const Standing standing = Classify(object.PropertyValueAt(static_cast<int16_t>(p)), &keys);
+    Keys found;
+    const auto q = static_cast<int16_t>(p);
+    const Standing standing = Classify(object.PropertyValueAt(q), object.ValueHashAt(q), &found);
     if (standing == Standing::kAside) {
-      on_aside(object.NameHashAt(static_cast<int16_t>(p)));
+      on_aside(object.NameHashAt(q));
       continue;
     }
-    if (standing == Standing::kUnanswered) out->unanswered = true;
-    for (int k = 0; k < keys.count; ++k) out->keys.push_back(keys.hash[k]);
+    if (standing == Standing::kUnanswered) unanswered = true;
+    for (int k = 0; k < found.count; ++k) keys->push_back(found.hash[k]);
   }
   // Pointers, not iterators: the library's code keeps to symbols that let
   // it be unloaded.
-  uint32_t* const first = out->keys.data();
-  std::sort(first, first + out->keys.size());
-  out->keys.resize(static_cast<size_t>(std::unique(first, first + out->keys.size()) - first));
+  uint32_t* const first = keys->data();
+  std::sort(first, first + keys->size());
+  keys->resize(static_cast<size_t>(std::unique(first, first + keys->size()) - first));
+  return unanswered;
+}
+
+// Where a pointer's slot search starts in a table of 2^bits slots.
+size_t AddressHome(const void* object, size_t slots) noexcept {
+  return static_cast<size_t>(Mix(reinterpret_cast<uintptr_t>(object))) & (slots - 1);
 }
 
 // Inserts v into the sorted vector unless it is there.
@@ -238,9 +226,10 @@ void SearchIndex::Drop() noexcept {
   unanswered_ = {};
   place_of_ = {};
   flags_ = {};
-  by_address_ = {};
-  delta_ = {};
-  delta_entries_ = 0;
+  addresses_ = {};
+  delta_slots_ = {};
+  delta_nodes_ = {};
+  delta_keys_ = 0;
   extra_ = {};
   aside_ = {};
   aside_of_ = {};
@@ -248,7 +237,7 @@ void SearchIndex::Drop() noexcept {
 
 bool SearchIndex::Oversized() const noexcept {
   // Past these a build costs less than what the upkeep adds to each search.
-  return delta_entries_ > postings_.size() / 2 + 4096 || extra_.size() > 64 + place_of_.size() / 32;
+  return delta_nodes_.size() > postings_.size() + 4096 || extra_.size() > 8 + place_of_.size() / 32;
 }
 
 bool SearchIndex::Ready(const clsKestrum& store) {
@@ -265,26 +254,19 @@ bool SearchIndex::Ready(const clsKestrum& store) {
 
 bool SearchIndex::CatchUp(const clsKestrum& store) {
   if (epoch_ == EditEpoch()) return true;
-  std::vector<const StoredObject*> edited;
   {
     EditLog& log = Log();
     const std::lock_guard<std::mutex> lock(log.mutex);
     if (epoch_ < log.base) return false;  // entries it had not read are gone
     const size_t from = static_cast<size_t>(epoch_ - log.base);
-    edited.assign(log.entries.data() + from, log.entries.data() + log.entries.size());
+    edited_.assign(log.entries.data() + from, log.entries.data() + log.entries.size());
     epoch_ = log.base + log.entries.size();
   }
-  const std::pair<const StoredObject*, Id>* const first = by_address_.data();
-  const std::pair<const StoredObject*, Id>* const last = first + by_address_.size();
   const int n = store.CountTypes();
-  for (const StoredObject* object : edited) {
-    const auto* at = std::lower_bound(
-        first, last, object,
-        [](const std::pair<const StoredObject*, Id>& e, const StoredObject* o) {
-          return std::less<const StoredObject*>()(e.first, o);
-        });
-    if (at == last || at->first != object) continue;  // another store's, or none's
-    const Id id = at->second;
+  for (const StoredObject* object : edited_) {
+    const AddressSlot* const at = AddressOf(object);
+    if (at == nullptr) continue;  // another store's, or none's
+    const Id id = at->id;
     if ((flags_[id] & kLive) == 0) continue;  // examined by every search, or gone
     const Place p = place_of_[id];
     const int t = TypeOf(p), o = ObjectOf(p);
@@ -294,6 +276,52 @@ bool SearchIndex::CatchUp(const clsKestrum& store) {
     Rekey(stored, id);
   }
   return true;
+}
+
+const SearchIndex::AddressSlot* SearchIndex::AddressOf(const StoredObject* object) const noexcept {
+  if (addresses_.empty()) return nullptr;
+  const size_t mask = addresses_.size() - 1;
+  for (size_t i = AddressHome(object, addresses_.size());; i = (i + 1) & mask) {
+    const AddressSlot& slot = addresses_[i];
+    if (slot.object == object) return &slot;
+    if (slot.object == nullptr) return nullptr;
+  }
+}
+
+const SearchIndex::DeltaSlot* SearchIndex::DeltaOf(uint32_t key) const noexcept {
+  if (delta_slots_.empty()) return nullptr;
+  const size_t mask = delta_slots_.size() - 1;
+  for (size_t i = Mix(key) & mask;; i = (i + 1) & mask) {
+    const DeltaSlot& slot = delta_slots_[i];
+    if (slot.head == 0) return nullptr;
+    if (slot.key == key) return &slot;
+  }
+}
+
+void SearchIndex::AddDelta(uint32_t key, Id id) {
+  if (2 * (delta_keys_ + 1) > delta_slots_.size()) {
+    std::vector<DeltaSlot> grown(std::max<size_t>(64, 2 * delta_slots_.size()), DeltaSlot{0, 0, 0});
+    const size_t mask = grown.size() - 1;
+    for (const DeltaSlot& slot : delta_slots_) {
+      if (slot.head == 0) continue;
+      size_t i = Mix(slot.key) & mask;
+      while (grown[i].head != 0) i = (i + 1) & mask;
+      grown[i] = slot;
+    }
+    delta_slots_.swap(grown);
+  }
+  delta_nodes_.push_back({id, 0});
+  const size_t mask = delta_slots_.size() - 1;
+  size_t i = Mix(key) & mask;
+  while (delta_slots_[i].head != 0 && delta_slots_[i].key != key) i = (i + 1) & mask;
+  DeltaSlot& slot = delta_slots_[i];
+  if (slot.head == 0) {
+    slot = {key, 0, 0};
+    ++delta_keys_;
+  }
+  delta_nodes_.back().next = slot.head;
+  slot.head = static_cast<uint32_t>(delta_nodes_.size());
+  ++slot.count;
 }
 
 void SearchIndex::AddAside(Id id, uint32_t name_hash) {
@@ -315,17 +343,12 @@ void SearchIndex::Retire(Id id) {
 
 void SearchIndex::Rekey(StoredObject& object, Id id) {
   Retire(id);
-  ObjectKeys keys;
-  KeysOf(object, &keys, [this, id](uint32_t name) { AddAside(id, name); });
-  flags_[id] = static_cast<uint8_t>(kLive | (keys.unanswered ? kUnanswered : 0));
-  if (keys.unanswered) InsertSorted(unanswered_, id);
-  for (const uint32_t key : keys.keys) {
-    std::vector<Id>& ids = delta_[key];
-    const size_t before = ids.size();
-    InsertSorted(ids, id);
-    delta_entries_ += ids.size() - before;
-  }
+  const bool unanswered = KeysOf(object, &keys_, [this, id](uint32_t name) { AddAside(id, name); });
+  flags_[id] = static_cast<uint8_t>(kLive | (unanswered ? kUnanswered : 0));
+  if (unanswered) InsertSorted(unanswered_, id);
+  for (const uint32_t key : keys_) AddDelta(key, id);
   object.watched_ = true;  // its next edit is logged again
+  ++rekeyed_;
 }
 
 bool SearchIndex::AwayFromAside(std::u16string_view name) const noexcept {
@@ -347,7 +370,7 @@ bool SearchIndex::ExtrasAway(const clsKestrum& store,
     unnamed = unnamed || name.empty();
     hashes.push_back(TextHash(name));
   }
-  ObjectKeys keys;
+  std::vector<uint32_t> keys;
   for (const Place p : extra_) {
     const StoredObject& object = *ContentAccess::Object(store, TypeOf(p), ObjectOf(p));
     if (!object.MayFailComparison()) continue;
@@ -371,7 +394,6 @@ void SearchIndex::Build(const clsKestrum& store) {
     Id id;
   };
   std::vector<Entry> entries;
-  ObjectKeys keys;
   const int n = store.ObjectsTypeCollection_.Count();
   for (int t = 1; t <= n; ++t) {
     const int m = store.types().Item(t).objects().Count();
@@ -379,23 +401,25 @@ void SearchIndex::Build(const clsKestrum& store) {
       StoredObject& object = *ContentAccess::Object(store, t, o);
       object.watched_ = true;  // every object, so that any edit is seen
       const Id id = static_cast<Id>(place_of_.size());
-      KeysOf(object, &keys, [this, id](uint32_t name) { AddAside(id, name); });
+      const bool unanswered =
+          KeysOf(object, &keys_, [this, id](uint32_t name) { AddAside(id, name); });
       place_of_.push_back(PlaceOf(t, o));
-      flags_.push_back(static_cast<uint8_t>(kLive | (keys.unanswered ? kUnanswered : 0)));
-      by_address_.push_back({&object, id});
-      for (const uint32_t key : keys.keys) entries.push_back({key, id});
-      if (keys.unanswered) unanswered_.push_back(id);
+      flags_.push_back(static_cast<uint8_t>(kLive | (unanswered ? kUnanswered : 0)));
+      for (const uint32_t key : keys_) entries.push_back({key, id});
+      if (unanswered) unanswered_.push_back(id);
       const int16_t count = object.CurrentObjectPropertyCount();
       if (count > 0) covered_ += static_cast<size_t>(count);
     }
   }
-  {
-    auto* const first = by_address_.data();
-    std::sort(first, first + by_address_.size(),
-              [](const std::pair<const StoredObject*, Id>& a,
-                 const std::pair<const StoredObject*, Id>& b) {
-                return std::less<const StoredObject*>()(a.first, b.first);
-              });
+  addresses_.assign(std::bit_ceil(2 * place_of_.size() + 2), AddressSlot{nullptr, 0});
+  for (int t = 1, id = 0; t <= n; ++t) {
+    const int m = store.types().Item(t).objects().Count();
+    for (int o = 1; o <= m; ++o, ++id) {
+      const StoredObject* const object = ContentAccess::Object(store, t, o).get();
+      size_t i = AddressHome(object, addresses_.size());
+      while (addresses_[i].object != nullptr) i = (i + 1) & (addresses_.size() - 1);
+      addresses_[i] = {object, static_cast<Id>(id)};
+    }
   }
   // Sorted by hash, stably (walking order stays within one hash), so that
   // the slots below are filled from left to right, not at random.
@@ -451,7 +475,7 @@ SearchIndex::Run SearchIndex::Lookup(uint32_t hash) const noexcept {
 SearchIndex::Answerable SearchIndex::Answer(const Variant& item, uint32_t* key,
                                             size_t* size) const {
   Keys keys;
-  switch (Classify(item, &keys)) {
+  switch (Classify(item, item.is_string() ? TextHash(item.string()) : 0, &keys)) {
     case Standing::kAside: return Answerable::kNo;
     case Standing::kUnanswered: return Answerable::kNotByKey;
     case Standing::kNever: *size = kNever; return Answerable::kByKey;
@@ -459,10 +483,7 @@ SearchIndex::Answerable SearchIndex::Answer(const Variant& item, uint32_t* key,
       if (keys.count != 1) return Answerable::kNotByKey;  // Empty: two keys
       *key = keys.hash[0];
       *size = Lookup(*key).size;
-      if (!delta_.empty()) {
-        const auto at = delta_.find(*key);
-        if (at != delta_.end()) *size += at->second.size();
-      }
+      if (const DeltaSlot* const delta = DeltaOf(*key)) *size += delta->count;
       return Answerable::kByKey;
     }
   }
@@ -470,7 +491,7 @@ SearchIndex::Answerable SearchIndex::Answer(const Variant& item, uint32_t* key,
 }
 
 void SearchIndex::Start(const clsKestrum& store, uint32_t key, bool keyed, int16_t start_type,
-                        int16_t start_object, bool up, Candidates* out) const {
+                        int16_t start_object, bool up, Candidates* out) {
   out->store_ = &store;
   out->index_ = this;
   out->up_ = up;
@@ -482,9 +503,17 @@ void SearchIndex::Start(const clsKestrum& store, uint32_t key, bool keyed, int16
   if (keyed) {
     const Run run = Lookup(key);
     add(run.data, run.size, true, kLive);
-    if (!delta_.empty()) {
-      const auto at = delta_.find(key);
-      if (at != delta_.end()) add(at->second.data(), at->second.size(), true, kLive);
+    if (const DeltaSlot* const delta = DeltaOf(key)) {
+      // The chain's live ids as places in walking order, each once.
+      found_.clear();
+      for (uint32_t node = delta->head; node != 0; node = delta_nodes_[node - 1].next) {
+        const Id id = delta_nodes_[node - 1].id;
+        if ((flags_[id] & kLive) != 0) found_.push_back(place_of_[id]);
+      }
+      Place* const first = found_.data();
+      std::sort(first, first + found_.size());
+      found_.resize(static_cast<size_t>(std::unique(first, first + found_.size()) - first));
+      add(found_.data(), found_.size(), false, 0);
     }
   }
   add(unanswered_.data(), unanswered_.size(), true, kLive | kUnanswered);
@@ -581,6 +610,7 @@ SearchIndex* SearchIndex::Following(const clsKestrum& store) noexcept {
   SearchIndex* const index = store.search_index_.get();
   if (index == nullptr || !index->built_ || index->changes_ + 1 != store.changes_) return nullptr;
   index->changes_ = store.changes_;
+  ++index->followed_;
   return index;
 }
 

@@ -151,19 +151,23 @@ class SearchIndex {
   // What the index holds, in bytes, and the property values it covers.
   // (In line: the tests read it from outside the library.)
   size_t bytes() const noexcept {
-    size_t delta = delta_.bucket_count() * sizeof(void*);
-    for (const auto& entry : delta_)
-      delta += sizeof(entry) + sizeof(void*) + entry.second.capacity() * sizeof(Id);
     return sizeof(*this) + slots_.capacity() * sizeof(Slot) + postings_.capacity() * sizeof(Id) +
            unanswered_.capacity() * sizeof(Id) + place_of_.capacity() * sizeof(Place) +
-           flags_.capacity() + by_address_.capacity() * sizeof(by_address_[0]) + delta +
+           flags_.capacity() + addresses_.capacity() * sizeof(AddressSlot) +
+           delta_slots_.capacity() * sizeof(DeltaSlot) +
+           delta_nodes_.capacity() * sizeof(DeltaNode) + found_.capacity() * sizeof(Place) +
+           edited_.capacity() * sizeof(void*) + keys_.capacity() * sizeof(uint32_t) +
            extra_.capacity() * sizeof(Place) + aside_.size() * (sizeof(uint32_t) * 2 + 16) +
            aside_of_.size() * (sizeof(Id) + sizeof(std::vector<uint32_t>) + 16);
   }
   size_t covered_properties() const noexcept { return covered_; }
-  // How many searches it answered, and how often it was built (for tests).
+  // How many searches it answered, how often it was built, how many edited
+  // objects it keyed anew and how many of the store's changes it followed
+  // (for tests).
   uint64_t answered() const noexcept { return answered_; }
   uint64_t builds() const noexcept { return builds_; }
+  uint64_t rekeyed() const noexcept { return rekeyed_; }
+  uint64_t followed() const noexcept { return followed_; }
   // The store's index, null while it is switched off (for tests).
   static const SearchIndex* Of(const clsKestrum& store) noexcept {
     return store.search_index_.get();
@@ -173,6 +177,21 @@ class SearchIndex {
   struct Slot {
     uint32_t hash;  // a slot with no postings is free
     uint32_t end;   // postings of slot i: [end of slot i - 1, end)
+  };
+  // The build's objects by address (see addresses_).
+  struct AddressSlot {
+    const StoredObject* object;  // null: free
+    Id id;
+  };
+  // A key of the delta and its chain of ids (see delta_slots_).
+  struct DeltaSlot {
+    uint32_t key;
+    uint32_t head;   // the chain's first node + 1; 0: a free slot
+    uint32_t count;  // nodes in the chain
+  };
+  struct DeltaNode {
+    Id id;
+    uint32_t next;  // the next node + 1; 0 ends the chain
   };
   // An id's flags.
   static constexpr uint8_t kLive = 1;         // its postings describe its object
@@ -197,7 +216,10 @@ class SearchIndex {
   // An item's key and how many postings it has (kNever for none at all).
   Answerable Answer(const Variant& item, uint32_t* key, size_t* size) const;
   void Start(const clsKestrum& store, uint32_t key, bool keyed, int16_t start_type,
-             int16_t start_object, bool up, Candidates* out) const;
+             int16_t start_object, bool up, Candidates* out);
+  const DeltaSlot* DeltaOf(uint32_t key) const noexcept;
+  void AddDelta(uint32_t key, Id id);
+  const AddressSlot* AddressOf(const StoredObject* object) const noexcept;
   void Build(const clsKestrum& store);
   struct Run {
     const Id* data = nullptr;
@@ -238,11 +260,20 @@ class SearchIndex {
   std::vector<Id> unanswered_;  // ids, sorted; those still kUnanswered count
   std::vector<Place> place_of_;  // by id, never decreasing
   std::vector<uint8_t> flags_;   // by id
-  // The build's objects by address, for the log's entries.
-  std::vector<std::pair<const StoredObject*, Id>> by_address_;
-  // Keys of re-keyed objects: ids, sorted, per key.
-  std::unordered_map<uint32_t, std::vector<Id>> delta_;
-  size_t delta_entries_ = 0;
+  // The build's objects by address, for the log's entries: open
+  // addressing, a power of two at most half full.
+  std::vector<AddressSlot> addresses_;
+  // Keys of re-keyed objects: per key a chain of ids, newest first (an id
+  // may stand in it more than once). Open addressing, a power of two at
+  // most half full.
+  std::vector<DeltaSlot> delta_slots_;
+  std::vector<DeltaNode> delta_nodes_;
+  size_t delta_keys_ = 0;
+  // Scratch: one search's places from the delta, the edits read from the
+  // log, one object's keys.
+  std::vector<Place> found_;
+  std::vector<const StoredObject*> edited_;
+  std::vector<uint32_t> keys_;
   std::vector<Place> extra_;  // sorted: objects with no live id, examined always
   // Name hashes of values without a key in live ids, with how many hold each,
   // and each such id's names.
@@ -251,6 +282,8 @@ class SearchIndex {
   size_t covered_ = 0;
   uint64_t answered_ = 0;
   uint64_t builds_ = 0;
+  uint64_t rekeyed_ = 0;
+  uint64_t followed_ = 0;
 };
 
 }  // namespace tavelind::internal
