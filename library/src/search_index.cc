@@ -230,14 +230,16 @@ void SearchIndex::Drop() noexcept {
   delta_slots_ = {};
   delta_nodes_ = {};
   delta_keys_ = 0;
-  extra_ = {};
+  late_from_ = 0;
+  late_unanswered_ = {};
+  address_count_ = 0;
   aside_ = {};
   aside_of_ = {};
 }
 
 bool SearchIndex::Oversized() const noexcept {
   // Past these a build costs less than what the upkeep adds to each search.
-  return delta_nodes_.size() > postings_.size() + 4096 || extra_.size() > 8 + place_of_.size() / 32;
+  return delta_nodes_.size() > postings_.size() + 64 || !RoomForLate(0);
 }
 
 bool SearchIndex::Ready(const clsKestrum& store) {
@@ -345,7 +347,7 @@ void SearchIndex::Rekey(StoredObject& object, Id id) {
   Retire(id);
   const bool unanswered = KeysOf(object, &keys_, [this, id](uint32_t name) { AddAside(id, name); });
   flags_[id] = static_cast<uint8_t>(kLive | (unanswered ? kUnanswered : 0));
-  if (unanswered) InsertSorted(unanswered_, id);
+  if (unanswered) InsertSorted(id < late_from_ ? unanswered_ : late_unanswered_, id);
   for (const uint32_t key : keys_) AddDelta(key, id);
   object.watched_ = true;  // its next edit is logged again
   ++rekeyed_;
@@ -354,33 +356,6 @@ void SearchIndex::Rekey(StoredObject& object, Id id) {
 bool SearchIndex::AwayFromAside(std::u16string_view name) const noexcept {
   if (name.empty()) return false;
   return aside_.find(TextHash(name)) == aside_.end();
-}
-
-bool SearchIndex::AnyExtraMayFail(const clsKestrum& store) const noexcept {
-  for (const Place p : extra_)
-    if (ContentAccess::Object(store, TypeOf(p), ObjectOf(p))->MayFailComparison()) return true;
-  return false;
-}
-
-bool SearchIndex::ExtrasAway(const clsKestrum& store,
-                             const std::vector<std::u16string_view>& names) const {
-  std::vector<uint32_t> hashes;
-  bool unnamed = false;
-  for (const std::u16string_view name : names) {
-    unnamed = unnamed || name.empty();
-    hashes.push_back(TextHash(name));
-  }
-  std::vector<uint32_t> keys;
-  for (const Place p : extra_) {
-    const StoredObject& object = *ContentAccess::Object(store, TypeOf(p), ObjectOf(p));
-    if (!object.MayFailComparison()) continue;
-    bool reached = false;
-    KeysOf(object, &keys, [&](uint32_t name) {
-      for (const uint32_t h : hashes) reached = reached || unnamed || h == name;
-    });
-    if (reached) return false;
-  }
-  return true;
 }
 
 void SearchIndex::Build(const clsKestrum& store) {
@@ -414,13 +389,9 @@ void SearchIndex::Build(const clsKestrum& store) {
   addresses_.assign(std::bit_ceil(2 * place_of_.size() + 2), AddressSlot{nullptr, 0});
   for (int t = 1, id = 0; t <= n; ++t) {
     const int m = store.types().Item(t).objects().Count();
-    for (int o = 1; o <= m; ++o, ++id) {
-      const StoredObject* const object = ContentAccess::Object(store, t, o).get();
-      size_t i = AddressHome(object, addresses_.size());
-      while (addresses_[i].object != nullptr) i = (i + 1) & (addresses_.size() - 1);
-      addresses_[i] = {object, static_cast<Id>(id)};
-    }
+    for (int o = 1; o <= m; ++o, ++id) SlotFor(ContentAccess::Object(store, t, o).get()).id = id;
   }
+  late_from_ = static_cast<Id>(place_of_.size());
   // Sorted by hash, stably (walking order stays within one hash), so that
   // the slots below are filled from left to right, not at random.
   {
@@ -500,24 +471,29 @@ void SearchIndex::Start(const clsKestrum& store, uint32_t key, bool keyed, int16
     if (size == 0) return;
     out->streams_[out->stream_count_++] = {data, size, 0, ids, needs};
   };
+  found_.clear();
   if (keyed) {
     const Run run = Lookup(key);
     add(run.data, run.size, true, kLive);
     if (const DeltaSlot* const delta = DeltaOf(key)) {
-      // The chain's live ids as places in walking order, each once.
-      found_.clear();
       for (uint32_t node = delta->head; node != 0; node = delta_nodes_[node - 1].next) {
         const Id id = delta_nodes_[node - 1].id;
         if ((flags_[id] & kLive) != 0) found_.push_back(place_of_[id]);
       }
-      Place* const first = found_.data();
-      std::sort(first, first + found_.size());
-      found_.resize(static_cast<size_t>(std::unique(first, first + found_.size()) - first));
-      add(found_.data(), found_.size(), false, 0);
     }
   }
+  for (const Id id : late_unanswered_)
+    if ((flags_[id] & (kLive | kUnanswered)) == (kLive | kUnanswered))
+      found_.push_back(place_of_[id]);
+  if (!found_.empty()) {
+    // The delta's live ids and the late unanswered ones as places in walking
+    // order, each once (an id stands in a chain once per keying).
+    Place* const first = found_.data();
+    std::sort(first, first + found_.size());
+    found_.resize(static_cast<size_t>(std::unique(first, first + found_.size()) - first));
+    add(found_.data(), found_.size(), false, 0);
+  }
   add(unanswered_.data(), unanswered_.size(), true, kLive | kUnanswered);
-  add(extra_.data(), extra_.size(), false, 0);
 
   // Where each stream starts: the first place at or after `first` walking
   // down, one past the last at or before `last` walking up.
@@ -614,9 +590,36 @@ SearchIndex* SearchIndex::Following(const clsKestrum& store) noexcept {
   return index;
 }
 
+bool SearchIndex::RoomForLate(size_t objects) const noexcept {
+  // Each late id costs every later change a look; past this a build is cheaper.
+  return place_of_.size() - late_from_ + objects <= 8 + late_from_ / 8;
+}
+
+SearchIndex::AddressSlot& SearchIndex::SlotFor(const StoredObject* object) {
+  if (2 * (address_count_ + 1) > addresses_.size()) {
+    std::vector<AddressSlot> grown(std::max<size_t>(16, 2 * addresses_.size()),
+                                   AddressSlot{nullptr, 0});
+    for (const AddressSlot& slot : addresses_) {
+      if (slot.object == nullptr) continue;
+      size_t i = AddressHome(slot.object, grown.size());
+      while (grown[i].object != nullptr) i = (i + 1) & (grown.size() - 1);
+      grown[i] = slot;
+    }
+    addresses_.swap(grown);
+  }
+  const size_t mask = addresses_.size() - 1;
+  size_t i = AddressHome(object, addresses_.size());
+  while (addresses_[i].object != nullptr && addresses_[i].object != object) i = (i + 1) & mask;
+  if (addresses_[i].object == nullptr) {
+    addresses_[i].object = object;
+    ++address_count_;
+  }
+  return addresses_[i];
+}
+
 std::pair<size_t, size_t> SearchIndex::IdsWithin(Place low, Place high) const noexcept {
   const Place* const first = place_of_.data();
-  const Place* const last = first + place_of_.size();
+  const Place* const last = first + late_from_;
   const Place* const from = std::lower_bound(first, last, low);
   const Place* const to = std::upper_bound(from, last, high);
   return {static_cast<size_t>(from - first), static_cast<size_t>(to - first)};
@@ -627,51 +630,35 @@ void SearchIndex::Shift(Place low, Place high, int64_t d) noexcept {
   const auto [from, to] = IdsWithin(low, high);
   Place* const places = place_of_.data();
   for (size_t i = from; i < to; ++i) places[i] = static_cast<Place>(places[i] + d);
-  Place* const first = extra_.data();
-  Place* const last = first + extra_.size();
-  for (Place* p = std::lower_bound(first, last, low); p != last && *p <= high; ++p)
-    *p = static_cast<Place>(*p + d);
+  // Late ids in no order: each looked at (a retired one's place is moved too,
+  // and never read).
+  const Place span = high - low;
+  for (size_t i = late_from_; i < place_of_.size(); ++i)
+    if (places[i] - low <= span) places[i] = static_cast<Place>(places[i] + d);
 }
 
-void SearchIndex::Forget(Place place) {
-  Place* const first = extra_.data();
-  Place* const last = first + extra_.size();
-  Place* const at = std::lower_bound(first, last, place);
-  if (at != last && *at == place) {
-    std::copy(at + 1, last, at);
-    extra_.pop_back();
-    return;
-  }
-  const auto [from, to] = IdsWithin(place, place);
-  for (size_t i = from; i < to; ++i)
-    if ((flags_[i] & kLive) != 0) Retire(static_cast<Id>(i));
+void SearchIndex::Forget(const StoredObject& object) {
+  const AddressSlot* const at = AddressOf(&object);
+  if (at != nullptr && (flags_[at->id] & kLive) != 0) Retire(at->id);
 }
 
-void SearchIndex::AddExtra(Place place) { InsertSorted(extra_, place); }
-
-void SearchIndex::AddExtras(int type, int objects) {
-  const Place* const first = extra_.data();
-  const size_t at = static_cast<size_t>(
-      std::lower_bound(first, first + extra_.size(), PlaceOf(type, 0)) - first);
-  const size_t before = extra_.size();
-  extra_.resize(before + static_cast<size_t>(objects));
-  Place* const places = extra_.data();
-  std::copy_backward(places + at, places + before, places + extra_.size());
-  for (int o = 1; o <= objects; ++o) places[at + static_cast<size_t>(o) - 1] = PlaceOf(type, o);
+void SearchIndex::Adopt(const clsKestrum& store, Place place) {
+  StoredObject& object = *ContentAccess::Object(store, TypeOf(place), ObjectOf(place));
+  const Id id = static_cast<Id>(place_of_.size());
+  place_of_.push_back(place);
+  flags_.push_back(0);
+  SlotFor(&object).id = id;
+  Rekey(object, id);
 }
 
 void SearchIndex::Collapse(Place low, Place high, Place to) noexcept {
-  Place* const first = extra_.data();
-  Place* const last = first + extra_.size();
-  Place* const from = std::lower_bound(first, last, low);
-  Place* const end = std::upper_bound(from, last, high);
-  std::copy(end, last, from);
-  extra_.resize(extra_.size() - static_cast<size_t>(end - from));
-  const auto [begin, stop] = IdsWithin(low, high);
-  for (size_t i = begin; i < stop; ++i) {
+  const auto [from, end] = IdsWithin(low, high);
+  for (size_t i = from; i < end; ++i) {
     if ((flags_[i] & kLive) != 0) Retire(static_cast<Id>(i));
     place_of_[i] = to;
   }
+  for (size_t i = late_from_; i < place_of_.size(); ++i)
+    if ((flags_[i] & kLive) != 0 && place_of_[i] - low <= high - low) Retire(static_cast<Id>(i));
 }
 
 void SearchIndex::NoteObjectInserted(const clsKestrum& store, int type, int object) {
@@ -679,16 +666,17 @@ void SearchIndex::NoteObjectInserted(const clsKestrum& store, int type, int obje
   if (index == nullptr) return;
   try {
     index->Shift(PlaceOf(type, object), PlaceOf(type, kLastObject), 1);
-    index->AddExtra(PlaceOf(type, object));
+    index->Adopt(store, PlaceOf(type, object));
   } catch (const std::bad_alloc&) {
     index->Drop();
   }
 }
 
-void SearchIndex::NoteObjectRemoved(const clsKestrum& store, int type, int object) {
+void SearchIndex::NoteObjectRemoved(const clsKestrum& store, int type, int object,
+                                    const StoredObject& removed) {
   SearchIndex* const index = Following(store);
   if (index == nullptr) return;
-  index->Forget(PlaceOf(type, object));
+  index->Forget(removed);
   index->Shift(PlaceOf(type, object) + 1, PlaceOf(type, kLastObject), -1);
 }
 
@@ -696,10 +684,17 @@ void SearchIndex::NoteObjectMoved(const clsKestrum& store, int type, int from, i
   SearchIndex* const index = Following(store);
   if (index == nullptr || from == to) return;
   try {
-    index->Forget(PlaceOf(type, from));
+    const StoredObject& moved = *ContentAccess::Object(store, type, to);
+    const AddressSlot* const slot = index->AddressOf(&moved);
+    const bool late = slot != nullptr && slot->id >= index->late_from_ &&
+                      (index->flags_[slot->id] & kLive) != 0;
+    if (!late) index->Forget(moved);
     if (from < to) index->Shift(PlaceOf(type, from) + 1, PlaceOf(type, to), -1);
     else index->Shift(PlaceOf(type, to), PlaceOf(type, from) - 1, 1);
-    index->AddExtra(PlaceOf(type, to));
+    // A late id just takes its new place; one of the build's would break
+    // their order, so the object gets a late one.
+    if (late) index->place_of_[slot->id] = PlaceOf(type, to);
+    else index->Adopt(store, PlaceOf(type, to));
   } catch (const std::bad_alloc&) {
     index->Drop();
   }
@@ -708,9 +703,13 @@ void SearchIndex::NoteObjectMoved(const clsKestrum& store, int type, int from, i
 void SearchIndex::NoteTypeInserted(const clsKestrum& store, int type, int objects) {
   SearchIndex* const index = Following(store);
   if (index == nullptr) return;
+  if (!index->RoomForLate(static_cast<size_t>(objects))) {
+    index->Drop();  // a large copy: cheaper built anew
+    return;
+  }
   try {
     index->Shift(PlaceOf(type, 0), ~Place{0}, kOneType);
-    index->AddExtras(type, objects);  // a copied type's objects
+    for (int o = 1; o <= objects; ++o) index->Adopt(store, PlaceOf(type, o));
   } catch (const std::bad_alloc&) {
     index->Drop();
   }
@@ -727,15 +726,19 @@ void SearchIndex::NoteTypeRemoved(const clsKestrum& store, int type) {
 void SearchIndex::NoteTypeMoved(const clsKestrum& store, int from, int to) {
   SearchIndex* const index = Following(store);
   if (index == nullptr || from == to) return;
+  const int objects = store.types().Item(to).objects().Count();
+  if (!index->RoomForLate(static_cast<size_t>(objects))) {
+    index->Drop();
+    return;
+  }
   const Place low = PlaceOf(from, 0), high = PlaceOf(from, kLastObject);
-  // Gone ids keep a place between their neighbours' as the types between shift.
+  // The build's retired ids keep a place between their neighbours' as the
+  // types between shift; the moved type's objects get late ids.
   index->Collapse(low, high, from < to ? low : high);
   if (from < to) index->Shift(high + 1, PlaceOf(to, kLastObject), -kOneType);
   else index->Shift(PlaceOf(to, 0), low - 1, kOneType);
-  // The moved type's objects join the extra places, as a copied type's do.
-  const int objects = store.types().Item(to).objects().Count();
   try {
-    index->AddExtras(to, objects);
+    for (int o = 1; o <= objects; ++o) index->Adopt(store, PlaceOf(to, o));
   } catch (const std::bad_alloc&) {
     index->Drop();
   }

@@ -21,16 +21,18 @@
 //
 // Upkeep. Objects are numbered (ids) in walking order when the index is
 // built; postings and the unanswered list hold ids, and each id's place is
-// kept as positions change, so that the places stay in walking order (a
-// gone id keeps a place between its neighbours'). An edit of a watched
-// object (every object the build saw is watched) is logged once; the next
-// search re-keys the objects logged into a delta beside the postings, and
-// watches them again. The store reports each insert, delete, move and copy
-// (Note*); the objects such a change brings in are kept as extra places,
-// examined by every search. The store's change count tells whether every
-// change was reported; when one was not, the log lost entries, or the
-// delta or the extra places outgrow their bounds, the index is built anew.
-// The log is process-wide, since an object does not know its store.
+// kept as positions change, so that the build's ids stay in walking order
+// (a retired one keeps a place between its neighbours'). An edit of a
+// watched object (every object the index knows is watched) is logged once;
+// the next search keys the objects logged anew into a delta beside the
+// postings and watches them again. The store reports each insert, delete,
+// move and copy (Note*): an object it brings in, or moves, gets a late id,
+// keyed into the delta as it stands; the delta's candidates are put in
+// walking order by their places at each search. The store's change count
+// tells whether every change was reported; when one was not, the log lost
+// entries, or the delta or the late ids outgrow their bounds, the index is
+// built anew. The log is process-wide, since an object does not know its
+// store.
 #ifndef TAVELIND_SRC_SEARCH_INDEX_H_
 #define TAVELIND_SRC_SEARCH_INDEX_H_
 
@@ -124,14 +126,6 @@ class SearchIndex {
       }
     }
     if (!chosen) return false;
-    if (!extra_.empty() && AnyExtraMayFail(store)) {
-      // An extra place's object may hold a value whose comparison runs
-      // callers' code: answered only when no criterion can reach it.
-      std::vector<std::u16string_view> names;
-      for (size_t i = 0; i < count; ++i)
-        if (item_at(i) != nullptr) names.push_back(name_at(i));
-      if (!ExtrasAway(store, names)) return false;
-    }
     Start(store, best, best_size != kNever, start_type, start_object, up, out);
     ++answered_;
     return true;
@@ -141,7 +135,8 @@ class SearchIndex {
   // right after the change and its count: an index that stood on the store
   // as it was follows, any other is left to be built anew.
   static void NoteObjectInserted(const clsKestrum& store, int type, int object);
-  static void NoteObjectRemoved(const clsKestrum& store, int type, int object);
+  static void NoteObjectRemoved(const clsKestrum& store, int type, int object,
+                                const StoredObject& removed);
   static void NoteObjectMoved(const clsKestrum& store, int type, int from, int to);
   // A type of `objects` objects (an empty one, or a copy).
   static void NoteTypeInserted(const clsKestrum& store, int type, int objects);
@@ -157,7 +152,7 @@ class SearchIndex {
            delta_slots_.capacity() * sizeof(DeltaSlot) +
            delta_nodes_.capacity() * sizeof(DeltaNode) + found_.capacity() * sizeof(Place) +
            edited_.capacity() * sizeof(void*) + keys_.capacity() * sizeof(uint32_t) +
-           extra_.capacity() * sizeof(Place) + aside_.size() * (sizeof(uint32_t) * 2 + 16) +
+           late_unanswered_.capacity() * sizeof(Id) + aside_.size() * (sizeof(uint32_t) * 2 + 16) +
            aside_of_.size() * (sizeof(Id) + sizeof(std::vector<uint32_t>) + 16);
   }
   size_t covered_properties() const noexcept { return covered_; }
@@ -211,8 +206,6 @@ class SearchIndex {
   // Whether a criterion's name keeps it off every value without a key: a
   // name, and none of the aside names' hashes.
   bool AwayFromAside(std::u16string_view name) const noexcept;
-  bool AnyExtraMayFail(const clsKestrum& store) const noexcept;
-  bool ExtrasAway(const clsKestrum& store, const std::vector<std::u16string_view>& names) const;
   // An item's key and how many postings it has (kNever for none at all).
   Answerable Answer(const Variant& item, uint32_t* key, size_t* size) const;
   void Start(const clsKestrum& store, uint32_t key, bool keyed, int16_t start_type,
@@ -237,19 +230,21 @@ class SearchIndex {
   // The report's check: whether the index stood on the store just before
   // the change; it then stands on the store after it.
   static SearchIndex* Following(const clsKestrum& store) noexcept;
-  // Adds d to every place in [low, high], ids and extra places.
+  // Adds d to every place in [low, high].
   void Shift(Place low, Place high, int64_t d) noexcept;
-  // The ids whose places lie in [low, high].
+  // The build's ids whose places lie in [low, high].
   std::pair<size_t, size_t> IdsWithin(Place low, Place high) const noexcept;
-  // Takes the object at `place` out of the index's view: its id retired or
-  // its extra place dropped.
-  void Forget(Place place);
-  void AddExtra(Place place);
-  // The places of objects 1..objects of a type, which has none yet.
-  void AddExtras(int type, int objects);
-  // Takes what lies in [low, high] out of the index's view, the ids' places
-  // set to `to`.
+  // Takes an object out of the index's view: its id retired.
+  void Forget(const StoredObject& object);
+  // Gives the object at `place` a late id, keyed as it stands.
+  void Adopt(const clsKestrum& store, Place place);
+  // Takes what lies in [low, high] out of the index's view, the build's
+  // ids' places set to `to`.
   void Collapse(Place low, Place high, Place to) noexcept;
+  // The object's slot, taken for it when it has none.
+  AddressSlot& SlotFor(const StoredObject* object);
+  // Whether `objects` more late ids stay within the bound.
+  bool RoomForLate(size_t objects) const noexcept;
   bool Oversized() const noexcept;
 
   bool built_ = false;
@@ -274,7 +269,11 @@ class SearchIndex {
   std::vector<Place> found_;
   std::vector<const StoredObject*> edited_;
   std::vector<uint32_t> keys_;
-  std::vector<Place> extra_;  // sorted: objects with no live id, examined always
+  // Ids from late_from_ on were given after the build (late): their places
+  // keep no order, and their postings are all in the delta.
+  Id late_from_ = 0;
+  std::vector<Id> late_unanswered_;  // late ids, sorted; those still kUnanswered count
+  size_t address_count_ = 0;
   // Name hashes of values without a key in live ids, with how many hold each,
   // and each such id's names.
   std::unordered_map<uint32_t, uint32_t> aside_;

@@ -173,7 +173,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
         ++changes_;
         removed_object = objects.Item(ObjectIndex);
         objects.Remove(ObjectIndex);
-        internal::SearchIndex::NoteObjectRemoved(*this, TypeIndex, ObjectIndex);
+        internal::SearchIndex::NoteObjectRemoved(*this, TypeIndex, ObjectIndex, *removed_object);
         removed = true;
       }
     }
