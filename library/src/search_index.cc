@@ -629,12 +629,14 @@ void SearchIndex::Shift(Place low, Place high, int64_t d) noexcept {
   if (low > high) return;
   const auto [from, to] = IdsWithin(low, high);
   Place* const places = place_of_.data();
-  for (size_t i = from; i < to; ++i) places[i] = static_cast<Place>(places[i] + d);
+  for (size_t i = from; i < to; ++i) places[i] += static_cast<Place>(d);
   // Late ids in no order: each looked at (a retired one's place is moved too,
   // and never read).
+  // Without a branch, so that the loop runs on vectors.
   const Place span = high - low;
+  const auto step = static_cast<Place>(d);  // modulo 2^32: adding it adds d
   for (size_t i = late_from_; i < place_of_.size(); ++i)
-    if (places[i] - low <= span) places[i] = static_cast<Place>(places[i] + d);
+    places[i] += places[i] - low <= span ? step : Place{0};
 }
 
 void SearchIndex::Forget(const StoredObject& object) {

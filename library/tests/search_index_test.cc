@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,15 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
          s.clsObject()->SetPropertyName(u"name", 2);
          s.clsObject()->SetPropertyValue(S(u"Bob"), 2);
        }},
+      {"the new object moved down its type",
+       [](clsKestrum& s) { s.Move(1, 1, 0, 4, u"OnlyObjectIndex"); }},
+      {"the new object moved back up", [](clsKestrum& s) { s.Move(1, 4, 0, 2, u"OnlyObjectIndex"); }},
+      {"the new object's type moved", [](clsKestrum& s) { s.Move(1, 0, 3, 0); }},
+      {"the new object edited where it now is", [](clsKestrum& s) {
+         s.Choose(3, 2);
+         s.clsObject()->SetPropertyValue(S(u"Ada"), 2);
+       }},
+      {"the type moved back", [](clsKestrum& s) { s.Move(3, 0, 1, 0); }},
       {"an object value stored", [](clsKestrum& s) {
          s.AddNew(1, -1);
          s.clsObject()->CurrentObjectPropertyCount(2);
@@ -402,6 +412,114 @@ TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
   twins.ExpectAlike("an edit in another store");
   EXPECT_EQ(other->Search(S(u"Ada")), 1);
   EXPECT_EQ(other->CurrentObjectIndex(), 4);
+}
+
+// Long random runs of edits through every path, each followed by searches:
+// the index follows the changes (re-keying edited objects, late ids for
+// objects brought in or moved) and must answer as the walk does throughout.
+TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
+  // Values of every standing, many strings held by few objects each, and
+  // the object value last.
+  std::vector<Variant> values = {S(u"Ada"),   Variant(int16_t{7}), Variant(7.0),
+                                 Variant(),   Variant::Null(),     Variant::Currency(15000),
+                                 S(u""),      Variant(0.5),        Variant::Boolean(true)};
+  for (int i = 0; i < 40; ++i) values.push_back(Variant(u"s" + std::u16string(1, u'0' + i % 10) +
+                                                        std::u16string(1, u'a' + i / 10)));
+  values.push_back(Variant::Object(SharedUnknown()));
+  const char16_t* names[] = {u"name", u"born", u"x", u"who"};
+  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    // The object value only under "who", so that searches by the other
+    // names stay answered; now and then anywhere.
+    auto value_for = [&](std::u16string_view name) {
+      const int n = static_cast<int>(values.size()) - (name == u"who" || pick(40) == 0 ? 0 : 1);
+      return values[pick(n)];
+    };
+    std::vector<TypeSpec> content(3);
+    for (TypeSpec& type : content)
+      for (int o = 0; o < 20; ++o) {
+        ObjectSpec object;
+        for (int p = 0; p < 3; ++p) {
+          const char16_t* name = names[pick(4)];
+          object.push_back({name, value_for(name)});
+        }
+        type.push_back(object);
+      }
+    BoxRecorder boxes;
+    Ref<clsKestrum> indexed = BuildStore(content);
+    Ref<clsKestrum> walked = BuildStore(content);
+    indexed->UseSearchIndex(true);
+    size_t searches = 0;
+    for (int step = 0; step < 1500; ++step) {
+      // One edit, drawn once and applied to both.
+      const int what = pick(14);
+      const auto t = static_cast<int16_t>(pick(5) - 1), o = static_cast<int16_t>(pick(24) - 1);
+      const auto t2 = static_cast<int16_t>(pick(5)), o2 = static_cast<int16_t>(pick(24));
+      const auto p = static_cast<int16_t>(pick(5));
+      const char16_t* name = names[pick(4)];
+      const Variant value = value_for(name);
+      const int16_t count = static_cast<int16_t>(pick(6) - 1);
+      const bool whole = pick(4) == 0;  // whole types: rarer
+      for (clsKestrum* store : {indexed.get(), walked.get()}) {
+        clsKestrum& s = *store;
+        switch (what) {
+          case 0: case 1: case 2:
+            if (s.Choose(t, o)) s.clsObject()->SetPropertyValue(value, p);
+            break;
+          case 3:
+            if (s.Choose(t, o)) s.clsObject()->SetPropertyText(u"s1a", p);
+            break;
+          case 4:
+            if (s.Choose(t, o)) s.clsObject()->SetPropertyName(name, p);
+            break;
+          case 5:
+            if (s.Choose(t, o)) s.clsObject()->CurrentObjectPropertyCount(count);
+            break;
+          case 6:
+            if (s.AddNew(t, o == 0 ? -1 : o)) {
+              s.clsObject()->CurrentObjectPropertyCount(2);
+              s.clsObject()->SetPropertyName(name, 2);
+              s.clsObject()->SetPropertyValue(value, 2);
+            }
+            break;
+          case 7: s.AddNew(t, 0); break;
+          case 8: s.Delete(t, o); break;
+          case 9: if (whole) s.Delete(t, 0); break;
+          case 10: s.Copy(t, o, t2, o2, u"OnlyObjectIndex"); break;
+          case 11: if (whole) s.Copy(t, o, t2, o2); break;
+          case 12: s.Move(t, o, t2, o2, u"OnlyObjectIndex"); break;
+          case 13: s.Move(t, o, t2, o2); break;
+        }
+      }
+      boxes.Take();
+      // Then a search or two, from anywhere, either way.
+      for (int k = pick(3); k > 0; --k) {
+        Query q{values[pick(static_cast<int>(values.size()) - 1)]};
+        if (pick(3) != 0) q.name = names[pick(3)];
+        q.start_type = static_cast<int16_t>(pick(5) - 1);
+        q.start_object = static_cast<int16_t>(pick(24) - 1);
+        q.start_property = static_cast<int16_t>(pick(4) - 1);
+        q.direction = pick(2) == 0 ? u"Up" : u"Down";
+        if (pick(3) == 0) {
+          q.second = values[pick(static_cast<int>(values.size()) - 1)];
+          q.second_name = names[pick(3)];
+        }
+        const Outcome got = SearchAndSee(*indexed, q, boxes);
+        const Outcome want = SearchAndSee(*walked, q, boxes);
+        ASSERT_EQ(got, want) << "seed " << seed << ", step " << step << ": " << Describe(q);
+        ++searches;
+      }
+      if (step % 100 == 0) ASSERT_EQ(Dump(*indexed), Dump(*walked)) << "seed " << seed;
+    }
+    const SearchIndex* index = SearchIndex::Of(*indexed);
+    ASSERT_NE(index, nullptr);
+    EXPECT_GT(index->answered(), searches / 4) << "seed " << seed;
+    EXPECT_GT(index->rekeyed(), 0u) << "seed " << seed;
+    EXPECT_GT(index->followed(), 0u) << "seed " << seed;
+    // Followed, not built anew at every change.
+    EXPECT_LT(index->builds(), index->followed() / 4) << "seed " << seed;
+  }
 }
 
 // A caller's object whose Release runs `action` once it is armed.
