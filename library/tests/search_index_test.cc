@@ -657,5 +657,76 @@ TEST(SearchIndex, CallbacksDuringAWalkEndItAsTheyWouldWithoutTheIndex) {
   }
 }
 
+// Callers' code that changes the store's lists while an indexed search ends
+// (the cursor write lets the detached current object go, and its value's
+// Release runs), or while an edit lets its old value go: the index follows
+// those changes from inside the call, and every search, nested or after,
+// answers as the walk does.
+TEST(SearchIndex, ChangesMadeFromCallbacksAreFollowedAsTheWalkSeesThem) {
+  auto fill = [](clsKestrum& s, const char16_t* text) {
+    s.clsObject()->CurrentObjectPropertyCount(2);
+    s.clsObject()->SetPropertyName(u"name", 1);
+    s.clsObject()->SetPropertyValue(S(text), 1);
+  };
+  const Edit changes[] = {
+      {"an object added", [&](clsKestrum& s) {
+         s.AddNew(2, 1);
+         fill(s, u"needle");
+       }},
+      {"an object deleted", [](clsKestrum& s) { s.Delete(1, 1); }},
+      {"an object moved", [](clsKestrum& s) { s.Move(1, 4, 0, 1, u"OnlyObjectIndex"); }},
+      {"an object copied", [](clsKestrum& s) { s.Copy(1, 4, 0, 1, u"OnlyObjectIndex"); }},
+      {"a type copied", [](clsKestrum& s) { s.Copy(4, 0, 1, 0); }},
+      {"a type moved", [](clsKestrum& s) { s.Move(4, 0, 1, 0); }},
+      {"a type deleted", [](clsKestrum& s) { s.Delete(1, 0); }},
+      {"a value set", [](clsKestrum& s) {
+         internal::ContentAccess::Object(s, 2, 1)->SetPropertyValue(S(u"needle"), 1);
+       }},
+  };
+  for (const Edit& change : changes) {
+    for (const bool during_edit : {false, true}) {
+      Twins twins;
+      twins.ExpectAlike("building");
+      std::vector<int16_t> nested[2];
+      CallingBack callers[2];
+      Outcome outer[2];
+      for (int i = 0; i < 2; ++i) {
+        clsKestrum& store = i == 0 ? *twins.indexed : *twins.walked;
+        callers[i].action = [&store, &nested, &change, i] {
+          change.apply(store);
+          for (const char16_t* item : {u"needle", u"Ada", u"Bob"}) {
+            nested[i].push_back(store.Search(S(item), u"name", 0, 0, 0, u"Up"));
+            nested[i].push_back(store.CurrentTypeIndex());
+            nested[i].push_back(store.CurrentObjectIndex());
+          }
+        };
+        if (during_edit) {
+          // Held in a stored object and replaced: its Release comes once the
+          // new value stands.
+          Ref<StoredObject> holder = internal::ContentAccess::Object(store, 4, 2);
+          holder->SetPropertyValue(Variant::Object(&callers[i]), 2);
+          callers[i].armed = true;
+          holder->SetPropertyValue(S(u"Ada"), 2);
+        } else {
+          Ref<clsObject> detached = clsObject::Create();
+          detached->CurrentObjectPropertyCount(1);
+          detached->SetPropertyValue(Variant::Object(&callers[i]), 1);
+          store.clsObject(detached);
+          callers[i].armed = true;
+          outer[i] = SearchAndSee(store, {S(u"Bob"), u"name"}, twins.boxes, true);
+        }
+        EXPECT_FALSE(callers[i].armed) << change.what;
+      }
+      twins.boxes.Take();
+      EXPECT_EQ(outer[0], outer[1]) << change.what;
+      EXPECT_EQ(nested[0], nested[1]) << change.what << (during_edit ? ", during an edit" : "");
+      EXPECT_EQ(nested[0].size(), 9u) << change.what;
+      twins.ExpectAlike(std::string(change.what) + " from a callback");
+      EXPECT_EQ(callers[0].refs, 1u) << change.what;
+      EXPECT_EQ(callers[1].refs, 1u) << change.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavelind
