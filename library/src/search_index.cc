@@ -239,7 +239,7 @@ void SearchIndex::Drop() noexcept {
 
 bool SearchIndex::Oversized() const noexcept {
   // Past these a build costs less than what the upkeep adds to each search.
-  return delta_nodes_.size() > postings_.size() + 64 || !RoomForLate(0);
+  return delta_nodes_.size() > postings_.size() / 2 + 64 || !RoomForLate(0);
 }
 
 bool SearchIndex::Ready(const clsKestrum& store) {

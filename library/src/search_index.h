@@ -6,7 +6,8 @@
 // It only proposes candidates; the walk's own examination decides on each,
 // so a hash that two values share costs an extra candidate, never a result.
 //
-// Keys. Strings by their code units; numbers whose value is an integer (the
+// Keys. Strings by their text hash (property_hash.h, kept with each stored
+// value); numbers whose value is an integer (the
 // integer kinds, Booleans, integral floating-point values, whole currency
 // amounts) by that integer, other finite or infinite single, double and date
 // values by their double; Empty under both the integer 0 and "". Null and
@@ -32,7 +33,13 @@
 // tells whether every change was reported; when one was not, the log lost
 // entries, or the delta or the late ids outgrow their bounds, the index is
 // built anew. The log is process-wide, since an object does not know its
-// store.
+// store. Objects a late id or a delta entry no longer describes (retired,
+// or keyed again since) are skipped or examined to no effect.
+//
+// An answered search runs no callers' code until its hit (no value it
+// compares can), so nothing can change the lists while its candidates are
+// read; callers' code run elsewhere (a value let go, the box) may search
+// or change the store, and finds the index as the last change left it.
 #ifndef TAVELIND_SRC_SEARCH_INDEX_H_
 #define TAVELIND_SRC_SEARCH_INDEX_H_
 
