@@ -348,7 +348,15 @@ void SearchIndex::Rekey(StoredObject& object, Id id) {
   const bool unanswered = KeysOf(object, &keys_, [this, id](uint32_t name) { AddAside(id, name); });
   flags_[id] = static_cast<uint8_t>(kLive | (unanswered ? kUnanswered : 0));
   if (unanswered) InsertSorted(id < late_from_ ? unanswered_ : late_unanswered_, id);
-  for (const uint32_t key : keys_) AddDelta(key, id);
+  for (const uint32_t key : keys_) {
+    // A key the build's postings give this id already needs no delta entry:
+    // an edit of one property adds one entry, not one per property.
+    if (id < late_from_) {
+      const Run run = Lookup(key);
+      if (std::binary_search(run.data, run.data + run.size, id)) continue;
+    }
+    AddDelta(key, id);
+  }
   object.watched_ = true;  // its next edit is logged again
   ++rekeyed_;
 }
