@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "box_recorder.h"
@@ -412,6 +413,38 @@ TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
   twins.ExpectAlike("an edit in another store");
   EXPECT_EQ(other->Search(S(u"Ada")), 1);
   EXPECT_EQ(other->CurrentObjectIndex(), 4);
+}
+
+// The log of edits is shared by every store: a flood of edits elsewhere
+// (another store's, on this thread or another) that pushes out entries an
+// index had not read yet makes it build anew, and it answers as the walk.
+TEST(SearchIndex, EditsItCouldNotReadMakeItBuildAnew) {
+  for (const bool elsewhere : {false, true}) {
+    Twins twins;
+    twins.ExpectAlike("building");
+    const uint64_t builds = SearchIndex::Of(*twins.indexed)->builds();
+    twins.Each([](clsKestrum& s) {
+      s.Choose(4, 4);
+      s.clsObject()->SetPropertyValue(S(u"Ada"), 1);
+    });
+    auto flood = [] {
+      std::vector<TypeSpec> content(1);
+      for (int o = 0; o < 100; ++o) content[0].push_back({{u"name", S(u"Zed")}});
+      Ref<clsKestrum> other = BuildStore(content);
+      other->UseSearchIndex(true);
+      // Each round's searches key the edited objects anew and watch them,
+      // so every edit is logged: far more than the log keeps.
+      for (int round = 0; round < 400; ++round) {
+        for (int o = 1; o <= 100; ++o)
+          internal::ContentAccess::Object(*other, 1, o)->SetPropertyValue(S(u"Zed"), 1);
+        EXPECT_EQ(other->Search(S(u"Zed")), 1);
+      }
+    };
+    if (elsewhere) std::thread(flood).join();
+    else flood();
+    twins.ExpectAlike("an edit, then a flood of edits elsewhere");
+    EXPECT_EQ(SearchIndex::Of(*twins.indexed)->builds(), builds + 1);
+  }
 }
 
 // Long random runs of edits through every path, each followed by searches:
