@@ -16,6 +16,7 @@
 #include "box_recorder.h"
 #include "content_access.h"
 #include "fake_object.h"
+#include "property_hash.h"
 #include "search_index.h"
 #include "store_content.h"
 #include "tavelind/persistence.h"
@@ -451,16 +452,27 @@ TEST(SearchIndex, EditsItCouldNotReadMakeItBuildAnew) {
 // the index follows the changes (re-keying edited objects, late ids for
 // objects brought in or moved) and must answer as the walk does throughout.
 TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
-  // Values of every standing, many strings held by few objects each, and
-  // the object value last.
-  std::vector<Variant> values = {S(u"Ada"),   Variant(int16_t{7}), Variant(7.0),
-                                 Variant(),   Variant::Null(),     Variant::Currency(15000),
-                                 S(u""),      Variant(0.5),        Variant::Boolean(true)};
-  for (int i = 0; i < 40; ++i) values.push_back(Variant(u"s" + std::u16string(1, u'0' + i % 10) +
-                                                        std::u16string(1, u'a' + i / 10)));
-  values.push_back(Variant::Object(SharedUnknown()));
   const char16_t* names[] = {u"name", u"born", u"x", u"who"};
-  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+  // Small types build often (the late ids' bound grows with the store);
+  // large ones keep late ids and the delta through long runs.
+  struct Sequence {
+    uint32_t seed;
+    int objects;  // per type at the start
+  };
+  for (const Sequence run : {Sequence{1, 20}, Sequence{2, 20}, Sequence{3, 20}, Sequence{4, 300},
+                             Sequence{5, 300}}) {
+    const uint32_t seed = run.seed;
+    const int span = run.objects + 4;  // object positions drawn: some past the end
+    // Values of every standing, strings held by few objects each, and the
+    // object value last.
+    std::vector<Variant> values = {S(u"Ada"),   Variant(int16_t{7}), Variant(7.0),
+                                   Variant(),   Variant::Null(),     Variant::Currency(15000),
+                                   S(u""),      Variant(0.5),        Variant::Boolean(true)};
+    for (int i = 0; i < 2 * run.objects; ++i) {
+      const std::string text = "s" + std::to_string(i);
+      values.push_back(Variant(std::u16string(text.begin(), text.end())));
+    }
+    values.push_back(Variant::Object(SharedUnknown()));
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
     // The object value only under "who", so that searches by the other
@@ -471,7 +483,7 @@ TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
     };
     std::vector<TypeSpec> content(3);
     for (TypeSpec& type : content)
-      for (int o = 0; o < 20; ++o) {
+      for (int o = 0; o < run.objects; ++o) {
         ObjectSpec object;
         for (int p = 0; p < 3; ++p) {
           const char16_t* name = names[pick(4)];
@@ -487,8 +499,8 @@ TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
     for (int step = 0; step < 1500; ++step) {
       // One edit, drawn once and applied to both.
       const int what = pick(14);
-      const auto t = static_cast<int16_t>(pick(5) - 1), o = static_cast<int16_t>(pick(24) - 1);
-      const auto t2 = static_cast<int16_t>(pick(5)), o2 = static_cast<int16_t>(pick(24));
+      const auto t = static_cast<int16_t>(pick(5) - 1), o = static_cast<int16_t>(pick(span) - 1);
+      const auto t2 = static_cast<int16_t>(pick(5)), o2 = static_cast<int16_t>(pick(span));
       const auto p = static_cast<int16_t>(pick(5));
       const char16_t* name = names[pick(4)];
       const Variant value = value_for(name);
@@ -501,7 +513,7 @@ TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
             if (s.Choose(t, o)) s.clsObject()->SetPropertyValue(value, p);
             break;
           case 3:
-            if (s.Choose(t, o)) s.clsObject()->SetPropertyText(u"s1a", p);
+            if (s.Choose(t, o)) s.clsObject()->SetPropertyText(u"s1", p);
             break;
           case 4:
             if (s.Choose(t, o)) s.clsObject()->SetPropertyName(name, p);
@@ -521,7 +533,11 @@ TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
           case 9: if (whole) s.Delete(t, 0); break;
           case 10: s.Copy(t, o, t2, o2, u"OnlyObjectIndex"); break;
           case 11: if (whole) s.Copy(t, o, t2, o2); break;
-          case 12: s.Move(t, o, t2, o2, u"OnlyObjectIndex"); break;
+          case 12:
+            // Often the object the cursor is on: one just added or moved.
+            if (whole) s.Move(t, o, t2, o2, u"OnlyObjectIndex");
+            else s.Move(s.CurrentTypeIndex(), s.CurrentObjectIndex(), 0, o2, u"OnlyObjectIndex");
+            break;
           case 13: s.Move(t, o, t2, o2); break;
         }
       }
@@ -529,9 +545,26 @@ TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
       // Then a search or two, from anywhere, either way.
       for (int k = pick(3); k > 0; --k) {
         Query q{values[pick(static_cast<int>(values.size()) - 1)]};
+        if (pick(2) == 0) {
+          // Now and then a value some object holds, wherever it now stands:
+          // often the one the edit left the cursor on (just added or moved).
+          const int n = walked->TypeCount();
+          const bool cursor = pick(2) == 0 && walked->CurrentObjectIndex() > 0;
+          const int at_type = cursor ? walked->CurrentTypeIndex() : n == 0 ? 0 : 1 + pick(n);
+          const int m = at_type == 0 ? 0 : walked->types().Item(at_type).objects().Count();
+          if (m > 0) {
+            const StoredObject& holder = walked->types().Item(at_type).objects().Item(
+                cursor ? walked->CurrentObjectIndex() : 1 + pick(m));
+            const int16_t k = holder.CurrentObjectPropertyCount();
+            if (k > 0) {
+              const Variant& held = holder.PropertyValueAt(static_cast<int16_t>(1 + pick(k)));
+              if (!internal::ComparisonCanFail(held.vt())) q.item = held;
+            }
+          }
+        }
         if (pick(3) != 0) q.name = names[pick(3)];
         q.start_type = static_cast<int16_t>(pick(5) - 1);
-        q.start_object = static_cast<int16_t>(pick(24) - 1);
+        q.start_object = static_cast<int16_t>(pick(span) - 1);
         q.start_property = static_cast<int16_t>(pick(4) - 1);
         q.direction = pick(2) == 0 ? u"Up" : u"Down";
         if (pick(3) == 0) {
