@@ -220,7 +220,7 @@ void NoteWatchedEdit(const StoredObject* object) noexcept {
 }
 
 void SearchIndex::Drop() noexcept {
-  built_ = false;
+  Clear();
   slots_ = {};
   postings_ = {};
   unanswered_ = {};
@@ -229,12 +229,27 @@ void SearchIndex::Drop() noexcept {
   addresses_ = {};
   delta_slots_ = {};
   delta_nodes_ = {};
-  delta_keys_ = 0;
-  late_from_ = 0;
   late_unanswered_ = {};
-  address_count_ = 0;
   aside_ = {};
   aside_of_ = {};
+}
+
+void SearchIndex::Clear() noexcept {
+  built_ = false;
+  slots_.clear();
+  postings_.clear();
+  unanswered_.clear();
+  place_of_.clear();
+  flags_.clear();
+  addresses_.clear();
+  delta_slots_.clear();
+  delta_nodes_.clear();
+  delta_keys_ = 0;
+  late_from_ = 0;
+  late_unanswered_.clear();
+  address_count_ = 0;
+  aside_.clear();
+  aside_of_.clear();
 }
 
 bool SearchIndex::Oversized() const noexcept {
@@ -367,7 +382,7 @@ bool SearchIndex::AwayFromAside(std::u16string_view name) const noexcept {
 }
 
 void SearchIndex::Build(const clsKestrum& store) {
-  Drop();
+  Clear();  // the arrays keep their room: a build after a build faults in no new pages
   covered_ = 0;
   ++builds_;
   epoch_ = EditEpoch();
@@ -376,8 +391,13 @@ void SearchIndex::Build(const clsKestrum& store) {
     uint32_t hash;
     Id id;
   };
-  std::vector<Entry> entries;
   const int n = store.ObjectsTypeCollection_.Count();
+  size_t objects = 0;
+  for (int t = 1; t <= n; ++t) objects += static_cast<size_t>(store.types().Item(t).objects().Count());
+  place_of_.reserve(objects);
+  flags_.reserve(objects);
+  addresses_.assign(std::bit_ceil(2 * objects + 2), AddressSlot{nullptr, 0});
+  std::vector<Entry> entries;
   for (int t = 1; t <= n; ++t) {
     const int m = store.types().Item(t).objects().Count();
     for (int o = 1; o <= m; ++o) {
@@ -388,16 +408,12 @@ void SearchIndex::Build(const clsKestrum& store) {
           KeysOf(object, &keys_, [this, id](uint32_t name) { AddAside(id, name); });
       place_of_.push_back(PlaceOf(t, o));
       flags_.push_back(static_cast<uint8_t>(kLive | (unanswered ? kUnanswered : 0)));
+      SlotFor(&object).id = id;
       for (const uint32_t key : keys_) entries.push_back({key, id});
       if (unanswered) unanswered_.push_back(id);
       const int16_t count = object.CurrentObjectPropertyCount();
       if (count > 0) covered_ += static_cast<size_t>(count);
     }
-  }
-  addresses_.assign(std::bit_ceil(2 * place_of_.size() + 2), AddressSlot{nullptr, 0});
-  for (int t = 1, id = 0; t <= n; ++t) {
-    const int m = store.types().Item(t).objects().Count();
-    for (int o = 1; o <= m; ++o, ++id) SlotFor(ContentAccess::Object(store, t, o).get()).id = id;
   }
   late_from_ = static_cast<Id>(place_of_.size());
   // Sorted by hash, stably (walking order stays within one hash), so that

@@ -209,7 +209,9 @@ class SearchIndex {
   // Whether the index describes the store, brought up to date or rebuilt.
   bool Ready(const clsKestrum& store);
   bool CatchUp(const clsKestrum& store);
+  // Drop frees what the index holds; Clear keeps the arrays' room.
   void Drop() noexcept;
+  void Clear() noexcept;
   // Whether a criterion's name keeps it off every value without a key: a
   // name, and none of the aside names' hashes.
   bool AwayFromAside(std::u16string_view name) const noexcept;
