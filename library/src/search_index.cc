@@ -616,7 +616,7 @@ SearchIndex* SearchIndex::Following(const clsKestrum& store) noexcept {
 
 bool SearchIndex::RoomForLate(size_t objects) const noexcept {
   // Each late id costs every later change a look; past this a build is cheaper.
-  return place_of_.size() - late_from_ + objects <= 8 + late_from_ / 8;
+  return place_of_.size() - late_from_ + objects <= 8 + late_from_ / 4;
 }
 
 SearchIndex::AddressSlot& SearchIndex::SlotFor(const StoredObject* object) {
