@@ -393,7 +393,8 @@ void SearchIndex::Build(const clsKestrum& store) {
   };
   const int n = store.ObjectsTypeCollection_.Count();
   size_t objects = 0;
-  for (int t = 1; t <= n; ++t) objects += static_cast<size_t>(store.types().Item(t).objects().Count());
+  for (int t = 1; t <= n; ++t)
+    objects += static_cast<size_t>(store.types().Item(t).objects().Count());
   place_of_.reserve(objects);
   flags_.reserve(objects);
   addresses_.assign(std::bit_ceil(2 * objects + 2), AddressSlot{nullptr, 0});

@@ -326,7 +326,8 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
        }},
       {"the new object moved down its type",
        [](clsKestrum& s) { s.Move(1, 1, 0, 4, u"OnlyObjectIndex"); }},
-      {"the new object moved back up", [](clsKestrum& s) { s.Move(1, 4, 0, 2, u"OnlyObjectIndex"); }},
+      {"the new object moved back up",
+       [](clsKestrum& s) { s.Move(1, 4, 0, 2, u"OnlyObjectIndex"); }},
       {"the new object's type moved", [](clsKestrum& s) { s.Move(1, 0, 3, 0); }},
       {"the new object edited where it now is", [](clsKestrum& s) {
          s.Choose(3, 2);
