@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -127,10 +126,35 @@ Standing Classify(const Variant& value, uint32_t text_hash, Keys* keys) noexcept
 }
 
 
+// A lock of the log's own (std::mutex is missing under the Windows build's
+// thread model); it is held only to add or copy entries.
+class LogLock {
+ public:
+  void lock() noexcept {
+    while (held_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void unlock() noexcept { held_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag held_ = ATOMIC_FLAG_INIT;
+};
+
+class Locked {
+ public:
+  explicit Locked(LogLock& lock) noexcept : lock_(lock) { lock_.lock(); }
+  ~Locked() { lock_.unlock(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  LogLock& lock_;
+};
+
 // The first edits of watched objects, read by every index. Never destroyed:
 // an object may be edited while the process exits.
 struct EditLog {
-  std::mutex mutex;
+  LogLock lock;
   std::vector<const StoredObject*> entries;  // room for kLogKept, taken once
   uint64_t base = 0;                         // the epoch entries[0] was logged at
 };
@@ -196,7 +220,7 @@ uint64_t EditEpoch() noexcept { return edit_epoch.load(std::memory_order_acquire
 
 void NoteWatchedEdit(const StoredObject* object) noexcept {
   EditLog& log = Log();
-  const std::lock_guard<std::mutex> lock(log.mutex);
+  const Locked locked(log.lock);
   try {
     if (log.entries.capacity() < kLogKept) log.entries.reserve(kLogKept);
   } catch (const std::bad_alloc&) {
@@ -273,7 +297,7 @@ bool SearchIndex::CatchUp(const clsKestrum& store) {
   if (epoch_ == EditEpoch()) return true;
   {
     EditLog& log = Log();
-    const std::lock_guard<std::mutex> lock(log.mutex);
+    const Locked locked(log.lock);
     if (epoch_ < log.base) return false;  // entries it had not read are gone
     const size_t from = static_cast<size_t>(epoch_ - log.base);
     edited_.assign(log.entries.data() + from, log.entries.data() + log.entries.size());
