@@ -28,8 +28,6 @@ void clsKestrum::UseSearchIndex(bool on) {
 namespace internal {
 namespace {
 
-std::atomic<uint64_t> edit_epoch{0};
-
 using uint128 = unsigned __int128;
 
 uint64_t Mix(uint64_t x) noexcept {
@@ -126,44 +124,6 @@ Standing Classify(const Variant& value, uint32_t text_hash, Keys* keys) noexcept
 }
 
 
-// A lock of the log's own (std::mutex is missing under the Windows build's
-// thread model); it is held only to add or copy entries.
-class LogLock {
- public:
-  void lock() noexcept {
-    while (held_.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  void unlock() noexcept { held_.clear(std::memory_order_release); }
-
- private:
-  std::atomic_flag held_ = ATOMIC_FLAG_INIT;
-};
-
-class Locked {
- public:
-  explicit Locked(LogLock& lock) noexcept : lock_(lock) { lock_.lock(); }
-  ~Locked() { lock_.unlock(); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  LogLock& lock_;
-};
-
-// The first edits of watched objects, read by every index. Never destroyed:
-// an object may be edited while the process exits.
-struct EditLog {
-  LogLock lock;
-  std::vector<const StoredObject*> entries;  // room for kLogKept, taken once
-  uint64_t base = 0;                         // the epoch entries[0] was logged at
-};
-EditLog& Log() {
-  static EditLog* const log = new EditLog;
-  return *log;
-}
-constexpr size_t kLogKept = size_t{1} << 14;
-
 // The keys of one object's values into *keys (sorted, once each), its aside
 // names to on_aside; whether it holds a value without a key.
 template <class OnAside>
@@ -216,33 +176,6 @@ constexpr int64_t kOneType = int64_t{1} << 16;
 
 }  // namespace
 
-uint64_t EditEpoch() noexcept { return edit_epoch.load(std::memory_order_acquire); }
-
-void NoteWatchedEdit(const StoredObject* object) noexcept {
-  EditLog& log = Log();
-  const Locked locked(log.lock);
-  try {
-    if (log.entries.capacity() < kLogKept) log.entries.reserve(kLogKept);
-  } catch (const std::bad_alloc&) {
-    // No room for the log: the edit is counted and lost, so every index
-    // that was watching is built anew.
-    log.base += log.entries.size() + 1;
-    log.entries.clear();
-    edit_epoch.store(log.base, std::memory_order_release);
-    return;
-  }
-  if (log.entries.size() == kLogKept) {
-    // The older half goes; an index that had not read it is built anew.
-    const size_t half = kLogKept / 2;
-    const StoredObject** const first = log.entries.data();
-    std::copy(first + half, first + kLogKept, first);
-    log.entries.resize(kLogKept - half);
-    log.base += half;
-  }
-  log.entries.push_back(object);
-  edit_epoch.store(log.base + log.entries.size(), std::memory_order_release);
-}
-
 void SearchIndex::Drop() noexcept {
   Clear();
   slots_ = {};
@@ -283,7 +216,7 @@ bool SearchIndex::Oversized() const noexcept {
 
 bool SearchIndex::Ready(const clsKestrum& store) {
   try {
-    if (built_ && changes_ == store.changes_ && CatchUp(store) && !Oversized()) return true;
+    if (built_ && changes_ == ContentAccess::ListChanges(store) && CatchUp(store) && !Oversized()) return true;
     Build(store);
     return true;
   } catch (const std::bad_alloc&) {
@@ -295,15 +228,8 @@ bool SearchIndex::Ready(const clsKestrum& store) {
 
 bool SearchIndex::CatchUp(const clsKestrum& store) {
   if (epoch_ == EditEpoch()) return true;
-  {
-    EditLog& log = Log();
-    const Locked locked(log.lock);
-    if (epoch_ < log.base) return false;  // entries it had not read are gone
-    const size_t from = static_cast<size_t>(epoch_ - log.base);
-    edited_.assign(log.entries.data() + from, log.entries.data() + log.entries.size());
-    epoch_ = log.base + log.entries.size();
-  }
-  const int n = store.CountTypes();
+  if (!EditsSince(&epoch_, &edited_)) return false;
+  const int n = ContentAccess::Types(store).Count();
   for (const StoredObject* object : edited_) {
     const AddressSlot* const at = AddressOf(object);
     if (at == nullptr) continue;  // another store's, or none's
@@ -311,7 +237,7 @@ bool SearchIndex::CatchUp(const clsKestrum& store) {
     if ((flags_[id] & kLive) == 0) continue;  // examined by every search, or gone
     const Place p = place_of_[id];
     const int t = TypeOf(p), o = ObjectOf(p);
-    if (t < 1 || t > n || o < 1 || o > store.types().Item(t).objects().Count()) return false;
+    if (t < 1 || t > n || o < 1 || o > ContentAccess::Objects(*ContentAccess::Type(store, t)).Count()) return false;
     StoredObject& stored = *ContentAccess::Object(store, t, o);
     if (&stored != object) return false;  // lost track of it: built anew
     Rekey(stored, id);
@@ -415,16 +341,16 @@ void SearchIndex::Build(const clsKestrum& store) {
     uint32_t hash;
     Id id;
   };
-  const int n = store.ObjectsTypeCollection_.Count();
+  const int n = ContentAccess::Types(store).Count();
   size_t objects = 0;
   for (int t = 1; t <= n; ++t)
-    objects += static_cast<size_t>(store.types().Item(t).objects().Count());
+    objects += static_cast<size_t>(ContentAccess::Objects(*ContentAccess::Type(store, t)).Count());
   place_of_.reserve(objects);
   flags_.reserve(objects);
   addresses_.assign(std::bit_ceil(2 * objects + 2), AddressSlot{nullptr, 0});
   std::vector<Entry> entries;
   for (int t = 1; t <= n; ++t) {
-    const int m = store.types().Item(t).objects().Count();
+    const int m = ContentAccess::Objects(*ContentAccess::Type(store, t)).Count();
     for (int o = 1; o <= m; ++o) {
       StoredObject& object = *ContentAccess::Object(store, t, o);
       object.watched_ = true;  // every object, so that any edit is seen
@@ -478,7 +404,7 @@ void SearchIndex::Build(const clsKestrum& store) {
     while (counts[i] == 0 || slots_[i].hash != e.hash) i = i + 1 == slots_.size() ? 0 : i + 1;
     postings_[slots_[i].end++] = e.id;
   }
-  changes_ = store.changes_;
+  changes_ = ContentAccess::ListChanges(store);
   built_ = true;
 }
 
@@ -551,7 +477,7 @@ void SearchIndex::Start(const clsKestrum& store, uint32_t key, bool keyed, int16
     bound = PlaceOf(start_type <= 0 ? 1 : start_type, 0);
     out->start_object_ = start_object <= 0 ? int16_t{1} : start_object;
   } else {
-    const int16_t n = store.CountTypes();
+    const auto n = static_cast<int16_t>(ContentAccess::Types(store).Count());
     bound = PlaceOf(start_type >= 1 && start_type <= n ? start_type : n, kLastObject);
     out->start_object_ = start_object;
   }
@@ -600,7 +526,7 @@ bool SearchIndex::Candidates::Head(Stream& s, Place* p) const {
 bool SearchIndex::Candidates::Admits(Place p) const {
   const int16_t o = ObjectOf(p);
   if (!up_) return o >= start_object_;
-  const int m = store_->types().Item(TypeOf(p)).objects().Count();
+  const int m = ContentAccess::Objects(*ContentAccess::Type(*store_, TypeOf(p))).Count();
   return !(start_object_ >= 1 && start_object_ <= m) || o <= start_object_;
 }
 
@@ -631,10 +557,10 @@ bool SearchIndex::Candidates::Next(Place* place) {
 
 // Upkeep through the store's changes.
 
-SearchIndex* SearchIndex::Following(const clsKestrum& store) noexcept {
-  SearchIndex* const index = store.search_index_.get();
-  if (index == nullptr || !index->built_ || index->changes_ + 1 != store.changes_) return nullptr;
-  index->changes_ = store.changes_;
+SearchIndex* SearchIndex::Following(SearchIndex* index, const clsKestrum& store) noexcept {
+  const uint32_t changes = ContentAccess::ListChanges(store);
+  if (index == nullptr || !index->built_ || index->changes_ + 1 != changes) return nullptr;
+  index->changes_ = changes;
   ++index->followed_;
   return index;
 }
@@ -712,8 +638,8 @@ void SearchIndex::Collapse(Place low, Place high, Place to) noexcept {
     if ((flags_[i] & kLive) != 0 && place_of_[i] - low <= high - low) Retire(static_cast<Id>(i));
 }
 
-void SearchIndex::NoteObjectInserted(const clsKestrum& store, int type, int object) {
-  SearchIndex* const index = Following(store);
+void SearchIndex::NoteObjectInserted(SearchIndex* followed, const clsKestrum& store, int type, int object) {
+  SearchIndex* const index = Following(followed, store);
   if (index == nullptr) return;
   try {
     index->Shift(PlaceOf(type, object), PlaceOf(type, kLastObject), 1);
@@ -723,16 +649,16 @@ void SearchIndex::NoteObjectInserted(const clsKestrum& store, int type, int obje
   }
 }
 
-void SearchIndex::NoteObjectRemoved(const clsKestrum& store, int type, int object,
+void SearchIndex::NoteObjectRemoved(SearchIndex* followed, const clsKestrum& store, int type, int object,
                                     const StoredObject& removed) {
-  SearchIndex* const index = Following(store);
+  SearchIndex* const index = Following(followed, store);
   if (index == nullptr) return;
   index->Forget(removed);
   index->Shift(PlaceOf(type, object) + 1, PlaceOf(type, kLastObject), -1);
 }
 
-void SearchIndex::NoteObjectMoved(const clsKestrum& store, int type, int from, int to) {
-  SearchIndex* const index = Following(store);
+void SearchIndex::NoteObjectMoved(SearchIndex* followed, const clsKestrum& store, int type, int from, int to) {
+  SearchIndex* const index = Following(followed, store);
   if (index == nullptr || from == to) return;
   try {
     const StoredObject& moved = *ContentAccess::Object(store, type, to);
@@ -751,8 +677,8 @@ void SearchIndex::NoteObjectMoved(const clsKestrum& store, int type, int from, i
   }
 }
 
-void SearchIndex::NoteTypeInserted(const clsKestrum& store, int type, int objects) {
-  SearchIndex* const index = Following(store);
+void SearchIndex::NoteTypeInserted(SearchIndex* followed, const clsKestrum& store, int type, int objects) {
+  SearchIndex* const index = Following(followed, store);
   if (index == nullptr) return;
   if (!index->RoomForLate(static_cast<size_t>(objects))) {
     index->Drop();  // a large copy: cheaper built anew
@@ -766,18 +692,18 @@ void SearchIndex::NoteTypeInserted(const clsKestrum& store, int type, int object
   }
 }
 
-void SearchIndex::NoteTypeRemoved(const clsKestrum& store, int type) {
-  SearchIndex* const index = Following(store);
+void SearchIndex::NoteTypeRemoved(SearchIndex* followed, const clsKestrum& store, int type) {
+  SearchIndex* const index = Following(followed, store);
   if (index == nullptr) return;
   const Place low = PlaceOf(type, 0), high = PlaceOf(type, kLastObject);
   index->Collapse(low, high, low);
   index->Shift(high + 1, ~Place{0}, -kOneType);
 }
 
-void SearchIndex::NoteTypeMoved(const clsKestrum& store, int from, int to) {
-  SearchIndex* const index = Following(store);
+void SearchIndex::NoteTypeMoved(SearchIndex* followed, const clsKestrum& store, int from, int to) {
+  SearchIndex* const index = Following(followed, store);
   if (index == nullptr || from == to) return;
-  const int objects = store.types().Item(to).objects().Count();
+  const int objects = ContentAccess::Objects(*ContentAccess::Type(store, to)).Count();
   if (!index->RoomForLate(static_cast<size_t>(objects))) {
     index->Drop();
     return;

@@ -32,9 +32,9 @@
 // walking order by their places at each search. The store's change count
 // tells whether every change was reported; when one was not, the log lost
 // entries, or the delta or the late ids outgrow their bounds, the index is
-// built anew. The log is process-wide, since an object does not know its
-// store. Objects a late id or a delta entry no longer describes (retired,
-// or keyed again since) are skipped or examined to no effect.
+// built anew. The log is process-wide (edit_epoch.h), since an object does
+// not know its store. Objects a late id or a delta entry no longer describes
+// (retired, or keyed again since) are skipped or examined to no effect.
 //
 // An answered search runs no callers' code until its hit (no value it
 // compares can), so nothing can change the lists while its candidates are
@@ -50,17 +50,14 @@
 #include <utility>
 #include <vector>
 
+#include "content_access.h"
+#include "edit_epoch.h"
 #include "property_hash.h"
 #include "tavelind/stored_object.h"
 #include "tavelind/store.h"
 #include "tavelind/variant.h"
 
 namespace tavelind::internal {
-
-// The epoch as it stands (how many watched edits were ever logged), and the
-// log's entry for the first edit of a watched object.
-uint64_t EditEpoch() noexcept;
-void NoteWatchedEdit(const StoredObject* object) noexcept;
 
 class SearchIndex {
  public:
@@ -139,16 +136,17 @@ class SearchIndex {
   }
 
   // The store's reports of what its operations did to the lists, each made
-  // right after the change and its count: an index that stood on the store
-  // as it was follows, any other is left to be built anew.
-  static void NoteObjectInserted(const clsKestrum& store, int type, int object);
-  static void NoteObjectRemoved(const clsKestrum& store, int type, int object,
+  // right after the change and its count, with the store's index (null when
+  // off): an index that stood on the store as it was follows, any other is
+  // left to be built anew.
+  static void NoteObjectInserted(SearchIndex* index, const clsKestrum& store, int type, int object);
+  static void NoteObjectRemoved(SearchIndex* index, const clsKestrum& store, int type, int object,
                                 const StoredObject& removed);
-  static void NoteObjectMoved(const clsKestrum& store, int type, int from, int to);
+  static void NoteObjectMoved(SearchIndex* index, const clsKestrum& store, int type, int from, int to);
   // A type of `objects` objects (an empty one, or a copy).
-  static void NoteTypeInserted(const clsKestrum& store, int type, int objects);
-  static void NoteTypeRemoved(const clsKestrum& store, int type);
-  static void NoteTypeMoved(const clsKestrum& store, int from, int to);
+  static void NoteTypeInserted(SearchIndex* index, const clsKestrum& store, int type, int objects);
+  static void NoteTypeRemoved(SearchIndex* index, const clsKestrum& store, int type);
+  static void NoteTypeMoved(SearchIndex* index, const clsKestrum& store, int from, int to);
 
   // What the index holds, in bytes, and the property values it covers.
   // (In line: the tests read it from outside the library.)
@@ -172,7 +170,7 @@ class SearchIndex {
   uint64_t followed() const noexcept { return followed_; }
   // The store's index, null while it is switched off (for tests).
   static const SearchIndex* Of(const clsKestrum& store) noexcept {
-    return store.search_index_.get();
+    return ContentAccess::Index(store);
   }
 
  private:
@@ -238,7 +236,7 @@ class SearchIndex {
   void AddAside(Id id, uint32_t name_hash);
   // The report's check: whether the index stood on the store just before
   // the change; it then stands on the store after it.
-  static SearchIndex* Following(const clsKestrum& store) noexcept;
+  static SearchIndex* Following(SearchIndex* index, const clsKestrum& store) noexcept;
   // Adds d to every place in [low, high].
   void Shift(Place low, Place high, int64_t d) noexcept;
   // The build's ids whose places lie in [low, high].

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "list_storage.h"
 #include "position.h"
 #include "reference_cycles.h"
 #include "search_index.h"
@@ -20,7 +21,7 @@ clsKestrum::~clsKestrum() {
   // the store and their values hold lets go of those values first.
   internal::FreeCycles(
       [this](std::vector<internal::HeldObject>& held) {
-        internal::GatherTypes(ObjectsTypeCollection_, current_.get(), held);
+        internal::GatherTypes(*ObjectsTypeCollection_, current_.get(), held);
       },
       internal::kUnlimitedReach);
   current_ = nullptr;  // the current object goes first, then the types
@@ -79,8 +80,8 @@ void clsKestrum::SetFaultMode(FaultMode mode) {
 
 void clsKestrum::SpreadFaultMode() noexcept {
   // Plain writes of a field: nothing here runs callers' code.
-  for (int t = 1; t <= ObjectsTypeCollection_.Count(); ++t) {
-    const auto& objects = ObjectsTypeCollection_.Item(t)->objects_;
+  for (int t = 1; t <= ObjectsTypeCollection_->Count(); ++t) {
+    const auto& objects = *ObjectsTypeCollection_->Item(t)->objects_;
     for (int o = 1; o <= objects.Count(); ++o) objects.Item(o)->fault_mode_ = fault_mode_;
   }
   if (current_ != nullptr) {
@@ -92,29 +93,30 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   const auto hold = Hold();
   // Positions are worked out in int: n + 1 and m + 1 need not fit in 16 bits
   // when a list is full, and the list must then refuse before anything changes.
-  const int n = ObjectsTypeCollection_.Count();
+  const int n = ObjectsTypeCollection_->Count();
   if (ObjectIndex == 0) {
     const int type_index = internal::KeepOrLast<int>(TypeIndex, n + 1);
     Ref<tavelind::clsObject> detached = NewObject();
     Ref<ObjectType> type = MakeRef<ObjectType>();
-    if (type_index == n + 1) ObjectsTypeCollection_.Add(std::move(type));
-    else ObjectsTypeCollection_.AddBefore(std::move(type), type_index);
+    if (type_index == n + 1) ObjectsTypeCollection_->Add(std::move(type));
+    else ObjectsTypeCollection_->AddBefore(std::move(type), type_index);
     ++changes_;
-    internal::SearchIndex::NoteTypeInserted(*this, type_index, 0);
+    internal::SearchIndex::NoteTypeInserted(search_index_.get(), *this, type_index, 0);
     SetCursor(std::move(detached), static_cast<int16_t>(type_index), 0, 0);
     return true;
   }
 
   if (n == 0) return ResetAndFail(Fault::kAddTypeFirst);
   TypeIndex = internal::KeepOrLast(TypeIndex, n);
-  auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+  auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
   const int m = objects.Count();
   const int object_index = internal::KeepOrLast<int>(ObjectIndex, m + 1);
   Ref<StoredObject> object = NewObject();
   if (object_index == m + 1) objects.Add(object);
   else objects.AddBefore(object, object_index);
   ++changes_;
-  internal::SearchIndex::NoteObjectInserted(*this, TypeIndex, object_index);
+  internal::SearchIndex::NoteObjectInserted(search_index_.get(), *this, TypeIndex,
+                                            object_index);
   SetCursor(std::move(object), TypeIndex, static_cast<int16_t>(object_index),
             static_cast<int16_t>(m + 1));
   return true;
@@ -126,7 +128,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     const int16_t n = CountTypes();
     if (n == 0) return ResetAndFail(Fault::kNoTypes);
     TypeIndex = internal::KeepOrLast(TypeIndex, n);
-    const auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+    const auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
     const int16_t m = static_cast<int16_t>(objects.Count());
     if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
     ObjectIndex = internal::KeepOrLast(ObjectIndex, m);
@@ -155,7 +157,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
       ReportBeforeReset(Fault::kNoObjectToDelete, detached);
     } else {
       TypeIndex = internal::KeepOrLast(TypeIndex, n);
-      auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
+      auto& objects = *ObjectsTypeCollection_->Item(TypeIndex)->objects_;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
         ReportBeforeReset(Fault::kNoObjectToDelete, detached);
@@ -164,7 +166,8 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
         ++changes_;
         removed_object = objects.Item(ObjectIndex);
         objects.Remove(ObjectIndex);
-        internal::SearchIndex::NoteObjectRemoved(*this, TypeIndex, ObjectIndex, *removed_object);
+        internal::SearchIndex::NoteObjectRemoved(search_index_.get(), *this, TypeIndex,
+                                                 ObjectIndex, *removed_object);
         removed = true;
       }
     }
@@ -173,9 +176,9 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   } else {
     TypeIndex = internal::KeepOrLast(TypeIndex, n);
     ++changes_;
-    removed_type = ObjectsTypeCollection_.Item(TypeIndex);
-    ObjectsTypeCollection_.Remove(TypeIndex);
-    internal::SearchIndex::NoteTypeRemoved(*this, TypeIndex);
+    removed_type = ObjectsTypeCollection_->Item(TypeIndex);
+    ObjectsTypeCollection_->Remove(TypeIndex);
+    internal::SearchIndex::NoteTypeRemoved(search_index_.get(), *this, TypeIndex);
     removed = true;
   }
   SetCursor(std::move(detached), 0, 0, 0);  // after the box, as Delete always does

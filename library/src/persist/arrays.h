@@ -10,7 +10,8 @@
 
 #include "format.h"
 #include "limits.h"
-#include "tavelind/port.h"
+#include "automation/interfaces.h"
+#include "automation/runtime.h"
 
 namespace tavelind::persist {
 

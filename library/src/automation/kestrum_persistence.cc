@@ -7,7 +7,7 @@
 #include "exception_text.h"
 #include "file_steps.h"
 #include "kestrum_face.h"
-#include "persistence_status.h"
+#include "persist/persistence_status.h"
 #include "automation/text.h"
 
 namespace tavelind::automation {

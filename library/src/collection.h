@@ -13,8 +13,8 @@
 // parts (by memmove where the elements allow) and one element per chunk
 // between, and one at either end is O(1). A list of up to kChunk elements is
 // a single ring; a longer one keeps a chunk free so that both ends have room.
-#ifndef TAVELIND_INTERNAL_COLLECTION_H_
-#define TAVELIND_INTERNAL_COLLECTION_H_
+#ifndef TAVELIND_SRC_COLLECTION_H_
+#define TAVELIND_SRC_COLLECTION_H_
 
 #include <algorithm>
 #include <cassert>
@@ -311,4 +311,4 @@ class Collection {
 
 }  // namespace tavelind::internal
 
-#endif  // TAVELIND_INTERNAL_COLLECTION_H_
+#endif  // TAVELIND_SRC_COLLECTION_H_
