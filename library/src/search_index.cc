@@ -13,6 +13,7 @@
 
 #include "automation/values.h"
 #include "content_access.h"
+#include "property_block.h"
 
 namespace tavelind {
 
@@ -322,7 +323,7 @@ void SearchIndex::Rekey(StoredObject& object, Id id) {
     }
     AddDelta(key, id);
   }
-  object.watched_ = true;  // its next edit is logged again
+  ObjectAccess::Watch(object);  // its next edit is logged again
   ++rekeyed_;
 }
 
@@ -353,7 +354,7 @@ void SearchIndex::Build(const clsKestrum& store) {
     const int m = ContentAccess::Objects(*ContentAccess::Type(store, t)).Count();
     for (int o = 1; o <= m; ++o) {
       StoredObject& object = *ContentAccess::Object(store, t, o);
-      object.watched_ = true;  // every object, so that any edit is seen
+      ObjectAccess::Watch(object);  // every object, so that any edit is seen
       const Id id = static_cast<Id>(place_of_.size());
       const bool unanswered =
           KeysOf(object, &keys_, [this, id](uint32_t name) { AddAside(id, name); });
