@@ -104,6 +104,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
     if (type_index == n + 1) ObjectsTypeCollection_->Add(std::move(type));
     else ObjectsTypeCollection_->AddBefore(std::move(type), type_index);
     ++changes_;
+    internal::SearchIndex::NoteTypeInserted(search_index_.get(), *this, type_index, 0);
     SetCursor(std::move(detached), static_cast<int16_t>(type_index), 0, 0);
     return true;
   }
@@ -117,6 +118,8 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   if (object_index == m + 1) objects.Add(object);
   else objects.AddBefore(object, object_index);
   ++changes_;
+  internal::SearchIndex::NoteObjectInserted(search_index_.get(), *this, TypeIndex,
+                                            object_index);
   SetCursor(std::move(object), TypeIndex, static_cast<int16_t>(object_index),
             static_cast<int16_t>(m + 1));
   return true;
@@ -166,6 +169,8 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
         ++changes_;
         removed_object = objects.Item(ObjectIndex);
         objects.Remove(ObjectIndex);
+        internal::SearchIndex::NoteObjectRemoved(search_index_.get(), *this, TypeIndex,
+                                                 ObjectIndex, *removed_object);
         removed = true;
       }
     }
@@ -176,6 +181,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
     ++changes_;
     removed_type = ObjectsTypeCollection_->Item(TypeIndex);
     ObjectsTypeCollection_->Remove(TypeIndex);
+    internal::SearchIndex::NoteTypeRemoved(search_index_.get(), *this, TypeIndex);
     removed = true;
   }
   SetCursor(std::move(detached), 0, 0, 0);  // after the box, as Delete always does

@@ -5,6 +5,7 @@
 #include "list_storage.h"
 #include "position.h"
 #include "property_block.h"
+#include "search_index.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 
@@ -98,6 +99,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     if (t == n + 1) ObjectsTypeCollection_->Add(std::move(duplicate));
     else ObjectsTypeCollection_->AddBefore(std::move(duplicate), t);
     ++changes_;
+    internal::SearchIndex::NoteTypeInserted(search_index_.get(), *this, t, m);
     SetCursor(std::move(cursor), t <= s ? static_cast<int16_t>(s + 1) : s, o, m);
     return true;
   }
@@ -114,6 +116,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   if (t == m + 1) objects.Add(std::move(duplicate));
   else objects.AddBefore(std::move(duplicate), t);
   ++changes_;
+  internal::SearchIndex::NoteObjectInserted(search_index_.get(), *this, s, t);
   SetCursor(std::move(source), s, t <= o ? static_cast<int16_t>(o + 1) : o,
             static_cast<int16_t>(m + 1));
   return true;
@@ -147,6 +150,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o, NewObject());
     MoveWithin(*ObjectsTypeCollection_, s, p);
     ++changes_;
+    internal::SearchIndex::NoteTypeMoved(search_index_.get(), *this, s, p);
     SetCursor(std::move(cursor), p, o, k);
     return true;
   }
@@ -159,6 +163,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   Ref<StoredObject> moved = objects.Item(o);
   MoveWithin(objects, o, p);
   ++changes_;
+  internal::SearchIndex::NoteObjectMoved(search_index_.get(), *this, s, o, p);
   SetCursor(std::move(moved), s, p, m);
   return true;
 }

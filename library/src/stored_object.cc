@@ -146,7 +146,7 @@ inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept
 inline void StoredObject::NoteEdit() noexcept {
   if (!watched_) [[likely]] return;
   watched_ = false;
-  internal::NoteWatchedEdit();
+  internal::NoteWatchedEdit(this);
 }
 
 size_t StoredObject::TextRoomFor(int16_t count) noexcept {

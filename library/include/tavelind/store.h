@@ -293,12 +293,16 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // value; not Empty) examines only the objects that hold an equal value,
   // from its start position in walking order, with the same results,
   // cursor, ErrorCode and exceptions as the walk. It is built at the first
-  // search and again at the first search after any change to the store or
-  // to any of its objects' properties; while the store holds a value whose
-  // comparison can throw or call back (objects, arrays, error values) it
-  // answers only searches whose every criterion has a name that no such
-  // value's property has, and the others walk. It takes about 14 bytes per property;
-  // switching it off frees it. Worth it for runs of searches between edits.
+  // search and then kept: an edited object is keyed anew at the next
+  // search, and AddNew, Delete, Copy and Move are followed as they happen,
+  // at a few microseconds each; it is built again after a load, a Copy or
+  // Move of a large type, or once the edits followed outweigh a build.
+  // While the store holds a value whose comparison can throw or call back
+  // (objects, arrays, error values) it answers only searches whose every
+  // criterion has a name that no such value's property has, and the others
+  // walk. It takes about 19 bytes per property, and up to about twice that
+  // between builds under edits; switching it off frees it. Worth it for
+  // repeated searches, with or without edits between them.
   void UseSearchIndex(bool on);
   bool UsesSearchIndex() const noexcept { return search_index_ != nullptr; }
 
