@@ -4,40 +4,17 @@
 #include <atomic>
 #include <new>
 
+#include "spin_lock.h"
+
 namespace tavelind::internal {
 namespace {
 
 std::atomic<uint64_t> edit_epoch{0};
 
-// A lock of the log's own (std::mutex is missing under the Windows build's
-// thread model); it is held only to add or copy entries.
-class LogLock {
- public:
-  void lock() noexcept {
-    while (held_.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  void unlock() noexcept { held_.clear(std::memory_order_release); }
-
- private:
-  std::atomic_flag held_ = ATOMIC_FLAG_INIT;
-};
-
-class Locked {
- public:
-  explicit Locked(LogLock& lock) noexcept : lock_(lock) { lock_.lock(); }
-  ~Locked() { lock_.unlock(); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  LogLock& lock_;
-};
-
 // The first edits of watched objects, read by every index. Never destroyed:
 // an object may be edited while the process exits.
 struct EditLog {
-  LogLock lock;
+  SpinLock lock;  // held only to add or copy entries
   std::vector<const StoredObject*> entries;  // room for kLogKept, taken once
   uint64_t base = 0;                         // the epoch entries[0] was logged at
 };
@@ -53,7 +30,7 @@ uint64_t EditEpoch() noexcept { return edit_epoch.load(std::memory_order_acquire
 
 void NoteWatchedEdit(const StoredObject* object) noexcept {
   EditLog& log = Log();
-  const Locked locked(log.lock);
+  const SpinLocked locked(log.lock);
   try {
     if (log.entries.capacity() < kLogKept) log.entries.reserve(kLogKept);
   } catch (const std::bad_alloc&) {
@@ -78,7 +55,7 @@ void NoteWatchedEdit(const StoredObject* object) noexcept {
 
 bool EditsSince(uint64_t* epoch, std::vector<const StoredObject*>* out) {
   EditLog& log = Log();
-  const Locked locked(log.lock);
+  const SpinLocked locked(log.lock);
   if (*epoch < log.base) return false;  // entries not read yet are gone
   const size_t from = static_cast<size_t>(*epoch - log.base);
   out->assign(log.entries.data() + from, log.entries.data() + log.entries.size());

@@ -77,7 +77,7 @@ void SlotPool::Unlink(Slab* slab) noexcept {
 }
 
 void* SlotPool::Take() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const SpinLocked locked(lock_);
   if (with_room_ == nullptr) Link(NewSlab());  // throws with nothing changed
   Slab* slab = with_room_;
   char* slot;
@@ -96,7 +96,7 @@ void* SlotPool::Take() {
 }
 
 void SlotPool::Give(void* slot) noexcept {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const SpinLocked locked(lock_);
   auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(slot) & ~(kSlabBytes - 1));
   *static_cast<void**>(slot) = slab->free;
   slab->free = slot;
@@ -114,7 +114,7 @@ void SlotPool::Give(void* slot) noexcept {
 }
 
 size_t SlotPool::SlabCount() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const SpinLocked locked(lock_);
   return slabs_;
 }
 
