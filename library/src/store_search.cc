@@ -49,7 +49,8 @@ bool Compare(const Variant& stored, const Variant& item, const internal::Footing
   }
   bool equal;
   {
-    const Variant held(stored);
+    // A copy: a callback may let go of the stored value while it is compared.
+    const Variant held(stored);  // NOLINT(performance-unnecessary-copy-initialization)
     if (!footing.Holds()) throw WalkChanged{};
     equal = VariantEquals(held, item);
     if (!footing.Holds()) throw WalkChanged{};
@@ -193,7 +194,8 @@ int16_t clsKestrum::Search(const SearchQuery& query) {
   criteria.reserve(query.criteria.size());
   for (const SearchCriterion& c : query.criteria) {
     const bool left_out = !criteria.empty() && c.value.is_missing();
-    criteria.push_back({left_out ? nullptr : &c.value, c.name});
+    // An aggregate: emplace_back would need a constructor.
+    criteria.push_back({left_out ? nullptr : &c.value, c.name});  // NOLINT(modernize-use-emplace)
   }
   return Walk(criteria.data(), criteria.size(), query.start_type, query.start_object,
               query.start_property, query.direction);

@@ -40,7 +40,8 @@ VARIANT MakeArray(VARTYPE element, std::vector<SAFEARRAYBOUND> bounds, const std
       std::memcpy(at, &copy, sizeof copy);
     } else if (element == VT_UNKNOWN || element == VT_DISPATCH) {
       if (v.punkVal != nullptr) v.punkVal->AddRef();
-      std::memcpy(at, &v.punkVal, sizeof v.punkVal);
+      std::memcpy(at, &v.punkVal,
+                  sizeof v.punkVal);  // NOLINT(bugprone-sizeof-expression): the pointer
     } else if (element == VT_DECIMAL) {
       std::memcpy(at, &v.decVal, sizeof(DECIMAL));
       reinterpret_cast<DECIMAL*>(at)->wReserved = 0;

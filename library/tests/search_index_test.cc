@@ -121,7 +121,7 @@ std::vector<Query> Queries() {
           out.push_back(q);
         }
   // Several criteria: the most selective one is resolved, the others examined.
-  auto add = [&](Query q) {
+  auto add = [&](const Query& q) {
     for (const char16_t* direction : directions)
       for (const auto& start : starts) {
         Query copy = q;

@@ -47,7 +47,8 @@ TEST(WrongThreadTest, TheStoresOperationsAndTheObjectsAccessorsThrowOffTheirThre
       } catch (const WrongThreadError& e) {
         code = e.code();
       }
-      Ref<clsObject> copy = object;  // references are fine anywhere
+      // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): references are fine anywhere
+      Ref<clsObject> copy = object;
     }).join();
     EXPECT_EQ(code, kWrongThreadStatus);
     EXPECT_EQ(store->TypeCount(), 1);

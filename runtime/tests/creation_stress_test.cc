@@ -31,11 +31,13 @@ template <typename Work>
 void WhileUnloading(Work work) {
   std::atomic<bool> done{false};
   std::vector<std::thread> unloaders;
+  unloaders.reserve(kUnloaders);
   for (int u = 0; u < kUnloaders; ++u)
     unloaders.emplace_back([&done] {
       while (!done.load(std::memory_order_relaxed)) CoFreeUnusedLibraries();
     });
   std::vector<std::thread> creators;
+  creators.reserve(kCreators);
   for (int c = 0; c < kCreators; ++c) creators.emplace_back(work, c);
   for (std::thread& t : creators) t.join();
   done = true;

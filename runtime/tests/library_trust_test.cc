@@ -218,7 +218,7 @@ TEST_F(LibraryPlacementTest, RegsvrRunsNothingOfALibrarySomeoneElseCouldReplace)
       const std::string path = base_ + p.path, real = base_ + p.real;
       const std::string registry = system ? home_.machine_registry(0) : home_.registry();
       std::vector<std::string> args;
-      if (system) args.push_back("--system");
+      if (system) args.emplace_back("--system");
       args.push_back(path);
       const Outcome r = Regsvr(home_.root(), args);
       if (p.why.empty()) {

@@ -340,6 +340,7 @@ TEST_F(TypeLibTest, NamesAndIdentifiers) {
   for (const IdsCase& c : ids_cases) {
     std::vector<std::u16string> copies = c.names;
     std::vector<LPOLESTR> names;
+    names.reserve(copies.size());
     for (auto& n : copies) names.push_back(n.data());
     std::vector<MEMBERID> ids(names.size(), 42);
     EXPECT_EQ(dispatch_->GetIDsOfNames(names.data(), static_cast<UINT>(names.size()), ids.data()),

@@ -156,7 +156,7 @@ class TAVELIND_API StoreFormatError : public StoreError {
 // has property_index() 0.
 class TAVELIND_API UnsavableValueError : public StoreError {
  public:
-  UnsavableValueError(int type_index, int object_index, int property_index, std::string why);
+  UnsavableValueError(int type_index, int object_index, int property_index, const std::string& why);
   int type_index() const noexcept { return type_index_; }
   int object_index() const noexcept { return object_index_; }
   int property_index() const noexcept { return property_index_; }

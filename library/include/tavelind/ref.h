@@ -74,10 +74,13 @@ class TAVELIND_API RefCounted {
     uint32_t count;
     uint32_t owner;  // CurrentThreadTag() of the maker
   };
+  // The members of an anonymous union count as public; they are private storage.
+  // NOLINTBEGIN(readability-identifier-naming)
   union {
     mutable Live live_;
     mutable const RefCounted* next_dead_;  // once the count is 0: the queue's link
   };
+  // NOLINTEND(readability-identifier-naming)
   // Only the automation layer reaches it (its faces live here).
   friend struct automation::CompanionSlot;
   std::unique_ptr<Companion> companion_;

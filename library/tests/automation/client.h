@@ -212,6 +212,7 @@ inline HRESULT IdsOfNames(void* disp, std::initializer_list<std::u16string_view>
                           std::vector<DISPID>* ids) {
   std::vector<std::u16string> texts(names.begin(), names.end());
   std::vector<OLECHAR*> pointers;
+  pointers.reserve(texts.size());
   for (auto& t : texts) pointers.push_back(t.data());
   ids->assign(texts.size(), 0x7777);
   return Call(disp, kGetIDsOfNames, &IID_NULL, pointers.data(), static_cast<UINT>(pointers.size()),

@@ -125,7 +125,8 @@ class ComPtr {
     if (p_ != nullptr) p_->AddRef();
   }
   ComPtr(ComPtr&& other) noexcept : p_(other.release()) {}
-  ComPtr& operator=(const ComPtr& other) noexcept {
+  // Copy and swap: safe for self-assignment.
+  ComPtr& operator=(const ComPtr& other) noexcept {  // NOLINT(bugprone-unhandled-self-assignment)
     ComPtr(other).swap(*this);
     return *this;
   }

@@ -47,6 +47,7 @@ AUTOMATION_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // are copied deeply, and a locked array cannot be destroyed. A caller's
 // descriptor whose cbElements is not the size its element flags give is
 // refused (E_INVALIDARG) by every call that reads its elements.
+// NOLINTBEGIN(readability-identifier-naming): the ABI's parameter names.
 AUTOMATION_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound);
 AUTOMATION_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
 AUTOMATION_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
@@ -66,14 +67,17 @@ AUTOMATION_API HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
 AUTOMATION_API HRESULT SafeArrayLock(SAFEARRAY* psa);
 AUTOMATION_API HRESULT SafeArrayUnlock(SAFEARRAY* psa);
 AUTOMATION_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
+// NOLINTEND(readability-identifier-naming)
 
 // Flags of VariantChangeType. Booleans always become "True" or "False" as
 // text; the flags are accepted for callers written against the classic API.
 #ifdef __cplusplus
+// NOLINTBEGIN(readability-identifier-naming): the ABI's names.
 constexpr USHORT VARIANT_NOVALUEPROP = 0x1;
 constexpr USHORT VARIANT_ALPHABOOL = 0x2;
 constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x4;
 constexpr USHORT VARIANT_LOCALBOOL = 0x10;
+// NOLINTEND(readability-identifier-naming)
 #else
 #define VARIANT_NOVALUEPROP ((USHORT)0x1)
 #define VARIANT_ALPHABOOL ((USHORT)0x2)
