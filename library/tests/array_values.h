@@ -34,7 +34,7 @@ VARIANT MakeArray(VARTYPE element, std::vector<SAFEARRAYBOUND> bounds, const std
     const VARIANT& v = RawOf(cells[i]);
     unsigned char* at = data + i * psa->cbElements;
     if (element == VT_VARIANT) {
-      VariantCopy(reinterpret_cast<VARIANT*>(at), &v);
+      (void)VariantCopy(reinterpret_cast<VARIANT*>(at), &v);  // a failed copy leaves the cell Empty
     } else if (element == VT_BSTR) {
       BSTR copy = v.bstrVal == nullptr ? nullptr : SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
       std::memcpy(at, &copy, sizeof copy);

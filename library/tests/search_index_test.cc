@@ -396,7 +396,7 @@ TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
   twins.ExpectAlike("building");
   Ref<clsKestrum> other = BuildStore(Content());
   other->UseSearchIndex(true);
-  other->Search(S(u"Ada"));
+  (void)other->Search(S(u"Ada"));  // for its cursor
   Ref<clsObject> other_object = other->clsObject();
   other_object->SetPropertyValue(S(u"Bob"), 1);
   twins.ExpectAlike("an edit in another store");

@@ -115,7 +115,7 @@ class Ref {
     r.p_ = p;
     return r;
   }
-  T* Detach() noexcept { return std::exchange(p_, nullptr); }
+  [[nodiscard]] T* Detach() noexcept { return std::exchange(p_, nullptr); }
 
   T* get() const noexcept { return p_; }
   T* operator->() const noexcept { return p_; }

@@ -176,7 +176,7 @@ class TAVELIND_API ObjectType : public RefCounted {
 
 class TAVELIND_API clsKestrum : public RefCounted {
  public:
-  static Ref<clsKestrum> Create();
+  [[nodiscard]] static Ref<clsKestrum> Create();
 
   // The cursor and the latest fault, as the last operation left them.
   uint8_t ErrorCode() const noexcept { return ErrorCode_; }
@@ -244,16 +244,17 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // a name compares only the values of properties of that name: whatever a
   // property of another name holds, it neither meets nor fails it. A
   // comparison that cannot be made throws TypeMismatchError, the cursor reset.
-  int16_t Search(const Variant& ObjectMatchedItem, std::u16string_view ObjectItem = {},
-                 int16_t StartTypeIndex = 0, int16_t StartObjectIndex = 0,
-                 int16_t StartPropertyIndex = 0, std::u16string_view Direction = {},
-                 const Variant& SecondObjectMatchedItem = Variant::Missing(),
-                 std::u16string_view SecondObjectItem = {},
-                 const Variant& ThirdObjectMatchedItem = Variant::Missing(),
-                 std::u16string_view ThirdObjectItem = {});
+  [[nodiscard]] int16_t Search(const Variant& ObjectMatchedItem,
+                               std::u16string_view ObjectItem = {}, int16_t StartTypeIndex = 0,
+                               int16_t StartObjectIndex = 0, int16_t StartPropertyIndex = 0,
+                               std::u16string_view Direction = {},
+                               const Variant& SecondObjectMatchedItem = Variant::Missing(),
+                               std::u16string_view SecondObjectItem = {},
+                               const Variant& ThirdObjectMatchedItem = Variant::Missing(),
+                               std::u16string_view ThirdObjectItem = {});
   // The same search as a value; query.criteria must not be empty
   // (std::invalid_argument, nothing changed).
-  int16_t Search(const SearchQuery& query);
+  [[nodiscard]] int16_t Search(const SearchQuery& query);
 
   // Switches the search index on or off (off in a new store). With it on, a
   // search whose items have an exact key (strings, and numbers by their

@@ -43,7 +43,7 @@ struct StoreAccess;
 
 class TAVELIND_API StoredObject final : public clsObject {
  public:
-  static Ref<StoredObject> Create();
+  [[nodiscard]] static Ref<StoredObject> Create();
 
   // The accessors throw WrongThreadError off the object's own thread
   // (store.h); the borrowing reads below are not checked.

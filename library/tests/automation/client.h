@@ -103,7 +103,7 @@ using Ptr = automation::ComPtr<IUnknown>;
 class Var {
  public:
   Var() = default;
-  Var(const Var& o) { VariantCopy(&v_, &o.v_); }
+  Var(const Var& o) { (void)VariantCopy(&v_, &o.v_); }  // a failed copy leaves it Empty
   Var& operator=(const Var&) = delete;
   static Var Of(VARTYPE vt) {
     Var v;

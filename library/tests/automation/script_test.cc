@@ -211,7 +211,7 @@ TEST_F(ScriptTest, CollectionsAgreeWithTheCursorAfterRandomEdits) {
         for (SHORT p = 1; p <= Read(properties.get(), kCount); ++p) {
           Var value = Item(properties.get(), p);
           Var as_long;
-          VariantChangeType(as_long.get(), value.get(), 0, VT_I4);
+          (void)VariantChangeType(as_long.get(), value.get(), 0, VT_I4);  // Empty reads as -1
           values.push_back(value->vt == VT_EMPTY ? -1 : as_long->lVal);
         }
         listed[static_cast<size_t>(i - 1)].push_back(values);
@@ -237,7 +237,7 @@ TEST_F(ScriptTest, CollectionsAgreeWithTheCursorAfterRandomEdits) {
           Var value;
           Call(object.get(), kGetPropertyValue, p, value.get());
           Var as_long;
-          VariantChangeType(as_long.get(), value.get(), 0, VT_I4);
+          (void)VariantChangeType(as_long.get(), value.get(), 0, VT_I4);  // Empty reads as -1
           EXPECT_EQ(value->vt == VT_EMPTY ? -1 : as_long->lVal, values[static_cast<size_t>(p - 1)]);
         }
       }

@@ -125,8 +125,8 @@ TEST(Refusal, SaveNamesWhatCannotBeSavedAndWritesNothing) {
     const ULONG caller_refs = caller.refs();
     for (int way = 0; way < 3; ++way) {
       try {
-        if (way == 0) tavelind::SaveStoreToBytes(*store);
-        if (way == 1) tavelind::ExportStoreJson(*store);
+        if (way == 0) (void)tavelind::SaveStoreToBytes(*store);
+        if (way == 1) (void)tavelind::ExportStoreJson(*store);
         if (way == 2) tavelind::SaveStore(*store, file);
         ADD_FAILURE() << c.label << ": saved, way " << way;
       } catch (const UnsavableValueError& e) {
