@@ -3,19 +3,22 @@
 #include <QCoreApplication>
 #include <utility>
 
+#include "persist/persistence_status.h"
 #include "tavelind/interfaces.h"
 
 namespace kestrum {
 
 namespace {
 
-// The statuses of saving and loading (and of creation, which comes first).
-constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80030002);
-constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80030003);
-constexpr HRESULT kMediumFull = static_cast<HRESULT>(0x80030070);
-constexpr HRESULT kWriteFault = static_cast<HRESULT>(0x8003001D);
-constexpr HRESULT kReadFault = static_cast<HRESULT>(0x8003001E);
-constexpr HRESULT kFileCorrupt = static_cast<HRESULT>(0x80070570);
+// The statuses of saving and loading, as the library's table gives them.
+using tavelind::automation::kStatusAccessDenied;
+using tavelind::automation::kStatusDamaged;
+using tavelind::automation::kStatusFileNotFound;
+using tavelind::automation::kStatusInvalidName;
+using tavelind::automation::kStatusMediumFull;
+using tavelind::automation::kStatusPathNotFound;
+using tavelind::automation::kStatusReadFault;
+using tavelind::automation::kStatusWriteFault;
 
 // The context of the file's texts in the catalogues.
 class Text {
@@ -24,37 +27,17 @@ class Text {
 
 QString Hex(HRESULT status) { return QString::asprintf("0x%08X", static_cast<unsigned>(status)); }
 
-// Owns what Invoke may leave in an EXCEPINFO.
-class ExceptionInfo {
- public:
-  ExceptionInfo() noexcept : info_{} {}
-  ExceptionInfo(const ExceptionInfo&) = delete;
-  ExceptionInfo& operator=(const ExceptionInfo&) = delete;
-  ~ExceptionInfo() {
-    SysFreeString(info_.bstrSource);
-    SysFreeString(info_.bstrDescription);
-    SysFreeString(info_.bstrHelpFile);
-  }
-  EXCEPINFO* get() noexcept { return &info_; }
-
-  // The status and the description, the deferred ones filled in first.
-  HRESULT Status() {
-    FillIn();
-    return info_.scode != 0 ? info_.scode : E_FAIL;
-  }
-  QString Description() {
-    FillIn();
-    return info_.bstrDescription == nullptr
-               ? QString()
-               : ToQString({info_.bstrDescription, SysStringLen(info_.bstrDescription)});
-  }
-
- private:
-  void FillIn() {
-    if (info_.pfnDeferredFillIn != nullptr) std::exchange(info_.pfnDeferredFillIn, nullptr)(&info_);
-  }
-  EXCEPINFO info_;
-};
+// The status and the description Invoke left, the deferred ones filled in first.
+HRESULT ReportedStatus(automation::UniqueExcepInfo& info) {
+  info.FillIn();
+  return info.scode != 0 ? info.scode : E_FAIL;
+}
+QString ReportedDescription(automation::UniqueExcepInfo& info) {
+  info.FillIn();
+  return info.bstrDescription == nullptr
+             ? QString()
+             : ToQString({info.bstrDescription, SysStringLen(info.bstrDescription)});
+}
 
 }  // namespace
 
@@ -68,24 +51,28 @@ StoreOpenError::StoreOpenError(QString path, HRESULT status, QString reason)
 QString StatusText(HRESULT status) {
   const char* meaning = nullptr;
   switch (status) {
-    case kFileNotFound: meaning = QT_TRANSLATE_NOOP("StoreFile", "there is no such file"); break;
-    case kPathNotFound:
+    case kStatusFileNotFound:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "there is no such file");
+      break;
+    case kStatusPathNotFound:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "a folder of the path does not exist");
       break;
-    case E_ACCESSDENIED:
+    case kStatusAccessDenied:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file may not be read, or it is a folder");
       break;
-    case kMediumFull:
+    case kStatusMediumFull:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file would pass the size limit");
       break;
-    case kReadFault: meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be read"); break;
-    case kWriteFault:
+    case kStatusReadFault:
+      meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be read");
+      break;
+    case kStatusWriteFault:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file could not be written");
       break;
-    case E_INVALIDARG:
+    case kStatusInvalidName:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file name cannot stand for a file");
       break;
-    case kFileCorrupt:
+    case kStatusDamaged:
       meaning = QT_TRANSLATE_NOOP("StoreFile", "the file is damaged or not a store");
       break;
     case E_OUTOFMEMORY: meaning = QT_TRANSLATE_NOOP("StoreFile", "memory ran out"); break;
@@ -119,13 +106,13 @@ automation::ComPtr<_clsKestrum2> OpenStoreFile(const QString& path) {
   VARIANTARG argument = file.get();
   DISPPARAMS parameters{&argument, nullptr, 1, 0};
   automation::UniqueVariant result;
-  ExceptionInfo exception;
+  automation::UniqueExcepInfo exception;
   UINT argument_error = 0;
   status = store->Invoke(load, IID_NULL, 0, DISPATCH_METHOD, &parameters, result.put(),
-                         exception.get(), &argument_error);
+                         exception.put(), &argument_error);
   if (status == DISP_E_EXCEPTION) {
-    const HRESULT reported = exception.Status();
-    const QString description = exception.Description();
+    const HRESULT reported = ReportedStatus(exception);
+    const QString description = ReportedDescription(exception);
     throw StoreOpenError(path, reported, description.isEmpty() ? StatusText(reported) : description);
   }
   if (FAILED(status)) throw StoreOpenError(path, status, StatusText(status));

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "position.h"
 #include "reference_cycles.h"
 #include "search_index.h"
 #include "tavelind/port.h"
@@ -49,6 +50,12 @@ void clsKestrum::ReportError(Fault fault) {
   }
 }
 
+bool clsKestrum::ResetAndFail(Fault fault) {
+  ResetCursor();
+  ReportError(fault);
+  return false;
+}
+
 void clsKestrum::ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached) {
   try {
     ReportError(fault);
@@ -87,8 +94,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   // when a list is full, and the list must then refuse before anything changes.
   const int n = ObjectsTypeCollection_.Count();
   if (ObjectIndex == 0) {
-    int type_index = TypeIndex;
-    if (type_index <= 0 || type_index > n + 1) type_index = n + 1;
+    const int type_index = internal::KeepOrLast<int>(TypeIndex, n + 1);
     Ref<tavelind::clsObject> detached = NewObject();
     Ref<ObjectType> type = MakeRef<ObjectType>();
     if (type_index == n + 1) ObjectsTypeCollection_.Add(std::move(type));
@@ -98,16 +104,11 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
     return true;
   }
 
-  if (n == 0) {
-    ResetCursor();
-    ReportError(Fault::kAddTypeFirst);
-    return false;
-  }
-  if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = static_cast<int16_t>(n);
+  if (n == 0) return ResetAndFail(Fault::kAddTypeFirst);
+  TypeIndex = internal::KeepOrLast(TypeIndex, n);
   auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
   const int m = objects.Count();
-  int object_index = ObjectIndex;
-  if (object_index < 0 || object_index > m + 1) object_index = m + 1;
+  const int object_index = internal::KeepOrLast<int>(ObjectIndex, m + 1);
   Ref<StoredObject> object = NewObject();
   if (object_index == m + 1) objects.Add(object);
   else objects.AddBefore(object, object_index);
@@ -121,20 +122,12 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
   const auto hold = Hold();
   if (PointToNothing.is_missing()) {
     const int16_t n = CountTypes();
-    if (n == 0) {
-      ResetCursor();
-      ReportError(Fault::kNoTypes);
-      return false;
-    }
-    if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+    if (n == 0) return ResetAndFail(Fault::kNoTypes);
+    TypeIndex = internal::KeepOrLast(TypeIndex, n);
     const auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
     const int16_t m = static_cast<int16_t>(objects.Count());
-    if (m == 0) {
-      ResetCursor();
-      ReportError(Fault::kTypeIsEmpty);
-      return false;
-    }
-    if (ObjectIndex <= 0 || ObjectIndex > m) ObjectIndex = m;
+    if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
+    ObjectIndex = internal::KeepOrLast(ObjectIndex, m);
     SetCursor(objects.Item(ObjectIndex), TypeIndex, ObjectIndex, m);
     return true;
   }
@@ -142,9 +135,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     ResetCursor();
     return true;
   }
-  ResetCursor();
-  ReportError(Fault::kBadPointToNothing);
-  return false;
+  return ResetAndFail(Fault::kBadPointToNothing);
 }
 
 bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
@@ -161,13 +152,13 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
     if (n == 0) {
       ReportBeforeReset(Fault::kNoObjectToDelete, detached);
     } else {
-      if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+      TypeIndex = internal::KeepOrLast(TypeIndex, n);
       auto& objects = ObjectsTypeCollection_.Item(TypeIndex)->objects_;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
         ReportBeforeReset(Fault::kNoObjectToDelete, detached);
       } else {
-        if (ObjectIndex < 0 || ObjectIndex > m) ObjectIndex = m;
+        ObjectIndex = internal::KeepOrLast(ObjectIndex, m);
         ++changes_;
         removed_object = objects.Item(ObjectIndex);
         objects.Remove(ObjectIndex);
@@ -177,7 +168,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   } else if (n == 0) {
     ReportBeforeReset(Fault::kNoTypeToDelete, detached);
   } else {
-    if (TypeIndex <= 0 || TypeIndex > n) TypeIndex = n;
+    TypeIndex = internal::KeepOrLast(TypeIndex, n);
     ++changes_;
     removed_type = ObjectsTypeCollection_.Item(TypeIndex);
     ObjectsTypeCollection_.Remove(TypeIndex);

@@ -2,16 +2,14 @@
 #include <optional>
 
 #include "footing.h"
+#include "position.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 
 namespace tavelind {
 namespace {
 
-// value when 1 <= value <= limit, else limit.
-int16_t KeepOrLast(int16_t value, int limit) {
-  return (value >= 1 && value <= limit) ? value : static_cast<int16_t>(limit);
-}
+using internal::KeepOrLast;
 
 // Moves the entry at `from` so that it stands at `to` (both 1..Count()); the
 // entries between shift one place towards `from`. Neither creates nor
@@ -43,20 +41,13 @@ std::optional<Scope> ScopeOf(std::u16string_view option) {
 }  // namespace
 
 bool clsKestrum::StartCopyOrMove(std::optional<Scope> scope) {
-  if (CountTypes() == 0) {
-    ResetCursor();
-    ReportError(Fault::kNoTypes);
-    return false;
-  }
-  if (!scope) {
-    ResetCursor();
-    ReportError(Fault::kBadOption);
-    return false;
-  }
+  if (CountTypes() == 0) return ResetAndFail(Fault::kNoTypes);
+  if (!scope) return ResetAndFail(Fault::kBadOption);
   return true;
 }
 
 bool clsKestrum::FailChangedSource() {
+  // The types are counted after the reset: letting go of the cursor may run callers' code.
   ResetCursor();
   if (CountTypes() == 0) ReportError(Fault::kNoTypes);
   else ReportError(Fault::kTypeIsEmpty);
@@ -109,11 +100,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     return true;
   }
 
-  if (m == 0) {
-    ResetCursor();
-    ReportError(Fault::kTypeIsEmpty);
-    return false;
-  }
+  if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
   if (m >= kMaxCount) throw OverflowError();
   const int16_t o = KeepOrLast(from_object, m);
   const int16_t t = KeepOrLast(to_object, m + 1);
@@ -164,11 +151,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
 
   auto& objects = ObjectsTypeCollection_.Item(s)->objects_;
   const int16_t m = static_cast<int16_t>(objects.Count());
-  if (m == 0) {
-    ResetCursor();
-    ReportError(Fault::kTypeIsEmpty);
-    return false;
-  }
+  if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
   const int16_t o = KeepOrLast(from_object, m);
   const int16_t p = KeepOrLast(to_object, m);
   Ref<StoredObject> moved = objects.Item(o);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "footing.h"
+#include "position.h"
 #include "property_hash.h"
 #include "search_index.h"
 #include "tavelind/port.h"
@@ -217,8 +218,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
     Range range{first_property, count, 1};
     if (up) {
       if (count <= 0) return 0;
-      const int16_t top_property =
-          (start_property >= 1 && start_property <= count) ? start_property : count;
+      const int16_t top_property = internal::KeepOrLast(start_property, count);
       range = {top_property, 1, -1};
     }
     const internal::Footing footing(changes_, seen, *object);
@@ -265,12 +265,12 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         }
       }
     } else {
-      const int16_t top_type = (start_type >= 1 && start_type <= n) ? start_type : n;
+      const int16_t top_type = internal::KeepOrLast(start_type, n);
       for (int t = top_type; t >= 1; --t) {
         const Ref<ObjectType> type = ObjectsTypeCollection_.Item(t);
         const auto& objects = type->objects_;
         const int m = objects.Count();
-        const int top_object = (start_object >= 1 && start_object <= m) ? start_object : m;
+        const int top_object = internal::KeepOrLast<int>(start_object, m);
         for (int o = top_object; o >= 1; --o) {
           Prefetch(objects, o - kRecordsAhead, o - kHeaderAhead, m);
           const Ref<StoredObject> object = objects.Item(o);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "footing.h"
+#include "position.h"
 #include "property_hash.h"
 #include "search_index.h"
 #include "value_limits.h"
@@ -174,8 +175,7 @@ int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const
     ReportFault(uncounted);
     return 0;
   }
-  if (PropertyIndex <= 0 || PropertyIndex > count_) return count_;
-  return PropertyIndex;
+  return internal::KeepOrLast(PropertyIndex, count_);
 }
 
 // The text.

@@ -7,8 +7,8 @@
 
 #include "array_limit_cases.h"
 #include "array_values.h"
-#include "counting_unknown.h"
 #include "box_recorder.h"
+#include "fake_object.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
 
@@ -30,7 +30,7 @@ constexpr char16_t kBadPointToNothing[] = u"非法的参数，该参数值仅能
 
 Variant Adopted(VARIANT raw) { return Variant::Adopt(raw); }
 
-using testing::CountingUnknown;
+using automation_testing::FakeUnknown;
 
 DECIMAL Decimal(uint64_t mantissa, uint8_t scale) {
   DECIMAL d{};
@@ -95,7 +95,7 @@ TEST(ArrayValues, StoredAndReadBackAsDeepCopiesOfEveryShape) {
 }
 
 TEST(ArrayValues, ObjectElementsAreReferencedWhileHeld) {
-  CountingUnknown element;
+  FakeUnknown element;
   {
     const Variant cells[] = {Variant::Object(static_cast<IUnknown*>(&element))};
     Ref<clsObject> object = clsObject::Create();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "box_recorder.h"
-#include "counting_unknown.h"
+#include "fake_object.h"
 
 namespace tavelind {
 namespace {
@@ -236,7 +236,7 @@ TEST_F(ObjectTest, LargestCountBuilds32767Properties) {
 }
 
 TEST(ObjectLifetime, AnObjectLivesWhileReferencedAndReleasesItsValues) {
-  testing::CountingUnknown held;
+  automation_testing::FakeUnknown held;
 
   Ref<clsObject> object = clsObject::Create();
   EXPECT_EQ(object->ref_count(), 1u);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "box_recorder.h"
+#include "fake_object.h"
 #include "tavelind/stored_object.h"
 
 namespace tavelind {
@@ -146,41 +147,24 @@ TEST(ObjectText, ANewCountStartsFromEmptyNamesAndValues) {
 // A value whose Release writes to the object that let it go: when the
 // replacement's text makes the object's text move, what the callback wrote
 // and the replacement stand.
-class RenamingUnknown : public IUnknown {
- public:
-  explicit RenamingUnknown(StoredObject& object) : object_(object) {}
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    if (--refs_ == 0) {
-      for (int16_t p = 1; p <= 4; ++p) object_.SetPropertyName(Text(u'r', 500), p);
-      object_.SetPropertyText(Text(u'c', 600), 3);
-    }
-    return refs_;
-  }
-
- private:
-  StoredObject& object_;
-  ULONG refs_ = 1;
-};
-
 TEST(ObjectText, AValueReleasedLastMayRewriteTheObject) {
   testing::BoxRecorder boxes;
   Ref<StoredObject> object = StoredObject::Create();
   object->CurrentObjectPropertyCount(4);
-  auto* callback = new RenamingUnknown(*object);
-  object->SetPropertyValue(Variant::Object(callback), 2);
-  callback->Release();  // the object's is the last reference
+  automation_testing::FakeUnknown callback;
+  callback.on_call = [&](automation_testing::FakeCall call) {
+    if (call != automation_testing::FakeCall::kRelease || callback.refs != 0) return;
+    for (int16_t p = 1; p <= 4; ++p) object->SetPropertyName(Text(u'r', 500), p);
+    object->SetPropertyText(Text(u'c', 600), 3);
+  };
+  object->SetPropertyValue(Variant::Object(&callback), 2);
+  callback.Release();  // the object's is the last reference
   object->SetPropertyText(Text(u't', 700), 2);  // lets the callback go
   Expected expected;
   for (int16_t p = 1; p <= 4; ++p) expected.names[p] = Text(u'r', 500);
   expected.strings[2] = Text(u't', 700);
   expected.strings[3] = Text(u'c', 600);
   ExpectHolds(*object, expected);
-  delete callback;
   EXPECT_TRUE(boxes.boxes().empty());
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_object.h"
 #include "tavelind/tavelind.h"
 
 namespace tavelind {
@@ -63,31 +64,24 @@ const char* Name(Mutation m) {
   return "?";
 }
 
+using automation_testing::FakeCall;
+using automation_testing::FakeUnknown;
+
 // A caller's object that runs `action` once, from the first call of the
 // armed kind. Its count starts at 1, its own; it checks that nobody releases
 // more than it was given.
-class Hook : public IUnknown {
+class Hook : public FakeUnknown {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid != IID_IUnknown) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    ++refs;  // not through AddRef: the two callbacks stay apart
-    *out = static_cast<IUnknown*>(this);
-    Fire(Callback::kQueryInterface);
-    return S_OK;
-  }
-  ULONG AddRef() override {
-    ++refs;
-    Fire(Callback::kAddRef);
-    return refs;
-  }
-  ULONG Release() override {
-    EXPECT_GT(refs, 1u) << "released more often than referenced";
-    --refs;
-    Fire(Callback::kRelease);
-    return refs;
+  Hook() : FakeUnknown({IID_IUnknown}) {
+    kept = 1;
+    on_call = [this](FakeCall call) {
+      switch (call) {
+        case FakeCall::kQueryInterface: return Fire(Callback::kQueryInterface);
+        case FakeCall::kAddRef: return Fire(Callback::kAddRef);
+        case FakeCall::kRelease: return Fire(Callback::kRelease);
+        case FakeCall::kInvoke: return;
+      }
+    };
   }
 
   void Fire(Callback kind) {
@@ -97,7 +91,6 @@ class Hook : public IUnknown {
     action();
   }
 
-  ULONG refs = 1;
   bool armed = false;
   bool fired = false;
   Callback on = Callback::kRelease;
@@ -153,21 +146,9 @@ struct World {
     return object;
   }
 
-  // A plain caller's object with no callbacks; `found` is what Search looks for.
-  struct Plain : IUnknown {
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-      if (iid != IID_IUnknown) return *out = nullptr, E_NOINTERFACE;
-      ++refs;
-      *out = static_cast<IUnknown*>(this);
-      return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    ULONG refs = 1;
-  };
-
-  Plain plain;
-  Plain found;
+  // Plain callers' objects with no callbacks; `found` is what Search looks for.
+  FakeUnknown plain{IID_IUnknown};
+  FakeUnknown found{IID_IUnknown};
   Ref<clsKestrum> store;
   Ref<clsObject> a, z, b;  // the test's own references to type 1's objects
 };

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "box_recorder.h"
-#include "counting_unknown.h"
 #include "content_access.h"
+#include "fake_object.h"
 #include "search_index.h"
 #include "store_content.h"
 #include "tavelind/persistence.h"
@@ -264,8 +264,8 @@ std::vector<uint8_t> SmallStoreBytes() {
   return SaveStoreToBytes(*other);
 }
 
-testing::CountingUnknown* SharedUnknown() {
-  static testing::CountingUnknown unknown;
+automation_testing::FakeUnknown* SharedUnknown() {
+  static automation_testing::FakeUnknown unknown;
   return &unknown;
 }
 
@@ -404,25 +404,14 @@ TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
   EXPECT_EQ(other->CurrentObjectIndex(), 4);
 }
 
-// A caller's object whose Release runs `action` once it is armed.
-class CallingBack : public IUnknown {
+// A caller's object whose query or Release runs `action` once it is armed.
+class CallingBack : public automation_testing::FakeUnknown {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid != IID_IUnknown) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    ++refs;
-    *out = static_cast<IUnknown*>(this);
-    Fire();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    EXPECT_GT(refs, 1u) << "released more often than referenced";
-    --refs;
-    Fire();
-    return refs;
+  CallingBack() : FakeObject({IID_IUnknown}) {
+    kept = 1;
+    on_call = [this](automation_testing::FakeCall call) {
+      if (call != automation_testing::FakeCall::kAddRef) Fire();
+    };
   }
   void Fire() {
     if (!armed) return;
@@ -430,7 +419,6 @@ class CallingBack : public IUnknown {
     action();
   }
 
-  ULONG refs = 1;
   bool armed = false;
   std::function<void()> action;
 };

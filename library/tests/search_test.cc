@@ -12,8 +12,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(
 
 #include "array_values.h"
 #include "box_recorder.h"
-#include "counting_unknown.h"
 #include "content_access.h"
+#include "fake_object.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
 
@@ -475,22 +475,17 @@ TEST(SearchValues, NothingComparedNothingFails) {
   }
 }
 
-// An object value whose identity cannot be read, counting the attempts.
-class UnreadableObject : public testing::CountingUnknown {
- public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    ++asked;
-    return CountingUnknown::QueryInterface(iid, out);
-  }
-  int asked = 0;
-};
+int Asked(const automation_testing::FakeUnknown& object) {
+  return object.calls(automation_testing::FakeCall::kQueryInterface);
+}
 
 // A criterion with a name compares only the properties of that name:
 // whatever one of another name holds (an array, an error value, an object
 // whose identity cannot be read) neither meets nor fails it; under its own
 // name the comparison fails as ever.
 TEST(SearchValues, ANamedCriterionPassesOverWhatOtherNamesHold) {
-  UnreadableObject object, probe;
+  // Object values whose identity cannot be read (they answer no query).
+  automation_testing::FakeUnknown object, probe;
   {  // the cases hold references to the objects
     struct Case {
       const char* label;
@@ -549,7 +544,7 @@ TEST(SearchValues, ANamedCriterionPassesOverWhatOtherNamesHold) {
             {{u"id", S(u"Q")}, {u"v", S(u"y")}, {u"a", ScriptArray()}}}});
       for (const bool indexed : {false, true}) {
         store->UseSearchIndex(indexed);
-        object.asked = probe.asked = 0;
+        const int asked_before = Asked(object) + Asked(probe);
         const std::string before = Dump(*store);
         if (c.expected < 0) {
           EXPECT_THROW(SearchWith(*store, c.query), TypeMismatchError) << c.label;
@@ -557,7 +552,7 @@ TEST(SearchValues, ANamedCriterionPassesOverWhatOtherNamesHold) {
           EXPECT_EQ(SearchWith(*store, c.query), c.expected) << c.label;
         }
         EXPECT_EQ(Found(*store), c.found) << c.label;
-        EXPECT_EQ(object.asked + probe.asked > 0, c.asks_identity) << c.label;
+        EXPECT_EQ(Asked(object) + Asked(probe) > asked_before, c.asks_identity) << c.label;
         EXPECT_EQ(Dump(*store), before) << c.label;
         EXPECT_TRUE(boxes.boxes().empty()) << c.label;
       }

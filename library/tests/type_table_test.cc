@@ -7,7 +7,7 @@
 
 #include "array_limit_cases.h"
 #include "box_recorder.h"
-#include "counting_unknown.h"
+#include "fake_object.h"
 #include "store_content.h"
 #include "tavelind/tavelind.h"
 #include "tavelind/variant_equality.h"
@@ -81,7 +81,7 @@ TEST(TypeTableTest, WritesEachObjectUpToItsCountAndReadsBackWhatItWrote) {
   TypeTable<Variant> table = store->TypeValues(2);
   for (int16_t o = 1; o <= 3; ++o)
     for (int16_t p = 1; p <= 3; ++p) table.at(o, p) = Variant(int16_t(o * 10 + p));
-  testing::CountingUnknown object;
+  automation_testing::FakeUnknown object;
   table.at(3, 2) = Variant::Object(&object);
   const Cursor cursor = CursorOf(*store);
   store->SetTypeValues(2, table);

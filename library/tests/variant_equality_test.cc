@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_object.h"
 #include "tavelind/errors.h"
 
 namespace tavelind {
@@ -246,55 +247,26 @@ TEST(VariantEquality, DatesByDayNumber) {
 }
 
 // An object with two faces: its identity (IUnknown) and a dispatch face at
-// another address, as a real automation object has.
+// another address, as a real automation object has. Each face counts the
+// references taken through it.
 class TwoFaced {
  public:
-  explicit TwoFaced(bool answers_identity = true) : answers_identity_(answers_identity) {}
+  explicit TwoFaced(bool answers_identity = true) {
+    if (answers_identity) {
+      identity_.AnswerWith(IID_IUnknown, &identity_);
+      dispatch_.AnswerWith(IID_IUnknown, &identity_);
+    }
+    identity_.AnswerWith(IID_IDispatch, &dispatch_);
+  }
 
   IUnknown* identity() { return &identity_; }
   IDispatch* dispatch() { return &dispatch_; }
-  ULONG refs() const { return refs_; }
+  // The references held by others than the faces themselves.
+  ULONG refs() const { return identity_.refs + dispatch_.refs - 2; }
 
  private:
-  HRESULT Query(REFIID iid, void** out) {
-    if (iid == IID_IUnknown && answers_identity_) {
-      *out = &identity_;
-    } else if (iid == IID_IDispatch) {
-      *out = &dispatch_;
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    ++refs_;
-    return S_OK;
-  }
-
-  struct Identity : IUnknown {
-    TwoFaced* owner;
-    explicit Identity(TwoFaced* o) : owner(o) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override { return owner->Query(iid, out); }
-    ULONG AddRef() override { return ++owner->refs_; }
-    ULONG Release() override { return --owner->refs_; }
-  };
-  struct Dispatch : IDispatch {
-    TwoFaced* owner;
-    explicit Dispatch(TwoFaced* o) : owner(o) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override { return owner->Query(iid, out); }
-    ULONG AddRef() override { return ++owner->refs_; }
-    ULONG Release() override { return --owner->refs_; }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
-      return E_NOTIMPL;
-    }
-  };
-
-  bool answers_identity_;
-  ULONG refs_ = 0;
-  Identity identity_{this};
-  Dispatch dispatch_{this};
+  automation_testing::FakeUnknown identity_;
+  automation_testing::FakeDispatch dispatch_{IID_IDispatch};
 };
 
 TEST(VariantEquality, ObjectsByIdentity) {

@@ -10,13 +10,13 @@
 
 #include "array_limit_cases.h"
 #include "array_values.h"
-#include "counting_unknown.h"
+#include "fake_object.h"
 #include "tavelind/errors.h"
 
 namespace tavelind {
 namespace {
 
-using testing::CountingUnknown;
+using automation_testing::FakeUnknown;
 
 // Overwrites a string value's code units in place, as a caller holding the
 // raw BSTR could.
@@ -176,7 +176,7 @@ TEST(VariantValueSemantics, MoveLeavesTheSourceEmpty) {
 }
 
 TEST(VariantObjects, EveryCopyHoldsOneReference) {
-  CountingUnknown object;
+  FakeUnknown object;
   {
     const Variant v = Variant::Object(&object);
     EXPECT_EQ(v.vt(), VT_UNKNOWN);
@@ -292,7 +292,7 @@ TEST(VariantRaw, FromRawReadsByReferenceValuesThrough) {
 }
 
 TEST(VariantRaw, FromRawOfAByReferenceObjectAddsAReference) {
-  CountingUnknown object;
+  FakeUnknown object;
   IUnknown* pointer = &object;
   VARIANT raw;
   VariantInit(&raw);

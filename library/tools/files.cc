@@ -1,6 +1,5 @@
 #include "files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,50 +31,6 @@ std::vector<uint8_t> ReadDescriptor(int fd, const std::filesystem::path& shown) 
 const std::vector<uint8_t>& ReadStandardInput() {
   static const std::vector<uint8_t> bytes = ReadDescriptor(STDIN_FILENO, "standard input");
   return bytes;
-}
-
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  return "of an unknown kind";
-}
-
-[[noreturn]] void RefuseKind(const std::string& name, mode_t mode) {
-  if (S_ISDIR(mode)) throw tavelind::StoreFileError(name, "read", EISDIR, std::strerror(EISDIR));
-  throw tavelind::StoreFileError(name, "read", EPERM,
-                                 std::string("not a regular file but ") + KindOf(mode));
-}
-
-// Opens a named file for reading only when it is a regular file, as the
-// library's loads do: a device is refused before it is opened (opening can
-// act on it), and opening never waits on a FIFO.
-int OpenRegular(const std::string& name) {
-  struct stat info;
-  if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) RefuseKind(name, info.st_mode);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    const int error = errno;
-    throw tavelind::StoreFileError(name, "open", error, std::strerror(error));
-  }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    RefuseKind(name, info.st_mode);
-  }
-  return fd;
-}
-
-std::vector<uint8_t> ReadRegularFile(const std::string& name) {
-  const int fd = OpenRegular(name);
-  try {
-    std::vector<uint8_t> bytes = ReadDescriptor(fd, name);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
 }
 
 }  // namespace
@@ -121,7 +76,8 @@ std::string ReadTextFrom(const std::string& name) {
   if (IsStandardStream(name)) {
     return std::string(ReadStandardInput().begin(), ReadStandardInput().end());
   }
-  const std::vector<uint8_t> data = ReadRegularFile(name);
+  const std::vector<uint8_t> data =
+      tavelind::ReadRegularFile(name, tavelind::kMaxStoreJsonFileSize);
   return std::string(data.begin(), data.end());
 }
 
@@ -131,12 +87,8 @@ std::string PeekFile(const std::string& name, size_t count) {
       const std::vector<uint8_t>& bytes = ReadStandardInput();
       return std::string(bytes.begin(), bytes.begin() + std::min(count, bytes.size()));
     }
-    const int fd = OpenRegular(name);
-    std::string start(count, '\0');
-    const ssize_t n = ::read(fd, start.data(), count);
-    ::close(fd);
-    start.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return start;
+    const std::vector<uint8_t> start = tavelind::ReadRegularFileStart(name, count);
+    return std::string(start.begin(), start.end());
   } catch (const tavelind::StoreFileError&) {
     return {};
   }

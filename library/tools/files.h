@@ -26,7 +26,7 @@ tavelind::StoreFileSummary CheckStoreFrom(const std::string& name, uint64_t* byt
 // The store an exact JSON document describes.
 void ImportExactFrom(tavelind::clsKestrum& store, const std::string& name);
 // The whole text of a JSON input (of a regular file only, as the library
-// reads them).
+// reads them, and no longer than the library imports).
 std::string ReadTextFrom(const std::string& name);
 // The first bytes of a named regular file, or of nothing: for hints only.
 std::string PeekFile(const std::string& name, size_t count);

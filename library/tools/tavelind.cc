@@ -15,6 +15,7 @@
 #include "files.h"
 #include "listing.h"
 #include "plain_form.h"
+#include "persist/persistence_status.h"
 #include "pretty_json.h"
 #include "tavelind/persistence.h"
 #include "tavelind/store.h"
@@ -23,7 +24,18 @@
 namespace tavelind_tool {
 namespace {
 
-enum Exit { kDone = 0, kFileFault = 1, kUsageFault = 2, kDamaged = 3, kOther = 4 };
+enum Exit {
+  kDone = 0,
+  kFileFault = tavelind::automation::kExitFileFault,
+  kUsageFault = 2,
+  kDamaged = 3,
+  kOther = 4
+};
+
+// The exit code of a file error: the one the shared table gives its kind.
+Exit ExitOf(const tavelind::StoreFileError& e) {
+  return static_cast<Exit>(tavelind::automation::FileErrorRowOf(e.kind()).exit_code);
+}
 
 // A failure already worded for standard error.
 struct Failure {
@@ -66,7 +78,7 @@ void AboutStore(const std::string& name, F&& body) {
   try {
     body();
   } catch (const tavelind::StoreFileError& e) {
-    throw Failure{kFileFault, InputName(name) + ": cannot " + e.step() + ": " + e.system_error()};
+    throw Failure{ExitOf(e), InputName(name) + ": cannot " + e.step() + ": " + e.system_error()};
   } catch (const tavelind::StoreFormatError& e) {
     throw Failure{kDamaged, InputName(name) + ": not a sound store: at byte " +
                                 std::to_string(e.offset()) + ": " + e.problem() +
@@ -95,7 +107,7 @@ void SaveTo(const tavelind::clsKestrum& store, const std::string& output) {
   try {
     SaveStoreTo(store, output);
   } catch (const tavelind::StoreFileError& e) {
-    throw Failure{kFileFault, OutputName(output) + ": cannot " + e.step() + ": " + e.system_error()};
+    throw Failure{ExitOf(e), OutputName(output) + ": cannot " + e.step() + ": " + e.system_error()};
   } catch (const tavelind::StoreError& e) {
     throw Failure{kDamaged, OutputName(output) + ": " + e.what()};
   }
@@ -118,7 +130,7 @@ void Print(std::string_view text) {
   try {
     WriteStandardOutput(text);
   } catch (const tavelind::StoreFileError& e) {
-    throw Failure{kFileFault, "standard output: cannot write: " + e.system_error()};
+    throw Failure{ExitOf(e), "standard output: cannot write: " + e.system_error()};
   }
 }
 

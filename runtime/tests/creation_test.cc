@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "automation/runtime.h"
+#include "fake_object.h"
 #include "test_library.h"
 #include "test_support.h"
 
@@ -22,16 +23,6 @@ std::string ClassRecord(const char* clsid, const std::string& module) {
   return std::string("automation-registry 1\n[class ") + clsid + "]\nInprocServer=" + module +
          "\nend\n";
 }
-
-// Stands for an aggregating outer object, which creation refuses.
-struct CountedOuter : IUnknown {
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-};
 
 bool IsLoaded(const char* path) {
   void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
@@ -57,10 +48,11 @@ TEST_F(CreationTest, ArgumentErrorsComeFirst) {
   void* out = &sentinel;
   EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
             E_POINTER);
-  CountedOuter outer;
+  automation_testing::FakeUnknown outer;  // an aggregating outer object, which creation refuses
   EXPECT_EQ(CoCreateInstance(kCLSID_Counter, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(outer.refs, 1u);
   out = &sentinel;
   EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &out),
             REGDB_E_CLASSNOTREG);

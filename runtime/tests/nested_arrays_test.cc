@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "automation/runtime.h"
+#include "fake_object.h"
 #include "test_support.h"
 
 namespace {
 
 using automation::testing::UniqueVariant;
+using automation_testing::FakeCall;
+using automation_testing::FakeUnknown;
 
 constexpr size_t kDeep = 100000;
 
@@ -128,24 +131,6 @@ TEST(NestedArrays, EveryCallReachesEveryLevelOfADeepNesting) {
   }
 }
 
-// Counts its references; AddRef and Release may run a callback.
-struct CountedObject : IUnknown {
-  ULONG refs = 1;
-  std::function<void()> on_add_ref, on_release;
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override {
-    if (on_add_ref) on_add_ref();
-    return ++refs;
-  }
-  ULONG Release() override {
-    if (on_release) on_release();
-    return --refs;
-  }
-};
-
 VARIANT ObjectValue(IUnknown* object) {
   VARIANT v;
   VariantInit(&v);
@@ -158,21 +143,24 @@ VARIANT ObjectValue(IUnknown* object) {
 // A callback deep inside finds every array above it alive and locked, and
 // references stay balanced.
 TEST(NestedArrays, CallbacksInsideFindTheOuterArraysLocked) {
-  CountedObject object;
+  FakeUnknown object;
   UniqueVariant source;
   *source.put() = Chain(1000, ObjectValue(&object));
   std::vector<HRESULT> seen;
-  object.on_add_ref = [&] { seen.push_back(SafeArrayDestroy(source.parray)); };
+  object.on_call = [&](FakeCall call) {
+    if (call == FakeCall::kAddRef) seen.push_back(SafeArrayDestroy(source.parray));
+  };
   {
     UniqueVariant copy;
     ASSERT_EQ(VariantCopy(copy.put(), &source), S_OK);
     EXPECT_EQ(object.refs, 3u);
-    object.on_add_ref = nullptr;
-    object.on_release = [&] { seen.push_back(SafeArrayDestroy(copy.parray)); };
+    object.on_call = [&](FakeCall call) {
+      if (call == FakeCall::kRelease) seen.push_back(SafeArrayDestroy(copy.parray));
+    };
   }
   EXPECT_EQ(seen, (std::vector<HRESULT>{DISP_E_ARRAYISLOCKED, DISP_E_ARRAYISLOCKED}));
   EXPECT_EQ(object.refs, 2u);
-  object.on_release = nullptr;
+  object.on_call = nullptr;
   ASSERT_EQ(VariantClear(&source), S_OK);
   EXPECT_EQ(object.refs, 1u);
 }

@@ -6,27 +6,18 @@
 
 #include "automation/owners.h"
 #include "automation/text.h"
+#include "fake_object.h"
 
 namespace {
 
 using automation::ComPtr;
 using automation::UniqueBstr;
+using automation::UniqueExcepInfo;
+using automation::UniqueSafeArray;
 using automation::UniqueVariant;
 
-// Counts its references; AddRef and Release are all the owners call.
-class Counted : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  ULONG refs = 1;
-};
-
 TEST(ComPtrTest, EachOwnerHoldsExactlyOneReference) {
-  Counted object;
+  automation_testing::FakeUnknown object;  // AddRef and Release are all the owners call
   {
     ComPtr<IUnknown> first(&object);  // takes over the reference it was made with
     EXPECT_EQ(object.refs, 1u);
@@ -97,6 +88,55 @@ TEST(UniqueVariantTest, ClearsWhatItHoldsAndHandsValuesOver) {
   const UniqueVariant missing = UniqueVariant::Missing();
   EXPECT_TRUE(automation::IsMissing(missing));
   EXPECT_FALSE(automation::IsMissing(adopted));
+}
+
+// Each array made here is destroyed by its owner, or the leak check sees it.
+TEST(UniqueSafeArrayTest, DestroysWhatItHoldsUnlessHandedOver) {
+  UniqueSafeArray array(SafeArrayCreateVector(VT_I4, 0, 3));
+  ASSERT_TRUE(array);
+  EXPECT_EQ(SafeArrayGetDim(array.get()), 1u);
+  SAFEARRAY** slot = array.put();  // the old array goes before the callee writes
+  EXPECT_EQ(*slot, nullptr);
+  *slot = SafeArrayCreateVector(VT_BSTR, 0, 1);
+  UniqueSafeArray moved = std::move(array);
+  EXPECT_FALSE(array);
+  ASSERT_TRUE(moved);
+  SAFEARRAY* handed = moved.release();
+  EXPECT_FALSE(moved);
+  ASSERT_NE(handed, nullptr);
+  moved.reset(handed);  // taken back; destroyed with the owner
+  EXPECT_EQ(moved.get(), handed);
+  UniqueSafeArray nothing(nullptr);
+  EXPECT_FALSE(nothing);
+}
+
+int fill_ins = 0;
+HRESULT DeferredFillIn(EXCEPINFO* info) {
+  ++fill_ins;
+  info->scode = E_FAIL;
+  info->bstrDescription = SysAllocString(u"later");
+  return S_OK;
+}
+
+TEST(UniqueExcepInfoTest, FreesItsStringsAndFillsInOnce) {
+  UniqueExcepInfo info;
+  EXPECT_EQ(info.bstrSource, nullptr);
+  EXPECT_EQ(info.scode, 0);
+  EXCEPINFO* slot = &info;  // where Invoke writes
+  slot->bstrSource = SysAllocString(u"source");
+  slot->bstrHelpFile = SysAllocString(u"help");
+  slot->pfnDeferredFillIn = DeferredFillIn;
+  fill_ins = 0;
+  info.FillIn();
+  info.FillIn();
+  EXPECT_EQ(fill_ins, 1);
+  EXPECT_EQ(info.scode, E_FAIL);
+  EXPECT_EQ(std::u16string_view(info.bstrDescription), u"later");
+  EXCEPINFO* again = info.put();  // the strings go, every field zero
+  EXPECT_EQ(again->bstrSource, nullptr);
+  EXPECT_EQ(again->bstrDescription, nullptr);
+  EXPECT_EQ(again->scode, 0);
+  again->bstrDescription = SysAllocString(u"freed with the owner");
 }
 
 TEST(TextTest, NamesMatchIgnoringAsciiCaseOnly) {

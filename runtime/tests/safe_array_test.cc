@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "automation/runtime.h"
+#include "fake_object.h"
 #include "test_support.h"
 
 namespace {
 
 using automation::testing::UniqueBstr;
 using automation::testing::UniqueVariant;
+using automation_testing::FakeCall;
+using automation_testing::FakeUnknown;
 
 struct Destroy {
   void operator()(SAFEARRAY* psa) const { EXPECT_EQ(SafeArrayDestroy(psa), S_OK); }
@@ -28,21 +30,6 @@ VARTYPE KindOf(SAFEARRAY* psa) {
   EXPECT_EQ(SafeArrayGetVartype(psa, &vt), S_OK);
   return vt;
 }
-
-// Counts its references; Release may run a callback.
-struct CountedObject : IUnknown {
-  ULONG refs = 1;
-  std::function<void()> on_release;
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    if (on_release) on_release();
-    return --refs;
-  }
-};
 
 TEST(SafeArrayCreate, EveryElementKindGetsItsSizeFlagsAndKind) {
   struct Case {
@@ -193,7 +180,7 @@ TEST(SafeArrayElements, StringsAreCopiedInAndOut) {
 }
 
 TEST(SafeArrayElements, ObjectsGainAndLoseReferences) {
-  CountedObject first, second;
+  FakeUnknown first, second;
   {
     Array a = Vector(VT_UNKNOWN, 2);
     ASSERT_NE(a, nullptr);
@@ -322,13 +309,15 @@ TEST(SafeArrayLock, ALockedArrayRefusesDestruction) {
 // An element's Release that calls back to destroy the array holding it finds
 // the array locked, instead of freeing it underneath its own destruction.
 TEST(SafeArrayLock, AnElementCannotDestroyItsArrayFromItsRelease) {
-  CountedObject object;
+  FakeUnknown object;
   SAFEARRAY* a = SafeArrayCreateVector(VT_UNKNOWN, 0, 1);
   ASSERT_NE(a, nullptr);
   LONG at = 0;
   ASSERT_EQ(SafeArrayPutElement(a, &at, static_cast<IUnknown*>(&object)), S_OK);
   std::vector<HRESULT> inner;
-  object.on_release = [&] { inner.push_back(SafeArrayDestroy(a)); };
+  object.on_call = [&](FakeCall call) {
+    if (call == FakeCall::kRelease) inner.push_back(SafeArrayDestroy(a));
+  };
   EXPECT_EQ(SafeArrayDestroy(a), S_OK);
   EXPECT_EQ(inner, std::vector<HRESULT>{DISP_E_ARRAYISLOCKED});
   EXPECT_EQ(object.refs, 1u);

@@ -5,11 +5,14 @@
 
 #include "automation/runtime.h"
 #include "automation/values.h"
+#include "fake_object.h"
 #include "test_support.h"
 
 namespace {
 
 using automation::testing::UniqueVariant;
+using automation_testing::FakeCall;
+using automation_testing::FakeUnknown;
 
 TEST(StringsTest, AllocationKeepsLengthPrefixAndTerminator) {
   BSTR s = SysAllocString(u"héllo");
@@ -67,17 +70,6 @@ TEST(VariantsTest, CopyDuplicatesStringsAndClearFreesThem) {
   EXPECT_EQ(dest.vt, VT_EMPTY);
 }
 
-// Counts its references, so that copying and clearing can be checked.
-struct CountedObject : IUnknown {
-  ULONG refs = 1;
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-};
-
 TEST(VariantsTest, CopyOverAValueThatOwnsNothingReplacesIt) {
   UniqueVariant src;
   src.vt = VT_BSTR;
@@ -96,7 +88,7 @@ TEST(VariantsTest, CopyOverAValueThatOwnsNothingReplacesIt) {
 }
 
 TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
-  CountedObject object;
+  FakeUnknown object;
   UniqueVariant src, dest;
   src.vt = VT_UNKNOWN;
   src.punkVal = &object;
@@ -108,31 +100,24 @@ TEST(VariantsTest, CopyAndClearOfAnObjectBalanceItsReferences) {
   EXPECT_EQ(object.refs, 1u);
 }
 
-// An object whose Release looks at a variant: what it finds there while it
-// is being let go.
-struct WatchingObject : CountedObject {
-  const VARIANT* watched = nullptr;
-  VARTYPE seen = 0xFFFF;
-  ULONG Release() override {
-    if (watched != nullptr) seen = watched->vt;
-    return CountedObject::Release();
-  }
-};
-
 TEST(VariantsTest, AReleaseRunsOnlyOnceTheVariantHoldsWhatFollows) {
   for (const bool by_copy : {false, true}) {
     SCOPED_TRACE(by_copy ? "VariantCopy over it" : "VariantClear");
-    WatchingObject object;
+    // Its Release looks at the variant: what it finds there while it is let go.
+    FakeUnknown object;
     UniqueVariant v;
     v.vt = VT_UNKNOWN;
     v.punkVal = &object;
     object.AddRef();
-    object.watched = &v;
+    VARTYPE seen = 0xFFFF;
+    object.on_call = [&](FakeCall call) {
+      if (call == FakeCall::kRelease) seen = v.vt;
+    };
     UniqueVariant text;
     text.vt = VT_BSTR;
     text.bstrVal = SysAllocString(u"next");
     ASSERT_EQ(by_copy ? VariantCopy(&v, &text) : VariantClear(&v), S_OK);
-    EXPECT_EQ(object.seen, by_copy ? VT_BSTR : VT_EMPTY);
+    EXPECT_EQ(seen, by_copy ? VT_BSTR : VT_EMPTY);
     EXPECT_EQ(object.refs, 1u);
   }
 }
@@ -252,7 +237,7 @@ TEST(InlineVariantsTest, ClearOfValuesThatOwnSomethingFreesThem) {
   EXPECT_EQ(text.bstrVal, nullptr);
 
   // An object: released once.
-  CountedObject object;
+  FakeUnknown object;
   object.AddRef();
   VARIANT held;
   automation::InitVariant(&held);

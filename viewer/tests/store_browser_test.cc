@@ -4,6 +4,7 @@
 // shows.
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <cstring>
 
 #include "frmclsKestrum.h"
+#include "persist/persistence_status.h"
 #include "registered_library.h"
 #include "store_browser.h"
 #include "store_file.h"
@@ -322,6 +324,9 @@ class StoreBrowserTest : public QObject {
   void BrowsingLeavesTheFileAsItWas();
   void UnloadableFileShowsTheLoadersError_data();
   void UnloadableFileShowsTheLoadersError();
+  void FileErrorsGiveTheStatusTheLibrarysTableGivesTheirKind_data();
+  void FileErrorsGiveTheStatusTheLibrarysTableGivesTheirKind();
+  void EveryFileErrorStatusHasTheViewersOwnWords();
   void CommandLineWithAnUnloadableFileEndsOffscreen();
   void CtrlOOpensTheChosenStore();
   void ValuesAreReadableWhole_data();
@@ -1020,6 +1025,59 @@ void StoreBrowserTest::UnloadableFileShowsTheLoadersError() {
   QVERIFY2(text.contains(reason), qPrintable(text));
   // Standard error says the same, on one line.
   QCOMPARE(standard_error, QStringLiteral("kestrum: ") + text + QLatin1Char('\n'));
+}
+
+void StoreBrowserTest::FileErrorsGiveTheStatusTheLibrarysTableGivesTheirKind_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<int>("kind");
+  using tavelind::FileErrorKind;
+  auto row = [](const char* name, const QString& path, FileErrorKind kind) {
+    QTest::newRow(name) << path << static_cast<int>(kind);
+  };
+  QDir(dir_.path()).mkpath(QStringLiteral("a folder"));
+  QFile::link(QStringLiteral("loop-b"), Fixture("loop-a"));
+  QFile::link(QStringLiteral("loop-a"), Fixture("loop-b"));
+  row("no such file", Fixture("absent.tvs"), FileErrorKind::kNotFound);
+  row("a file as a folder", Fixture("shop.tvs") + QStringLiteral("/x.tvs"),
+      FileErrorKind::kFolderNotFound);
+  row("a name too long", Fixture("") + QString(300, QLatin1Char('n')), FileErrorKind::kNameTooLong);
+  row("a loop of links", Fixture("loop-a"), FileErrorKind::kLoop);
+  row("a folder", Fixture("a folder"), FileErrorKind::kIsFolder);
+  row("a name holding a NUL", Fixture("shop.tvs") + QChar(0) + QStringLiteral(".png"),
+      FileErrorKind::kNameInvalid);
+  row("a lone surrogate", Fixture("") + QChar(0xD800), FileErrorKind::kNameInvalid);
+  if (mkfifo(qPrintable(Fixture("kind.fifo")), 0600) != 0) qFatal("cannot make a FIFO");
+  row("a FIFO", Fixture("kind.fifo"), FileErrorKind::kNotRegular);
+}
+
+// The viewer sees the status the automation face gives the error's kind,
+// with the loader's description.
+void StoreBrowserTest::FileErrorsGiveTheStatusTheLibrarysTableGivesTheirKind() {
+  QFETCH(QString, path);
+  QFETCH(int, kind);
+  const HRESULT expected =
+      tavelind::automation::FileErrorRowOf(static_cast<tavelind::FileErrorKind>(kind)).reading;
+  try {
+    kestrum::OpenStoreFile(path);
+    QFAIL("opened");
+  } catch (const kestrum::StoreOpenError& e) {
+    QCOMPARE(static_cast<uint32_t>(e.status()), static_cast<uint32_t>(expected));
+    QVERIFY2(e.reason() != kestrum::StatusText(expected), qPrintable(e.reason()));
+    QVERIFY2(e.reason().startsWith(QStringLiteral("cannot ")), qPrintable(e.reason()));
+  }
+}
+
+// A status the table gives a file error is said in the viewer's words, not
+// as a bare number.
+void StoreBrowserTest::EveryFileErrorStatusHasTheViewersOwnWords() {
+  const QString bare = kestrum::StatusText(static_cast<HRESULT>(0x8000FFFF));
+  QVERIFY(bare.startsWith(QStringLiteral("error ")));
+  for (const tavelind::automation::FileErrorRow& row : tavelind::automation::kFileErrorRows) {
+    for (const HRESULT status : {row.reading, row.writing}) {
+      const QString text = kestrum::StatusText(status);
+      QVERIFY2(!text.startsWith(QStringLiteral("error ")), qPrintable(text));
+    }
+  }
 }
 
 void StoreBrowserTest::CommandLineWithAnUnloadableFileEndsOffscreen() {

@@ -69,11 +69,12 @@
 //   store holds: a file longer or shorter than that is refused with the
 //   offset, after reading the header alone.
 //
-//   A name holding a NUL character is refused with StoreFileError
-//   (system_code() EINVAL, on Windows ERROR_INVALID_NAME): the system would
-//   cut the name there. A file of another kind is refused with
-//   StoreFileError (system_code() EISDIR for a folder, otherwise EPERM, on
-//   Windows ERROR_ACCESS_DENIED), system_error() saying what the file is.
+//   A name holding a NUL character is refused with StoreFileError (kind()
+//   kNameInvalid; system_code() EINVAL, on Windows ERROR_INVALID_NAME): the
+//   system would cut the name there. A file of another kind is refused with
+//   StoreFileError (kind() kIsFolder for a folder, otherwise kNotRegular;
+//   system_code() EISDIR for a folder, otherwise EPERM, on Windows
+//   ERROR_ACCESS_DENIED), system_error() saying what the file is.
 //
 // The binary format is described in docs/store-format.md. The JSON form
 // (ExportStoreJson) is UTF-8, holds the same information, and names each
@@ -115,22 +116,45 @@ class TAVELIND_API StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What went wrong with a file, the same on every platform.
+enum class FileErrorKind : uint8_t {
+  kOther,           // any other error the system reports
+  kNotFound,        // no such file
+  kFolderNotFound,  // a folder of the path is missing, or is no folder
+  kNameTooLong,     // the name or a part of it is longer than the system takes
+  kLoop,            // the links of the path form a loop
+  kAccessDenied,    // the caller may not
+  kReadOnly,        // the file or its file system is read-only
+  kInUse,           // another program holds the file
+  kNotRegular,      // a FIFO, socket, device or link where a regular file was meant
+  kIsFolder,        // a folder where a file was meant
+  kNameInvalid,     // a name that stands for no file (a NUL in it, or not text)
+  kNoSpace,         // the disk or the caller's quota is full
+  kTooBig,          // the file is larger than the system or the reading takes
+};
+inline constexpr size_t kFileErrorKindCount = static_cast<size_t>(FileErrorKind::kTooBig) + 1;
+
 // The file system refused: the file could not be opened, written, flushed,
-// renamed or read. what() names the path and the step; system_error() is
-// the system's own text for the error (errno on POSIX, GetLastError on
-// Windows), system_code() its number.
+// renamed or read. what() names the path and the step; kind() says what
+// went wrong; system_error() is the system's own text for the error (errno
+// on POSIX, GetLastError on Windows), system_code() its number.
 class TAVELIND_API StoreFileError : public StoreError {
  public:
+  // The kind is the one the system's code stands for.
   StoreFileError(std::filesystem::path path, std::string step, int system_code,
                  std::string system_error);
+  StoreFileError(std::filesystem::path path, std::string step, FileErrorKind kind,
+                 int system_code, std::string system_error);
   const std::filesystem::path& path() const noexcept { return path_; }
   const std::string& step() const noexcept { return step_; }
+  FileErrorKind kind() const noexcept { return kind_; }
   int system_code() const noexcept { return system_code_; }
   const std::string& system_error() const noexcept { return system_error_; }
 
  private:
   std::filesystem::path path_;
   std::string step_;
+  FileErrorKind kind_;
   int system_code_;
   std::string system_error_;
 };
@@ -198,14 +222,25 @@ TAVELIND_API void ImportStoreJson(clsKestrum& store, std::string_view json);
 TAVELIND_API void ExportStoreJsonFile(const clsKestrum& store, const std::filesystem::path& file);
 
 // The most bytes ImportStoreJsonFile reads: a longer file is refused
-// (StoreFileError, system_code() EFBIG, on Windows ERROR_FILE_TOO_LARGE)
-// before it is read.
+// (StoreFileError, kind() kTooBig; system_code() EFBIG, on Windows
+// ERROR_FILE_TOO_LARGE) before it is read.
 inline constexpr uint64_t kMaxStoreJsonFileSize = uint64_t{4} << 30;
 
 // ImportStoreJson of a regular file's whole content (read as LoadStore
 // reads). Throws StoreFileError, StoreFormatError, std::bad_alloc; the store
 // is then unchanged.
 TAVELIND_API void ImportStoreJsonFile(clsKestrum& store, const std::filesystem::path& file);
+
+// The whole content of a regular file, opened as LoadStore opens it (a FIFO
+// or a device is refused at once); a file of more than `limit` bytes is
+// refused (StoreFileError, kind() kTooBig) before it is read. Throws
+// StoreFileError, std::bad_alloc.
+TAVELIND_API std::vector<uint8_t> ReadRegularFile(const std::filesystem::path& file,
+                                                  uint64_t limit);
+// The first `count` bytes of a regular file (all of a shorter one), opened
+// as ReadRegularFile opens it.
+TAVELIND_API std::vector<uint8_t> ReadRegularFileStart(const std::filesystem::path& file,
+                                                       size_t count);
 
 // What a store file holds, read and checked without loading it.
 struct StoreFileSummary {

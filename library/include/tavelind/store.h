@@ -37,7 +37,8 @@
 //    False. A value changed in place, without a new count, is no change.
 //  - AddNew, Choose, Delete, Move and the object's setters run such code only
 //    when they let go of what they replaced, last, and answer as they would
-//    have; the box of a fault comes after the cursor reset, as always.
+//    have; the box of a fault comes after the cursor reset, but for
+//    Delete's, which comes before it.
 //
 // Threads. A store and its objects belong to the thread that made them.
 // From any other thread, the operations (AddNew, Choose, Delete, Search,
@@ -328,6 +329,8 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // The fault as the mode says; in kBox the code is kept when the box was
   // closed with OK.
   void ReportError(Fault fault);
+  // A refusal: the cursor reset, then the fault; false.
+  bool ResetAndFail(Fault fault);
   // The same for a fault whose box comes before the cursor reset: raised,
   // the cursor is reset to `detached` before the error leaves.
   void ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached);

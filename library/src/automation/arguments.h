@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "automation/owners.h"
 #include "automation/values.h"
 #include "foreign_call.h"
 #include "tavelind/interfaces.h"
@@ -42,11 +43,8 @@ struct In<SHORT, VT_I2> {
 template <>
 struct In<BSTR, VT_BSTR> {
   BSTR value = nullptr;
-  BSTR owned = nullptr;
-  In() = default;
-  In(const In&) = delete;
-  ~In() { SysFreeString(owned); }
-  HRESULT Load(const VARIANT& arg) { return ArgToString(arg, &value, &owned); }
+  ::automation::UniqueBstr owned;
+  HRESULT Load(const VARIANT& arg) { return ArgToString(arg, &value, owned.put()); }
   BSTR Get() const { return value; }
 };
 
@@ -67,17 +65,14 @@ struct In<VARIANT_BOOL, VT_BOOL> {
 // An object passed by value: the slot borrows it for the call.
 template <>
 struct In<_clsObject*, VT_USERDEFINED> {
-  _clsObject* value = nullptr;
-  In() = default;
-  In(const In&) = delete;
-  TAVELIND_CALLS_FOREIGN ~In() {
-    if (value != nullptr) value->Release();
-  }
-  HRESULT Load(const VARIANT& arg) { return ArgToObject(arg, &value); }
-  _clsObject* Get() { return value; }
+  ::automation::ComPtr<_clsObject> value;
+  HRESULT Load(const VARIANT& arg) { return ArgToObject(arg, value.put()); }
+  _clsObject* Get() { return value.get(); }
 };
 
 // An object passed by reference: the slot reads the pointer it points at.
+// The pointer itself is the slot's argument, so it is held bare: an owner
+// hands out its slot only by put(), which lets the reference go first.
 template <>
 struct In<_clsObject**, VT_USERDEFINED> {
   _clsObject* value = nullptr;
@@ -114,46 +109,32 @@ struct Out<VARIANT_BOOL*, VT_BOOL> : ScalarOut<VARIANT_BOOL, VT_BOOL, &VARIANT::
 
 template <>
 struct Out<BSTR*, VT_BSTR> {
-  BSTR value = nullptr;
-  Out() = default;
-  Out(const Out&) = delete;
-  ~Out() { SysFreeString(value); }
-  BSTR* Ptr() { return &value; }
+  ::automation::UniqueBstr value;
+  BSTR* Ptr() { return value.put(); }
   void Store(VARIANT* result) {
     ::automation::InitVariant(result);
     result->vt = VT_BSTR;
-    result->bstrVal = std::exchange(value, nullptr);
+    result->bstrVal = value.release();
   }
 };
 
 template <>
 struct Out<VARIANT*, VT_VARIANT> {
-  VARIANT value;
-  Out() { ::automation::InitVariant(&value); }
-  Out(const Out&) = delete;
-  ~Out() { ::automation::ClearVariant(&value); }
+  ::automation::UniqueVariant value;
   VARIANT* Ptr() { return &value; }
-  void Store(VARIANT* result) {
-    *result = value;
-    ::automation::InitVariant(&value);
-  }
+  void Store(VARIANT* result) { *result = value.release(); }
 };
 
 // An interface the slot hands out, with the reference the caller receives.
 template <class Itf, VARTYPE Vt>
 struct InterfaceOut {
-  Itf* value = nullptr;
-  InterfaceOut() = default;
-  InterfaceOut(const InterfaceOut&) = delete;
-  TAVELIND_CALLS_FOREIGN ~InterfaceOut() {
-    if (value != nullptr) value->Release();
-  }
-  Itf** Ptr() { return &value; }
+  ::automation::ComPtr<Itf> value;
+  Itf** Ptr() { return value.put(); }
   void Store(VARIANT* result) {
     ::automation::InitVariant(result);
     result->vt = Vt;
-    if constexpr (Vt == VT_DISPATCH) result->pdispVal = std::exchange(value, nullptr);
-    else result->punkVal = std::exchange(value, nullptr);
+    if constexpr (Vt == VT_DISPATCH) result->pdispVal = value.release();
+    else result->punkVal = value.release();
   }
 };
 

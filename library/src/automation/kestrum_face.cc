@@ -58,87 +58,106 @@ const Thunk* FaceTraits<_clsKestrum3>::Thunks() {
   return kThunks<kKestrum3Interface, kSlots>.data();
 }
 
-HRESULT KestrumFace::get_ErrorCode(BYTE* code) {
-  return Read(object_, code, [&] { return object_.ErrorCode(); });
+template <class Base>
+HRESULT KestrumSlots<Base>::get_ErrorCode(BYTE* code) {
+  return Read(store(), code, [&] { return store().ErrorCode(); });
 }
-HRESULT KestrumFace::get_TypeCount(SHORT* count) {
-  return Read(object_, count, [&] { return object_.TypeCount(); });
+template <class Base>
+HRESULT KestrumSlots<Base>::get_TypeCount(SHORT* count) {
+  return Read(store(), count, [&] { return store().TypeCount(); });
 }
-HRESULT KestrumFace::get_CurrentTypeObjectsCount(SHORT* count) {
-  return Read(object_, count, [&] { return object_.CurrentTypeObjectsCount(); });
+template <class Base>
+HRESULT KestrumSlots<Base>::get_CurrentTypeObjectsCount(SHORT* count) {
+  return Read(store(), count, [&] { return store().CurrentTypeObjectsCount(); });
 }
-HRESULT KestrumFace::get_CurrentTypeIndex(SHORT* index) {
-  return Read(object_, index, [&] { return object_.CurrentTypeIndex(); });
+template <class Base>
+HRESULT KestrumSlots<Base>::get_CurrentTypeIndex(SHORT* index) {
+  return Read(store(), index, [&] { return store().CurrentTypeIndex(); });
 }
-HRESULT KestrumFace::get_CurrentObjectIndex(SHORT* index) {
-  return Read(object_, index, [&] { return object_.CurrentObjectIndex(); });
+template <class Base>
+HRESULT KestrumSlots<Base>::get_CurrentObjectIndex(SHORT* index) {
+  return Read(store(), index, [&] { return store().CurrentObjectIndex(); });
 }
 
-HRESULT KestrumFace::get_clsObject(_clsObject** object) {
+template <class Base>
+HRESULT KestrumSlots<Base>::get_clsObject(_clsObject** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
-  return Guard([&] {
-    *object = HandOut(object_.clsObject());
+  return GuardOn(store(), [&] {
+    *object = HandOut(store().clsObject());
     return S_OK;
   });
 }
 
-HRESULT KestrumFace::putref_clsObject(_clsObject** object) {
+template <class Base>
+HRESULT KestrumSlots<Base>::putref_clsObject(_clsObject** object) {
   if (object == nullptr) return E_POINTER;
-  const auto hold = Hold();
-  return Guard([&] {
-    object_.clsObject(TakeIn(*object));
+  const auto hold = HoldStore();
+  return GuardOn(store(), [&] {
+    store().clsObject(TakeIn(*object));
     return S_OK;
   });
 }
 
-HRESULT KestrumFace::AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
-  return Operation(object_, ok, [&] { return object_.AddNew(TypeIndex, ObjectIndex); });
+template <class Base>
+HRESULT KestrumSlots<Base>::AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
+  return Operation(store(), ok, [&] { return store().AddNew(TypeIndex, ObjectIndex); });
 }
 
-HRESULT KestrumFace::Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
+template <class Base>
+HRESULT KestrumSlots<Base>::Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
                             VARIANT_BOOL* ok) {
-  const auto hold = Hold();
-  return Operation(
-      object_, ok, [&] { return object_.Choose(TypeIndex, ObjectIndex, Variant::FromRaw(PointToNothing)); });
+  const auto hold = HoldStore();
+  return Operation(store(), ok, [&] {
+    return store().Choose(TypeIndex, ObjectIndex, Variant::FromRaw(PointToNothing));
+  });
 }
 
-HRESULT KestrumFace::Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
-  return Operation(object_, ok, [&] { return object_.Delete(TypeIndex, ObjectIndex); });
+template <class Base>
+HRESULT KestrumSlots<Base>::Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) {
+  return Operation(store(), ok, [&] { return store().Delete(TypeIndex, ObjectIndex); });
 }
 
-HRESULT KestrumFace::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
+template <class Base>
+HRESULT KestrumSlots<Base>::Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
                             SHORT StartObjectIndex, SHORT StartPropertyIndex, BSTR Direction,
                             VARIANT SecondObjectMatchedItem, BSTR SecondObjectItem,
                             VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem, SHORT* position) {
   if (position == nullptr) return E_POINTER;
   *position = 0;
-  const auto hold = Hold();
-  return Guard([&] {
-    const Variant first = SearchItem(object_, ObjectMatchedItem);
-    const Variant second = SearchItem(object_, SecondObjectMatchedItem);
-    const Variant third = SearchItem(object_, ThirdObjectMatchedItem);
-    *position = object_.Search(first, View(ObjectItem), StartTypeIndex, StartObjectIndex,
+  const auto hold = HoldStore();
+  return GuardOn(store(), [&] {
+    const Variant first = SearchItem(store(), ObjectMatchedItem);
+    const Variant second = SearchItem(store(), SecondObjectMatchedItem);
+    const Variant third = SearchItem(store(), ThirdObjectMatchedItem);
+    *position = store().Search(first, View(ObjectItem), StartTypeIndex, StartObjectIndex,
                                StartPropertyIndex, View(Direction), second,
                                View(SecondObjectItem), third, View(ThirdObjectItem));
     return S_OK;
   });
 }
 
-HRESULT KestrumFace::Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
+template <class Base>
+HRESULT KestrumSlots<Base>::Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
                           SHORT TargetObjectIndex, BSTR CopyOption, VARIANT_BOOL* ok) {
-  return Operation(object_, ok, [&] {
-    return object_.Copy(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
+  return Operation(store(), ok, [&] {
+    return store().Copy(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
                         View(CopyOption));
   });
 }
 
-HRESULT KestrumFace::Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
+template <class Base>
+HRESULT KestrumSlots<Base>::Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
                           SHORT TargetObjectIndex, BSTR MoveOption, VARIANT_BOOL* ok) {
-  return Operation(object_, ok, [&] {
-    return object_.Move(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
+  return Operation(store(), ok, [&] {
+    return store().Move(SourceTypeIndex, SourceObjectIndex, TargetTypeIndex, TargetObjectIndex,
                         View(MoveOption));
   });
 }
+
+// The face, and the views of _clsKestrum and _clsKestrum2.
+template class KestrumSlots<KestrumFaceBase>;
+template class KestrumSlots<OlderView<_clsKestrum, KestrumFace>>;
+template class KestrumSlots<OlderView<_clsKestrum2, KestrumFace>>;
 
 }  // namespace tavelind::automation

@@ -34,35 +34,54 @@ struct FaceTraits<_clsKestrum> {
 
 class KestrumFace;
 
-// _clsKestrum's slots over the face, for the views of the older interfaces.
-template <class Itf>
-class KestrumSlots : public OlderView<Itf, KestrumFace> {
- public:
-  using OlderView<Itf, KestrumFace>::OlderView;
+// The function type of an interface's slot: a class declares the slot by
+// its name, `SlotType<&_clsKestrum::AddNew> AddNew;`, and its parameters are
+// written only where it is defined. Such a declaration overrides the slot
+// (the same name and type); `override` goes only after a parameter list.
+template <auto Slot>
+struct SlotTypeOf;
+template <class Itf, class... Params, HRESULT (Itf::*Slot)(Params...)>
+struct SlotTypeOf<Slot> {
+  using type = HRESULT(Params...);
+};
+template <auto Slot>
+using SlotType = typename SlotTypeOf<Slot>::type;
 
-  HRESULT get_ErrorCode(BYTE* code) override;
-  HRESULT get_TypeCount(SHORT* count) override;
-  HRESULT get_CurrentTypeObjectsCount(SHORT* count) override;
-  HRESULT get_CurrentTypeIndex(SHORT* index) override;
-  HRESULT get_CurrentObjectIndex(SHORT* index) override;
-  HRESULT get_clsObject(_clsObject** object) override;
-  HRESULT putref_clsObject(_clsObject** object) override;
-  HRESULT AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) override;
-  HRESULT Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
-                 VARIANT_BOOL* ok) override;
-  HRESULT Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) override;
-  HRESULT Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
-                 SHORT StartObjectIndex, SHORT StartPropertyIndex, BSTR Direction,
-                 VARIANT SecondObjectMatchedItem, BSTR SecondObjectItem,
-                 VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem, SHORT* position) override;
-  HRESULT Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
-               SHORT TargetObjectIndex, BSTR CopyOption, VARIANT_BOOL* ok) override;
-  HRESULT Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
-               SHORT TargetObjectIndex, BSTR MoveOption, VARIANT_BOOL* ok) override;
+// _clsKestrum's slots over the store, written once (kestrum_face.cc) for
+// the face and for the views of the older interfaces. Base is the face's
+// or the view's class, which ends in the interface.
+template <class Base>
+class KestrumSlots : public Base {
+ public:
+  using Base::Base;
+
+  SlotType<&_clsKestrum::get_ErrorCode> get_ErrorCode;
+  SlotType<&_clsKestrum::get_TypeCount> get_TypeCount;
+  SlotType<&_clsKestrum::get_CurrentTypeObjectsCount> get_CurrentTypeObjectsCount;
+  SlotType<&_clsKestrum::get_CurrentTypeIndex> get_CurrentTypeIndex;
+  SlotType<&_clsKestrum::get_CurrentObjectIndex> get_CurrentObjectIndex;
+  SlotType<&_clsKestrum::get_clsObject> get_clsObject;
+  SlotType<&_clsKestrum::putref_clsObject> putref_clsObject;
+  SlotType<&_clsKestrum::AddNew> AddNew;
+  SlotType<&_clsKestrum::Choose> Choose;
+  SlotType<&_clsKestrum::Delete> Delete;
+  SlotType<&_clsKestrum::Search> Search;
+  SlotType<&_clsKestrum::Copy> Copy;
+  SlotType<&_clsKestrum::Move> Move;
+
+ private:
+  // The store behind the face or the view.
+  clsKestrum& store() const noexcept {
+    if constexpr (requires { this->face_; }) return this->face_.object();
+    else return this->object();
+  }
+  // Keeps the store alive through callers' code a slot runs before it
+  // reaches the store (copying an argument calls its AddRef).
+  Ref<const clsKestrum> HoldStore() const noexcept { return Ref<const clsKestrum>(&store()); }
 };
 
 // _clsKestrum by its identifier.
-class KestrumBaseFace final : public KestrumSlots<_clsKestrum> {
+class KestrumBaseFace final : public KestrumSlots<OlderView<_clsKestrum, KestrumFace>> {
  public:
   explicit KestrumBaseFace(KestrumFace& face) noexcept : KestrumSlots(face) { Known(); }
 };
@@ -76,14 +95,15 @@ struct FaceTraits<_clsKestrum2> {
 };
 
 // _clsKestrum2 by its identifier.
-class Kestrum2BaseFace final : public KestrumSlots<_clsKestrum2> {
+class Kestrum2BaseFace final : public KestrumSlots<OlderView<_clsKestrum2, KestrumFace>> {
  public:
   explicit Kestrum2BaseFace(KestrumFace& face) noexcept : KestrumSlots(face) { Known(); }
 
-  HRESULT Save(BSTR FileName) override;
-  HRESULT Load(BSTR FileName) override;
-  HRESULT ExportJson(BSTR* json) override;
-  HRESULT ImportJson(BSTR Json) override;
+  // Forwarded to the face's (kestrum_persistence.cc).
+  SlotType<&_clsKestrum2::Save> Save;
+  SlotType<&_clsKestrum2::Load> Load;
+  SlotType<&_clsKestrum2::ExportJson> ExportJson;
+  SlotType<&_clsKestrum2::ImportJson> ImportJson;
 };
 
 template <>
@@ -94,47 +114,29 @@ struct FaceTraits<_clsKestrum3> {
   static const Thunk* Thunks();
 };
 
-class KestrumFace final : public Face<KestrumFace, _clsKestrum3, clsKestrum> {
- public:
-  using Face::Face;
+using KestrumFaceBase = Face<KestrumFace, _clsKestrum3, clsKestrum>;
 
-  HRESULT get_ErrorCode(BYTE* code) override;
-  HRESULT get_TypeCount(SHORT* count) override;
-  HRESULT get_CurrentTypeObjectsCount(SHORT* count) override;
-  HRESULT get_CurrentTypeIndex(SHORT* index) override;
-  HRESULT get_CurrentObjectIndex(SHORT* index) override;
-  HRESULT get_clsObject(_clsObject** object) override;
-  HRESULT putref_clsObject(_clsObject** object) override;
-  HRESULT AddNew(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) override;
-  HRESULT Choose(SHORT TypeIndex, SHORT ObjectIndex, VARIANT PointToNothing,
-                 VARIANT_BOOL* ok) override;
-  HRESULT Delete(SHORT TypeIndex, SHORT ObjectIndex, VARIANT_BOOL* ok) override;
-  HRESULT Search(VARIANT ObjectMatchedItem, BSTR ObjectItem, SHORT StartTypeIndex,
-                 SHORT StartObjectIndex, SHORT StartPropertyIndex, BSTR Direction,
-                 VARIANT SecondObjectMatchedItem, BSTR SecondObjectItem,
-                 VARIANT ThirdObjectMatchedItem, BSTR ThirdObjectItem, SHORT* position) override;
-  HRESULT Copy(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
-               SHORT TargetObjectIndex, BSTR CopyOption, VARIANT_BOOL* ok) override;
-  HRESULT Move(SHORT SourceTypeIndex, SHORT SourceObjectIndex, SHORT TargetTypeIndex,
-               SHORT TargetObjectIndex, BSTR MoveOption, VARIANT_BOOL* ok) override;
+class KestrumFace final : public KestrumSlots<KestrumFaceBase> {
+ public:
+  using KestrumSlots::KestrumSlots;
 
   // In kestrum_persistence.cc.
-  HRESULT Save(BSTR FileName) override;
-  HRESULT Load(BSTR FileName) override;
-  HRESULT ExportJson(BSTR* json) override;
-  HRESULT ImportJson(BSTR Json) override;
+  SlotType<&_clsKestrum2::Save> Save;
+  SlotType<&_clsKestrum2::Load> Load;
+  SlotType<&_clsKestrum2::ExportJson> ExportJson;
+  SlotType<&_clsKestrum2::ImportJson> ImportJson;
 
   // In kestrum_script_face.cc.
-  HRESULT get_Types(_clsCollection** types) override;
-  HRESULT TypeIndexOf(_clsObject* Target, SHORT* index) override;
-  HRESULT ObjectIndexOf(_clsObject* Target, SHORT* index) override;
-  HRESULT get_FaultMode(SHORT* mode) override;
-  HRESULT put_FaultMode(SHORT mode) override;
-  HRESULT get_SearchIndex(VARIANT_BOOL* on) override;
-  HRESULT put_SearchIndex(VARIANT_BOOL on) override;
-  HRESULT GetValues(SHORT TypeIndex, VARIANT* values) override;
-  HRESULT GetNames(SHORT TypeIndex, VARIANT* names) override;
-  HRESULT SetValues(SHORT TypeIndex, VARIANT Values) override;
+  SlotType<&_clsKestrum3::get_Types> get_Types;
+  SlotType<&_clsKestrum3::TypeIndexOf> TypeIndexOf;
+  SlotType<&_clsKestrum3::ObjectIndexOf> ObjectIndexOf;
+  SlotType<&_clsKestrum3::get_FaultMode> get_FaultMode;
+  SlotType<&_clsKestrum3::put_FaultMode> put_FaultMode;
+  SlotType<&_clsKestrum3::get_SearchIndex> get_SearchIndex;
+  SlotType<&_clsKestrum3::put_SearchIndex> put_SearchIndex;
+  SlotType<&_clsKestrum3::GetValues> GetValues;
+  SlotType<&_clsKestrum3::GetNames> GetNames;
+  SlotType<&_clsKestrum3::SetValues> SetValues;
 
   void* OlderInterface(REFIID iid) noexcept {
     if (iid == IID__clsKestrum) return static_cast<_clsKestrum*>(&base_);

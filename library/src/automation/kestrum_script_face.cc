@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "automation/owners.h"
 #include "collection_face.h"
 #include "kestrum_face.h"
 #include "object_face.h"
@@ -18,27 +19,23 @@ template <class T, class Cell>
 HRESULT HandOutTable(TypeTable<T>&& table, VARIANT* out, Cell&& cell) {
   SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(table.objects), 1},
                               {static_cast<ULONG>(table.positions), 1}};
-  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
-  if (array == nullptr) return E_OUTOFMEMORY;
+  ::automation::UniqueSafeArray array(SafeArrayCreate(VT_VARIANT, 2, bounds));
+  if (!array) return E_OUTOFMEMORY;
   if (!table.cells.empty()) {
     void* data = nullptr;
-    if (FAILED(SafeArrayAccessData(array, &data))) {
-      SafeArrayDestroy(array);
-      return E_UNEXPECTED;
-    }
+    if (FAILED(SafeArrayAccessData(array.get(), &data))) return E_UNEXPECTED;
     auto* cells = static_cast<VARIANT*>(data);
     try {
       for (size_t i = 0; i < table.cells.size(); ++i) cells[i] = cell(std::move(table.cells[i]));
     } catch (...) {
-      SafeArrayUnaccessData(array);
-      SafeArrayDestroy(array);
+      SafeArrayUnaccessData(array.get());  // a locked array is not destroyed
       throw;
     }
-    SafeArrayUnaccessData(array);
+    SafeArrayUnaccessData(array.get());
   }
   ::automation::InitVariant(out);
   out->vt = VT_ARRAY | VT_VARIANT;
-  out->parray = array;
+  out->parray = array.release();
   return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "automation/owners.h"
 #include "automation/text.h"
 #include "automation/values.h"
 #include "description.h"
@@ -13,26 +14,9 @@
 namespace tavelind::automation {
 namespace {
 
-// The same by a walk over the members, for a type the index does not know.
-DispidEntry EntryByWalk(const AutomationTypeDesc& type, DISPID id) {
-  DispidEntry entry;
-  entry.dispid = id;
-  for (int i = type.member_count - 1; i >= 0; --i) {  // backwards: the first one wins
-    const AutomationMemberDesc& m = type.members[i];
-    if (m.dispid != id) continue;
-    entry.used = true;
-    const auto position = static_cast<uint8_t>(i + 1);
-    if (m.invoke_kind == INVOKE_PROPERTYPUT) entry.put = position;
-    else if (m.invoke_kind == INVOKE_PROPERTYPUTREF) entry.putref = position;
-    else entry.get_or_method = position;
-  }
-  return entry;
-}
-
 // The member that `flags` asks for under `id` (DispidEntry::Pick), -1 for none.
 int FindMember(const DispatchTable& table, DISPID id, WORD flags) {
-  if (table.index == nullptr) return EntryByWalk(table.type, id).Pick(flags);
-  const DispidEntry* entry = table.index->Find(id);
+  const DispidEntry* entry = table.index.Find(id);
   return entry != nullptr ? entry->Pick(flags) : -1;
 }
 
@@ -166,12 +150,10 @@ HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInf
   if (index != 0) return DISP_E_BADINDEX;
   // This library's own, so that a caller holding type information from it
   // keeps the library loaded.
-  ITypeLib* library = nullptr;
-  const HRESULT hr = AutomationLoadModuleTypeLib(&kLibrary, &kLibrary, &library);
+  ::automation::ComPtr<ITypeLib> library;
+  const HRESULT hr = AutomationLoadModuleTypeLib(&kLibrary, &kLibrary, library.put());
   if (FAILED(hr)) return hr;
-  const HRESULT found = library->GetTypeInfoOfGuid(type.guid, out);
-  library->Release();
-  return found;
+  return library->GetTypeInfoOfGuid(type.guid, out);
 }
 
 HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLESTR* names,
@@ -210,8 +192,7 @@ HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, R
 
   const int index = FindMember(table, id, flags);
   if (index < 0) return DISP_E_MEMBERNOTFOUND;
-  const MemberFacts facts =
-      table.index != nullptr ? table.index->facts(index) : FactsOf(table.type.members[index]);
+  const MemberFacts facts = table.index.facts(index);
   if (given.cArgs > facts.inputs) {
     if (ReturnsObject(table.type.members[index]) && facts.inputs == 0 &&
         (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0)

@@ -22,9 +22,10 @@ using Thunk = HRESULT (*)(IDispatch* self, const VARIANT* args, int* bad_param, 
 struct DispatchTable {
   const AutomationTypeDesc& type;
   const Thunk* thunks;  // one per member, in the description's order
-  // The type's members by DISPID; null for a type the description lacks,
-  // whose members are then found by a walk.
-  const DispidIndex* index = DispidIndexOf(type);
+  // The type's members by DISPID. Every face and view passes its traits'
+  // kType, one of desc::kTypes, so the index is there, and dispid_index.h
+  // checks at compile time that each was built.
+  const DispidIndex& index = *DispidIndexOf(type);
 };
 
 HRESULT DispatchGetTypeInfo(const AutomationTypeDesc& type, UINT index, ITypeInfo** out);

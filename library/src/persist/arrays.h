@@ -116,25 +116,6 @@ inline ArrayShape ShapeOf(SAFEARRAY* array) {
   return shape;
 }
 
-// Owns an array being built until it is handed over.
-class ArrayGuard {
- public:
-  explicit ArrayGuard(SAFEARRAY* array) noexcept : array_(array) {}
-  ~ArrayGuard() {
-    if (array_ != nullptr) SafeArrayDestroy(array_);
-  }
-  ArrayGuard(const ArrayGuard&) = delete;
-  ArrayGuard& operator=(const ArrayGuard&) = delete;
-  SAFEARRAY* Release() noexcept {
-    SAFEARRAY* array = array_;
-    array_ = nullptr;
-    return array;
-  }
-
- private:
-  SAFEARRAY* array_;
-};
-
 }  // namespace tavelind::persist
 
 #endif  // TAVELIND_SRC_PERSIST_ARRAYS_H_

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arrays.h"
+#include "automation/owners.h"
 #include "bytes.h"
 #include "checksum.h"
 #include "format.h"
@@ -266,7 +267,7 @@ class BinaryParser {
       array = SafeArrayCreate(vt, dims, bounds.data());
       if (array == nullptr) throw std::bad_alloc();
     }
-    ArrayGuard guard(array);
+    ::automation::UniqueSafeArray guard(array);
     auto* data = array ? static_cast<unsigned char*>(array->pvData) : nullptr;
     const size_t size = array ? array->cbElements : 0;
     for (uint64_t i = 0; i < count; ++i) {
@@ -289,7 +290,7 @@ class BinaryParser {
       VariantClear(&value);
     }
     out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
-    out->parray = guard.Release();
+    out->parray = guard.release();
   }
 
   void ReadCursor() {

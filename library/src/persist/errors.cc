@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "file_steps.h"
 #include "tavelind/persistence.h"
 
 namespace tavelind {
@@ -39,9 +40,15 @@ std::string UnsavableMessage(int type_index, int object_index, int property_inde
 
 StoreFileError::StoreFileError(std::filesystem::path path, std::string step, int system_code,
                                std::string system_error)
+    : StoreFileError(std::move(path), std::move(step), port::KindOfSystemCode(system_code),
+                     system_code, std::move(system_error)) {}
+
+StoreFileError::StoreFileError(std::filesystem::path path, std::string step, FileErrorKind kind,
+                               int system_code, std::string system_error)
     : StoreError(FileMessage(path, step, system_error)),
       path_(std::move(path)),
       step_(std::move(step)),
+      kind_(kind),
       system_code_(system_code),
       system_error_(std::move(system_error)) {}
 

@@ -40,7 +40,7 @@ enum class Kind : uint8_t {
   kUnknown = 22,          // the same, held as IUnknown
   kNullDispatch = 23,
   kNullUnknown = 24,
-  kArray = 25,            // reserved: arrays are refused by this version
+  kArray = 25,            // an array: its element kind, bounds and elements
 };
 inline constexpr uint8_t kKindCount = 26;
 

@@ -14,28 +14,14 @@
 namespace tavelind {
 namespace {
 
-// Releases a reading handle on every way out.
-class Reading {
- public:
-  Reading(persist::FileSteps& steps, persist::FileSteps::Handle file) noexcept
-      : steps_(steps), file_(file) {}
-  Reading(const Reading&) = delete;
-  Reading& operator=(const Reading&) = delete;
-  ~Reading() { steps_.Release(file_); }
-
- private:
-  persist::FileSteps& steps_;
-  persist::FileSteps::Handle file_;
-};
-
 // A store file's bytes: the header first, then no more than it declares, so
 // that a file of the wrong size is refused after reading the header alone.
 std::vector<uint8_t> ReadStoreFile(const std::filesystem::path& file) {
-  persist::FileSteps& steps = persist::CurrentFileSteps();
-  persist::RefuseNulInName(file);
+  port::FileSteps& steps = port::CurrentFileSteps();
+  port::RefuseNulInName(file);
   uint64_t size = 0;
-  const persist::FileSteps::Handle handle = steps.OpenToRead(file, &size);
-  Reading reading(steps, handle);
+  const port::FileSteps::Handle handle = steps.OpenToRead(file, &size);
+  port::OpenedToRead reading(steps, handle);
   std::vector<uint8_t> bytes(persist::kHeaderSize);
   const size_t head = steps.Read(handle, bytes.data(), bytes.size(), file);
   bytes.resize(head);
@@ -65,31 +51,26 @@ std::vector<uint8_t> ReadStoreFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-namespace persist {
+std::vector<uint8_t> ReadRegularFile(const std::filesystem::path& file, uint64_t limit) {
+  return port::ReadWholeFile(port::CurrentFileSteps(), file, limit);
+}
 
-std::vector<uint8_t> ReadWholeFile(FileSteps& steps, const std::filesystem::path& file,
-                                   uint64_t limit) {
-  RefuseNulInName(file);
+std::vector<uint8_t> ReadRegularFileStart(const std::filesystem::path& file, size_t count) {
+  port::FileSteps& steps = port::CurrentFileSteps();
+  port::RefuseNulInName(file);
   uint64_t size = 0;
-  const FileSteps::Handle handle = steps.OpenToRead(file, &size);
-  Reading reading(steps, handle);
-  if (size > limit) {
-    throw StoreFileError(file, "read", kFileTooLargeCode,
-                         "the file holds " + std::to_string(size) + " bytes, more than the " +
-                             std::to_string(limit) + " this reading takes");
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  const port::FileSteps::Handle handle = steps.OpenToRead(file, &size);
+  port::OpenedToRead reading(steps, handle);
+  std::vector<uint8_t> bytes(count);
   bytes.resize(steps.Read(handle, bytes.data(), bytes.size(), file));
   return bytes;
 }
 
-}  // namespace persist
-
 void SaveStore(const clsKestrum& store, const std::filesystem::path& file) {
-  persist::RefuseNulInName(file);
+  port::RefuseNulInName(file);
   // Built completely first: a value that cannot be saved writes nothing.
   const std::vector<uint8_t> bytes = SaveStoreToBytes(store);
-  persist::ReplaceFileDurably(persist::CurrentFileSteps(), file, bytes);
+  port::ReplaceFileDurably(port::CurrentFileSteps(), file, bytes);
 }
 
 void LoadStore(clsKestrum& store, const std::filesystem::path& file) {
@@ -101,15 +82,14 @@ StoreFileSummary CheckStoreFile(const std::filesystem::path& file) {
 }
 
 void ExportStoreJsonFile(const clsKestrum& store, const std::filesystem::path& file) {
-  persist::RefuseNulInName(file);
+  port::RefuseNulInName(file);
   const std::string json = ExportStoreJson(store);
-  persist::ReplaceFileDurably(persist::CurrentFileSteps(), file,
+  port::ReplaceFileDurably(port::CurrentFileSteps(), file,
                               {reinterpret_cast<const uint8_t*>(json.data()), json.size()});
 }
 
 void ImportStoreJsonFile(clsKestrum& store, const std::filesystem::path& file) {
-  const std::vector<uint8_t> bytes =
-      persist::ReadWholeFile(persist::CurrentFileSteps(), file, kMaxStoreJsonFileSize);
+  const std::vector<uint8_t> bytes = ReadRegularFile(file, kMaxStoreJsonFileSize);
   ImportStoreJson(store, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 

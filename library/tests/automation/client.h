@@ -179,15 +179,8 @@ using Str = automation::UniqueBstr;
 struct Outcome {
   HRESULT hr = E_FAIL;
   Var result;
-  EXCEPINFO excep{};
+  automation::UniqueExcepInfo excep;
   UINT arg_err = 0xFFFFFFFF;
-  Outcome() = default;
-  Outcome(const Outcome&) = delete;
-  ~Outcome() {
-    SysFreeString(excep.bstrSource);
-    SysFreeString(excep.bstrDescription);
-    SysFreeString(excep.bstrHelpFile);
-  }
 };
 
 // Invokes `id` with positional arguments in their natural order (the

@@ -7,27 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "fake_object.h"
 #include "server.h"
 
 namespace client {
 namespace {
 
+using automation_testing::FakeCall;
 // A caller's object: counts its references, and may run code as one goes.
-class Probe : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (on_release) std::exchange(on_release, nullptr)();
-    return left;
-  }
-  ULONG refs = 1;  // the test's own
-  std::function<void()> on_release;
-};
+using Probe = automation_testing::FakeUnknown;
 
 Var UnknownOf(IUnknown* p) {
   Var v = Var::Of(VT_UNKNOWN);
@@ -269,7 +257,8 @@ TEST(CycleTest, ACallersReleaseThatCallsBackDuringTheStoresRelease) {
   Ptr third = std::move(c.objects[2]);
   c.objects.clear();
   bool called = false;
-  probe.on_release = [&] {
+  probe.on_call = [&](FakeCall call) {
+    if (call != FakeCall::kRelease || called) return;
     called = true;
     Set(held.get(), 2, Var::Str(u"written while the store goes"));
     Set(third.get(), 2, Var::Dispatch(held.get()));

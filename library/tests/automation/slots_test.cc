@@ -8,6 +8,7 @@
 
 #include "../array_values.h"
 #include "../box_recorder.h"
+#include "fake_object.h"
 #include "foreign_object.h"
 #include "server.h"
 
@@ -431,20 +432,13 @@ TEST_F(SlotsTest, PutRefTakesAnObjectThatAnswersEveryInterfaceAsTheCallers) {
 
 // A caller's object whose first AddRef drops another reference of the
 // caller's, the only one to the object whose slot is running.
-struct Dropper : IUnknown {
-  HRESULT QueryInterface(const GUID& iid, void** out) override {
-    if (iid != IID_IUnknown) return *out = nullptr, E_NOINTERFACE;
-    ++refs;
-    *out = static_cast<IUnknown*>(this);
-    return S_OK;
+struct Dropper : automation_testing::FakeUnknown {
+  Dropper() : FakeObject({IID_IUnknown}) {
+    on_call = [this](automation_testing::FakeCall call) {
+      if (call != automation_testing::FakeCall::kAddRef) return;
+      if (Ptr* target = std::exchange(drop, nullptr)) target->reset();
+    };
   }
-  ULONG AddRef() override {
-    ++refs;
-    if (Ptr* target = std::exchange(drop, nullptr)) target->reset();
-    return refs;
-  }
-  ULONG Release() override { return --refs; }
-  ULONG refs = 1;
   Ptr* drop = nullptr;
 };
 

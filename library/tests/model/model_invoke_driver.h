@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/owners.h"
 #include "kestrum_face.h"
 #include "model_driver.h"
 #include "object_face.h"
@@ -143,7 +144,7 @@ class InvokeDriver : public Driver {
                       put ? 1u : 0u};
     VARIANT result;
     VariantInit(&result);
-    EXCEPINFO excep{};
+    ::automation::UniqueExcepInfo excep;
     UINT arg_err = 0;
     const HRESULT hr = target->Invoke(id, IID_NULL, 0x409, flags, &params, &result, &excep, &arg_err);
     // A raised fault: its own status, described by its box's text.
@@ -153,9 +154,6 @@ class InvokeDriver : public Driver {
         raised && excep.bstrDescription != nullptr &&
         std::u16string_view(excep.bstrDescription, SysStringLen(excep.bstrDescription)) ==
             FaultError(Fault(fault)).text();
-    SysFreeString(excep.bstrSource);
-    SysFreeString(excep.bstrDescription);
-    SysFreeString(excep.bstrHelpFile);
     if (raised) {
       VariantClear(&result);
       if (!described) throw std::runtime_error("a raised fault without its box's text");

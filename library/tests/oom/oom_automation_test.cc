@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/owners.h"
 #include "automation/values.h"
 #include "kestrum_face.h"
 #include "object_face.h"
@@ -87,7 +88,7 @@ CallResult Invoke(IDispatch& target, DISPID id, WORD flags, Args& args) {
   DISPPARAMS params{args.list.data(), nullptr, UINT(args.list.size()), 0};
   VARIANT result;
   VariantInit(&result);
-  EXCEPINFO excep{};
+  automation::UniqueExcepInfo excep;
   UINT arg_err = 0;
   const HRESULT hr = target.Invoke(id, IID_NULL, 0x409, flags, &params, &result, &excep, &arg_err);
   Suspend quiet;
@@ -96,9 +97,6 @@ CallResult Invoke(IDispatch& target, DISPID id, WORD flags, Args& args) {
   if (result.vt == VT_I2 || result.vt == VT_BOOL) text += ":" + std::to_string(result.iVal);
   const bool out_of_memory =
       hr == E_OUTOFMEMORY || (hr == DISP_E_EXCEPTION && excep.scode == E_OUTOFMEMORY);
-  SysFreeString(excep.bstrSource);
-  SysFreeString(excep.bstrDescription);
-  SysFreeString(excep.bstrHelpFile);
   VariantClear(&result);
   return {out_of_memory, out_of_memory ? "out of memory" : Hex(hr) + " " + text};
 }

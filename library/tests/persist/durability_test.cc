@@ -26,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tavelind::StoreFileError;
-using tavelind::persist::FileSteps;
-using tavelind::persist::PlatformFileSteps;
+using tavelind::port::FileSteps;
+using tavelind::port::PlatformFileSteps;
 
 // The platform's steps (or others), one of which fails (or kills the
 // process) when its turn comes. A write that fails has written half its
@@ -158,7 +158,7 @@ TEST(Durability, AProcessKilledAtEachStepLeavesTheOldFileOrTheNewOne) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << turn;
       for (const std::string& name : folder.Names()) {
         if (name == "store.tvs") continue;
-        EXPECT_NE(tavelind::persist::TemporaryOwner(name), 0u) << "turn " << turn << ": " << name;
+        EXPECT_NE(tavelind::port::TemporaryOwner(name), 0u) << "turn " << turn << ": " << name;
         EXPECT_LE(name.size(), 40u) << name;
       }
     }

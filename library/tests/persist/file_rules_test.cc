@@ -24,10 +24,11 @@
 namespace persist_test {
 namespace {
 
+using tavelind::FileErrorKind;
 using tavelind::StoreFileError;
 using tavelind::StoreFormatError;
-using tavelind::persist::NamedFileSteps;
-using tavelind::persist::PlatformFileSteps;
+using tavelind::port::NamedFileSteps;
+using tavelind::port::PlatformFileSteps;
 
 constexpr uid_t kNobody = 65534;
 
@@ -102,11 +103,13 @@ struct HostileTarget {
   // Puts what stands at the returned path in place.
   std::function<fs::path(const fs::path& folder)> arrange;
   int code;                // 0: saved
+  FileErrorKind kind;
   const char* said;        // a part of system_error()
   const char* kind_after;  // what stands at the path afterwards
 };
 
 TEST(FileRules, ASaveRefusesEveryTargetButARegularFileBeforeWritingAnything) {
+  using enum FileErrorKind;
   Versions versions;
   const HostileTarget cases[] = {
       {"a FIFO",
@@ -114,39 +117,39 @@ TEST(FileRules, ASaveRefusesEveryTargetButARegularFileBeforeWritingAnything) {
          EXPECT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
          return d / "fifo";
        },
-       EPERM, "a FIFO", "fifo"},
+       EPERM, kNotRegular, "a FIFO", "fifo"},
       {"a socket",
        [](const fs::path& d) {
          MakeSocket(d / "socket");
          return d / "socket";
        },
-       EPERM, "a socket", "socket"},
+       EPERM, kNotRegular, "a socket", "socket"},
       {"a folder",
        [](const fs::path& d) {
          fs::create_directory(d / "folder");
          return d / "folder";
        },
-       EISDIR, "directory", "folder"},
+       EISDIR, kIsFolder, "directory", "folder"},
       {"a link to a device",
        [](const fs::path& d) {
          fs::create_symlink("/dev/null", d / "null");
          return d / "null";
        },
-       EPERM, "a character device", "link"},
+       EPERM, kNotRegular, "a character device", "link"},
       {"a link to a FIFO",
        [](const fs::path& d) {
          EXPECT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
          fs::create_symlink("fifo", d / "to-fifo");
          return d / "to-fifo";
        },
-       EPERM, "a FIFO", "link"},
+       EPERM, kNotRegular, "a FIFO", "link"},
       {"a loop of links",
        [](const fs::path& d) {
          fs::create_symlink("b", d / "a");
          fs::create_symlink("a", d / "b");
          return d / "a";
        },
-       ELOOP, "symbolic links", "link"},
+       ELOOP, kLoop, "symbolic links", "link"},
   };
   for (const Writer& writer : kWriters) {
     for (const HostileTarget& c : cases) {
@@ -162,6 +165,7 @@ TEST(FileRules, ASaveRefusesEveryTargetButARegularFileBeforeWritingAnything) {
         } catch (const StoreFileError& e) {
           EXPECT_EQ(e.path(), target);
           EXPECT_EQ(e.system_code(), c.code) << e.what();
+          EXPECT_EQ(e.kind(), c.kind) << e.what();
           EXPECT_NE(e.system_error().find(c.said), std::string::npos) << e.system_error();
           EXPECT_NE(std::string(e.what()).find(target.filename().string()), std::string::npos);
         }
@@ -274,6 +278,7 @@ void ExpectNulRefused(const fs::path& with_nul, const std::function<void()>& use
     ADD_FAILURE() << "took the name";
   } catch (const StoreFileError& e) {
     EXPECT_EQ(e.system_code(), EINVAL);
+    EXPECT_EQ(e.kind(), FileErrorKind::kNameInvalid);
     EXPECT_EQ(e.path(), with_nul);
     EXPECT_NE(e.system_error().find("NUL"), std::string::npos) << e.system_error();
     EXPECT_NE(std::string(e.what()).find("a.tvs\\0.png"), std::string::npos) << e.what();
@@ -438,11 +443,13 @@ TEST(FileRules, ASaveRemovesOnlyTheTemporariesOfGoneProcesses) {
 // Loading never waits on what is not a regular file. Each load runs in a
 // child with an alarm, so that a load that waits fails instead of hanging.
 TEST(FileRules, ALoadRefusesWhatIsNotARegularFileAtOnce) {
+  using enum FileErrorKind;
   Folder folder("load-kinds");
   struct Case {
     const char* what;
     fs::path file;
     int code;
+    FileErrorKind kind;
     const char* said;
   };
   ASSERT_EQ(mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
@@ -450,12 +457,12 @@ TEST(FileRules, ALoadRefusesWhatIsNotARegularFileAtOnce) {
   fs::create_symlink("fifo", folder.path() / "to-fifo");
   fs::create_directory(folder.path() / "folder");
   const Case cases[] = {
-      {"a FIFO", folder.path() / "fifo", EPERM, "a FIFO"},
-      {"a link to a FIFO", folder.path() / "to-fifo", EPERM, "a FIFO"},
-      {"a socket", folder.path() / "socket", EPERM, "a socket"},
-      {"a folder", folder.path() / "folder", EISDIR, "directory"},
-      {"an endless device", "/dev/zero", EPERM, "a character device"},
-      {"an empty device", "/dev/null", EPERM, "a character device"},
+      {"a FIFO", folder.path() / "fifo", EPERM, kNotRegular, "a FIFO"},
+      {"a link to a FIFO", folder.path() / "to-fifo", EPERM, kNotRegular, "a FIFO"},
+      {"a socket", folder.path() / "socket", EPERM, kNotRegular, "a socket"},
+      {"a folder", folder.path() / "folder", EISDIR, kIsFolder, "directory"},
+      {"an endless device", "/dev/zero", EPERM, kNotRegular, "a character device"},
+      {"an empty device", "/dev/null", EPERM, kNotRegular, "a character device"},
   };
   for (const Reader& reader : kReaders) {
     for (const Case& c : cases) {
@@ -467,7 +474,8 @@ TEST(FileRules, ALoadRefusesWhatIsNotARegularFileAtOnce) {
           _exit(1);
         } catch (const StoreFileError& e) {
           const bool said = e.system_error().find(c.said) != std::string::npos;
-          _exit(e.path() == c.file && e.system_code() == c.code && said ? 0 : 2);
+          const bool named = e.path() == c.file && e.system_code() == c.code && e.kind() == c.kind;
+          _exit(named && said ? 0 : 2);
         } catch (...) {
           _exit(5);
         }
@@ -582,6 +590,7 @@ TEST(FileRules, AJsonFileOverTheLimitIsRefusedUnread) {
     ADD_FAILURE() << "imported";
   } catch (const StoreFileError& e) {
     EXPECT_EQ(e.system_code(), EFBIG);
+    EXPECT_EQ(e.kind(), FileErrorKind::kTooBig);
     EXPECT_EQ(e.path(), file);
   }
   EXPECT_EQ(steps.bytes, 0u);

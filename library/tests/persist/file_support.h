@@ -11,13 +11,13 @@
 #include <system_error>
 #include <vector>
 
-#include "persist/file_steps.h"
+#include "file_steps.h"
 #include "persist_support.h"
 
 namespace persist_test {
 
 namespace fs = std::filesystem;
-using tavelind::persist::FileSteps;
+using tavelind::port::FileSteps;
 
 // A folder of its own for each test, removed afterwards.
 class Folder {
@@ -66,8 +66,8 @@ struct Versions {
 // Puts steps in place for SaveStore, and the platform's back afterwards.
 class UsingSteps {
  public:
-  explicit UsingSteps(FileSteps* steps) : before_(tavelind::persist::UseFileSteps(steps)) {}
-  ~UsingSteps() { tavelind::persist::UseFileSteps(before_); }
+  explicit UsingSteps(FileSteps* steps) : before_(tavelind::port::UseFileSteps(steps)) {}
+  ~UsingSteps() { tavelind::port::UseFileSteps(before_); }
 
  private:
   FileSteps* before_;
@@ -79,8 +79,8 @@ struct StepsKind {
   FileSteps& steps;
 };
 inline std::vector<StepsKind> StepsKinds() {
-  return {{"unnamed new files", tavelind::persist::PlatformFileSteps()},
-          {"named new files", tavelind::persist::NamedFileSteps()}};
+  return {{"unnamed new files", tavelind::port::PlatformFileSteps()},
+          {"named new files", tavelind::port::NamedFileSteps()}};
 }
 
 // Steps that do what others do; a test overrides the ones it watches.

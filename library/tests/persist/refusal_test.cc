@@ -10,13 +10,15 @@
 
 #include "../array_values.h"
 #include "automation/kestrum_face.h"
-#include "caller_object.h"
+#include "fake_object.h"
 #include "persist_support.h"
 #include "persist/checksum.h"
 
 namespace persist_test {
 namespace {
 
+using automation_testing::FakeCall;
+using automation_testing::FakeDispatch;
 using tavelind::StoreFormatError;
 using tavelind::UnsavableValueError;
 
@@ -36,7 +38,7 @@ class CallersOwnObject final : public clsObject {
 struct UnsavableCase {
   const char* label;
   // Puts the value in place; returns where it stands.
-  void (*arrange)(clsKestrum& store, Ref<clsKestrum>& other, CallerObject& caller);
+  void (*arrange)(clsKestrum& store, Ref<clsKestrum>& other, FakeDispatch& caller);
   int type_index, object_index, property_index;
 };
 
@@ -46,18 +48,18 @@ void SetValue(clsKestrum& store, int t, int o, int16_t p, Variant value) {
 
 const UnsavableCase kUnsavable[] = {
     {"a caller's object",
-     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject& caller) {
+     [](clsKestrum& s, Ref<clsKestrum>&, FakeDispatch& caller) {
        SetValue(s, 2, 1, 2, Variant::Object(static_cast<IDispatch*>(&caller)));
      },
      2, 1, 2},
     {"the store itself",
-     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) {
+     [](clsKestrum& s, Ref<clsKestrum>&, FakeDispatch&) {
        auto* face = tavelind::automation::KestrumFace::Of(s);
        SetValue(s, 1, 2, 1, Variant::Object(static_cast<IUnknown*>(face)));
      },
      1, 2, 1},
     {"the detached current object",
-     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) {
+     [](clsKestrum& s, Ref<clsKestrum>&, FakeDispatch&) {
        s.Choose(0, 0, Variant::Null());
        IDispatch* face = FaceOf(s.clsObject());
        SetValue(s, 1, 1, 1, Variant::Object(face));
@@ -65,33 +67,33 @@ const UnsavableCase kUnsavable[] = {
      },
      1, 1, 1},
     {"an object of another store",
-     [](clsKestrum& s, Ref<clsKestrum>& other, CallerObject&) {
+     [](clsKestrum& s, Ref<clsKestrum>& other, FakeDispatch&) {
        other = StoreOf({Variant(u"elsewhere")});
        SetValue(s, 2, 1, 1, ReferenceTo(*other, 1, 1));
      },
      2, 1, 1},
     {"an object deleted from the store",
-     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) {
+     [](clsKestrum& s, Ref<clsKestrum>&, FakeDispatch&) {
        SetValue(s, 1, 1, 2, ReferenceTo(s, 1, 2));
        s.Delete(1, 2);
      },
      1, 1, 2},
     {"a caller's object in the detached current object",
-     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject& caller) {
+     [](clsKestrum& s, Ref<clsKestrum>&, FakeDispatch& caller) {
        s.Choose(0, 0, Variant::Null());
        s.clsObject()->CurrentObjectPropertyCount(3);
        s.clsObject()->SetPropertyValue(Variant::Object(static_cast<IUnknown*>(&caller)), 3);
      },
      0, 0, 3},
     {"a caller's object in an array of variants",
-     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject& caller) {
+     [](clsKestrum& s, Ref<clsKestrum>&, FakeDispatch& caller) {
        VARIANT array = tavelind::testing::MakeVector<Variant>(
            VT_VARIANT, {Variant(u"fine"), Variant::Object(static_cast<IDispatch*>(&caller))});
        SetValue(s, 1, 2, 2, Variant::Adopt(array));
      },
      1, 2, 2},
     {"a current object of the caller's own making",
-     [](clsKestrum& s, Ref<clsKestrum>&, CallerObject&) { s.clsObject(CallersOwnObject::Create()); },
+     [](clsKestrum& s, Ref<clsKestrum>&, FakeDispatch&) { s.clsObject(CallersOwnObject::Create()); },
      0, 0, 0},
 };
 
@@ -118,11 +120,11 @@ TEST(Refusal, SaveNamesWhatCannotBeSavedAndWritesNothing) {
     std::ofstream(file) << "the old file";
   }
   for (const UnsavableCase& c : kUnsavable) {
-    CallerObject caller;
+    FakeDispatch caller{IID_IUnknown, IID_IDispatch};  // a caller's object
     Ref<clsKestrum> other;
     Ref<clsKestrum> store = TwoTypes();
     c.arrange(*store, other, caller);
-    const ULONG caller_refs = caller.refs();
+    const ULONG caller_refs = caller.refs;
     for (int way = 0; way < 3; ++way) {
       try {
         if (way == 0) (void)tavelind::SaveStoreToBytes(*store);
@@ -139,7 +141,7 @@ TEST(Refusal, SaveNamesWhatCannotBeSavedAndWritesNothing) {
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file") << c.label;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << c.label;
-    EXPECT_EQ(caller.refs(), caller_refs) << c.label;  // no reference taken or lost
+    EXPECT_EQ(caller.refs, caller_refs) << c.label;  // no reference taken or lost
     DropReferences(*store);
     if (other) DropReferences(*other);
     if (store->clsObject() && store->clsObject()->AsStored())
@@ -498,18 +500,21 @@ TEST(Refusal, OldContentIsReleasedOnlyOnceTheStoreIsWhole) {
     std::string seen;
     // The caller's object, held only by the old content, calls the store back
     // when it is released: it must find the new content complete.
-    CallerObject caller([&] {
+    FakeDispatch caller{IID_IUnknown, IID_IDispatch};
+    caller.refs = 0;  // the test keeps none
+    caller.on_call = [&](FakeCall call) {
+      if (call != FakeCall::kRelease || caller.refs != 0) return;
       seen = Observe(*store);
       store->Choose(1, 1);
       store->Choose(0, 0, Variant::Null());
-    });
+    };
     store->clsObject()->SetPropertyValue(Variant::Object(static_cast<IDispatch*>(&caller)), 1);
-    ASSERT_EQ(caller.refs(), 1u);
+    ASSERT_EQ(caller.refs, 1u);
     Ref<clsKestrum> expected = clsKestrum::Create();
     tavelind::LoadStoreFromBytes(*expected, bytes);
     if (json) tavelind::ImportStoreJson(*store, tavelind::ExportStoreJson(*expected));
     else tavelind::LoadStoreFromBytes(*store, bytes);
-    EXPECT_EQ(caller.refs(), 0u);
+    EXPECT_EQ(caller.refs, 0u);
     EXPECT_EQ(seen, Observe(*expected)) << (json ? "JSON" : "binary");
     DropReferences(*store);
     DropReferences(*expected);

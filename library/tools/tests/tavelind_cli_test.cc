@@ -211,6 +211,10 @@ TEST_F(CliTest, FailuresNameTheFileAndWhatIsWrong) {
        Path("bad.json") + ": not a sound store: at byte "},
       {"load " + Path("missing.json") + " -o " + Path("new.tvs"), 1,
        Path("missing.json") + ": cannot open"},
+      {"import --plain " + Path("missing.json") + " -o " + Path("new.tvs"), 1,
+       Path("missing.json") + ": cannot open: No such file"},
+      {"import --plain " + Path("folder") + " -o " + Path("new.tvs"), 1,
+       Path("folder") + ": cannot read: Is a directory"},
       {"load " + Path("shop.json") + " -o " + Path("no/new.tvs"), 1, Path("no/new.tvs") + ": "},
   };
   for (const Case& c : cases) {

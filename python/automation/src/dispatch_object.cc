@@ -213,7 +213,7 @@ AUTOMATION_CALLS_FOREIGN py::object LateBound::Invoke(DISPID id, WORD flags,
   DISPPARAMS params{arguments.data(), named_ids.empty() ? nullptr : named_ids.data(),
                     static_cast<UINT>(total), static_cast<UINT>(named)};
   automation::UniqueVariant result;
-  EXCEPINFO excep{};
+  automation::UniqueExcepInfo excep;
   UINT arg_err = UINT_MAX;
   HRESULT hr;
   {
@@ -229,7 +229,6 @@ AUTOMATION_CALLS_FOREIGN py::object LateBound::Invoke(DISPID id, WORD flags,
     }
     RaiseInvokeFailure(hr, excep, arg_index);
   }
-  ClearExcepInfo(excep);
   arguments.ReadBack();
   return FromVariant(result);
 }

@@ -7,7 +7,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "automation/types.h"
+#include "automation/owners.h"
 
 namespace automation_python {
 
@@ -16,13 +16,9 @@ namespace automation_python {
                               std::optional<int> arg_index = std::nullopt);
 
 // Raises AutomationError for a failed Invoke: the object's exception
-// (filled in first when it deferred that) when it raised one. Frees the
-// exception's strings.
-[[noreturn]] void RaiseInvokeFailure(HRESULT hr, EXCEPINFO& excep,
+// (filled in first when it deferred that) when it raised one.
+[[noreturn]] void RaiseInvokeFailure(HRESULT hr, automation::UniqueExcepInfo& excep,
                                      std::optional<int> arg_index);
-
-// Frees the strings an EXCEPINFO holds and empties it.
-void ClearExcepInfo(EXCEPINFO& excep) noexcept;
 
 }  // namespace automation_python
 

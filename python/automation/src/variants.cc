@@ -28,14 +28,6 @@ class NestingGuard {
   NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
-// A safe array that is destroyed unless handed over.
-struct ArrayOwner {
-  SAFEARRAY* array;
-  ~ArrayOwner() {
-    if (array != nullptr) SafeArrayDestroy(array);
-  }
-};
-
 void ToArrayOfVariants(py::handle sequence, VARIANT* out) {
   NestingGuard guard(" while converting a sequence to an automation array");
   PyObject* items = PySequence_Fast(sequence.ptr(), "expected a sequence");
@@ -43,36 +35,35 @@ void ToArrayOfVariants(py::handle sequence, VARIANT* out) {
   const auto items_owner = py::reinterpret_steal<py::object>(items);
   const Py_ssize_t count = PySequence_Fast_GET_SIZE(items);
   if (count > 0x7FFFFFFF) throw py::value_error("an automation array has at most 2^31 elements");
-  ArrayOwner owner{SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(count))};
-  if (owner.array == nullptr) throw std::bad_alloc();
+  automation::UniqueSafeArray owner(
+      SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(count)));
+  if (!owner) throw std::bad_alloc();
   void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(owner.array, &data))) throw std::bad_alloc();
+  if (FAILED(SafeArrayAccessData(owner.get(), &data))) throw std::bad_alloc();
   auto* elements = static_cast<VARIANT*>(data);
   try {
     for (Py_ssize_t i = 0; i < count; ++i) {
       ToVariant(PySequence_Fast_GET_ITEM(items, i), &elements[i]);
     }
   } catch (...) {
-    SafeArrayUnaccessData(owner.array);
+    SafeArrayUnaccessData(owner.get());
     throw;
   }
-  SafeArrayUnaccessData(owner.array);
-  out->parray = owner.array;
+  SafeArrayUnaccessData(owner.get());
+  out->parray = owner.release();
   out->vt = VT_ARRAY | VT_VARIANT;
-  owner.array = nullptr;
 }
 
 void ToByteArray(const char* bytes, size_t count, VARIANT* out) {
   if (count > 0x7FFFFFFF) throw py::value_error("an automation array has at most 2^31 elements");
-  ArrayOwner owner{SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count))};
-  if (owner.array == nullptr) throw std::bad_alloc();
+  automation::UniqueSafeArray owner(SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(count)));
+  if (!owner) throw std::bad_alloc();
   void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(owner.array, &data))) throw std::bad_alloc();
+  if (FAILED(SafeArrayAccessData(owner.get(), &data))) throw std::bad_alloc();
   if (count != 0) std::memcpy(data, bytes, count);
-  SafeArrayUnaccessData(owner.array);
-  out->parray = owner.array;
+  SafeArrayUnaccessData(owner.get());
+  out->parray = owner.release();
   out->vt = VT_ARRAY | VT_UI1;
-  owner.array = nullptr;
 }
 
 [[noreturn]] void ThrowPythonError(PyObject* kind, const std::string& message) {

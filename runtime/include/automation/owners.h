@@ -1,5 +1,5 @@
-// Owners of automation values: a BSTR, a VARIANT and an interface reference,
-// each freed when its owner goes. Out-parameters take put(), which frees
+// Owners of automation values: a BSTR, a VARIANT, a safe array, the strings
+// of an EXCEPINFO and an interface reference, each freed when its owner goes. Out-parameters take put(), which frees
 // what the owner held and hands out the empty slot:
 //
 //   automation::ComPtr<_clsObject> object;
@@ -62,22 +62,23 @@ class UniqueBstr {
 // it into a VARIANT by value lends the value without handing it over.
 class UniqueVariant : public VARIANT {
  public:
-  UniqueVariant() noexcept { VariantInit(this); }
+  UniqueVariant() noexcept { InitVariant(this); }
   UniqueVariant(UniqueVariant&& other) noexcept : VARIANT(other.release()) {}
   UniqueVariant& operator=(UniqueVariant&& other) noexcept {
     if (this != &other) {
-      VariantClear(this);
+      ClearVariant(this);
       static_cast<VARIANT&>(*this) = other.release();
     }
     return *this;
   }
-  ~UniqueVariant() { VariantClear(this); }
+  // Inline for a value that owns nothing: no call into the runtime.
+  ~UniqueVariant() { ClearVariant(this); }
 
   // Takes over a VARIANT and leaves the source Empty.
   static UniqueVariant Adopt(VARIANT& raw) noexcept {
     UniqueVariant owner;
     static_cast<VARIANT&>(owner) = raw;
-    VariantInit(&raw);
+    InitVariant(&raw);
     return owner;
   }
   // A string; throws std::bad_alloc when memory runs out.
@@ -102,16 +103,77 @@ class UniqueVariant : public VARIANT {
   // Hands the value over; the owner is left Empty.
   [[nodiscard]] VARIANT release() noexcept {
     VARIANT raw = *this;
-    VariantInit(this);
+    InitVariant(this);
     return raw;
   }
   void reset() noexcept {
-    VariantClear(this);
-    VariantInit(this);
+    ClearVariant(this);
+    InitVariant(this);
   }
 };
 
 static_assert(sizeof(UniqueVariant) == sizeof(VARIANT), "a UniqueVariant is one VARIANT");
+
+// A safe array, destroyed when its owner goes unless handed over.
+class UniqueSafeArray {
+ public:
+  UniqueSafeArray() noexcept = default;
+  // Takes over `adopted` (null: nothing).
+  explicit UniqueSafeArray(SAFEARRAY* adopted) noexcept : a_(adopted) {}
+  UniqueSafeArray(UniqueSafeArray&& other) noexcept : a_(other.release()) {}
+  UniqueSafeArray& operator=(UniqueSafeArray&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  ~UniqueSafeArray() { reset(); }
+
+  SAFEARRAY* get() const noexcept { return a_; }
+  SAFEARRAY** put() noexcept {
+    reset();
+    return &a_;
+  }
+  SAFEARRAY* release() noexcept { return std::exchange(a_, nullptr); }
+  void reset(SAFEARRAY* adopted = nullptr) noexcept {
+    if (SAFEARRAY* old = std::exchange(a_, adopted)) SafeArrayDestroy(old);
+  }
+  explicit operator bool() const noexcept { return a_ != nullptr; }
+
+ private:
+  SAFEARRAY* a_ = nullptr;
+};
+
+// An EXCEPINFO whose strings are freed when it goes. It is the EXCEPINFO
+// itself, so it goes wherever an EXCEPINFO* is taken.
+class UniqueExcepInfo : public EXCEPINFO {
+ public:
+  UniqueExcepInfo() noexcept : EXCEPINFO{} {}
+  UniqueExcepInfo(const UniqueExcepInfo&) = delete;
+  UniqueExcepInfo& operator=(const UniqueExcepInfo&) = delete;
+  ~UniqueExcepInfo() { Free(); }
+
+  // Cleared, for the next call.
+  EXCEPINFO* put() noexcept {
+    reset();
+    return this;
+  }
+  void reset() noexcept {
+    Free();
+    static_cast<EXCEPINFO&>(*this) = EXCEPINFO{};
+  }
+  // Runs the fill-in a server deferred, once; the fields are whole after it.
+  void FillIn() noexcept {
+    if (pfnDeferredFillIn != nullptr) std::exchange(pfnDeferredFillIn, nullptr)(this);
+  }
+
+ private:
+  void Free() noexcept {
+    SysFreeString(bstrSource);
+    SysFreeString(bstrDescription);
+    SysFreeString(bstrHelpFile);
+  }
+};
+
+static_assert(sizeof(UniqueExcepInfo) == sizeof(EXCEPINFO), "a UniqueExcepInfo is one EXCEPINFO");
 
 // One reference to an interface. Copies add a reference.
 template <class T>

@@ -1,4 +1,4 @@
-// The file steps on Windows.
+// The file steps on Windows, and what their errors mean.
 #include "tavelind/persistence.h"  // first: it sets the code unit <windows.h> uses
 
 #include <windows.h>
@@ -8,8 +8,25 @@
 
 #include "file_steps.h"
 
-namespace tavelind::persist {
+namespace tavelind::port {
 namespace {
+
+// Which codes are which kind; the others keep their own status
+// (SystemFileStatus).
+constexpr CodeKind kCodeKinds[] = {
+    {ERROR_FILE_NOT_FOUND, FileErrorKind::kNotFound},
+    {ERROR_PATH_NOT_FOUND, FileErrorKind::kFolderNotFound},
+    {ERROR_ACCESS_DENIED, FileErrorKind::kAccessDenied},
+    {ERROR_ACCESS_DENIED, FileErrorKind::kNotRegular},
+    {ERROR_ACCESS_DENIED, FileErrorKind::kIsFolder},
+    {ERROR_WRITE_PROTECT, FileErrorKind::kReadOnly},
+    {ERROR_SHARING_VIOLATION, FileErrorKind::kInUse},
+    {ERROR_INVALID_NAME, FileErrorKind::kNameInvalid},  // a NUL, or a name Windows refuses
+    {ERROR_HANDLE_DISK_FULL, FileErrorKind::kNoSpace},
+    {ERROR_DISK_FULL, FileErrorKind::kNoSpace},
+    {ERROR_FILE_TOO_LARGE, FileErrorKind::kTooBig},
+    {ERROR_GEN_FAILURE, FileErrorKind::kOther},
+};
 
 // The build's WCHAR is char16_t; std::filesystem's is wchar_t, of the same size.
 const WCHAR* Wide(const std::filesystem::path& path) noexcept {
@@ -44,22 +61,31 @@ std::string SystemText(DWORD error) {
 
 HANDLE AsHandle(FileSteps::Handle file) noexcept { return reinterpret_cast<HANDLE>(file); }
 
+// What stands at a path when it is not a plain file on a disk.
+struct OtherKind {
+  FileErrorKind kind;
+  const char* what;  // null for a plain file
+};
+
 // Refuses what is not a plain file on a disk: a folder, a link or other
 // reparse point, a device, a pipe.
 [[noreturn]] void RefuseKind(const std::filesystem::path& shown, const char* step,
-                             const char* kind) {
-  throw StoreFileError(shown, step, ERROR_ACCESS_DENIED,
-                       std::string("not a regular file but ") + kind);
+                             OtherKind other) {
+  throw Refusal(shown, step, other.kind, std::string("not a regular file but ") + other.what);
 }
 
-// What stands at `file` when it is not a plain file on a disk; null for one.
-const char* OtherKind(HANDLE file) noexcept {
-  if (GetFileType(file) != FILE_TYPE_DISK) return "a device or a pipe";
+OtherKind OtherKindOf(HANDLE file) noexcept {
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    return {FileErrorKind::kNotRegular, "a device or a pipe"};
+  }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return nullptr;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a link or other reparse point";
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder";
-  return nullptr;
+  if (!GetFileInformationByHandle(file, &info)) return {FileErrorKind::kOther, nullptr};
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return {FileErrorKind::kNotRegular, "a link or other reparse point"};
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return {FileErrorKind::kIsFolder, "a folder"};
+  }
+  return {FileErrorKind::kOther, nullptr};
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
@@ -84,13 +110,15 @@ class WindowsFileSteps final : public FileSteps {
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return target;
       Fail(requested, "look up", error);
     }
-    const char* other = OtherKind(file);
+    const OtherKind other = OtherKindOf(file);
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileInformationByHandle(file, &info);
     CloseHandle(file);
-    if (other != nullptr) RefuseKind(requested, "replace", other);
-    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-      throw StoreFileError(requested, "replace", ERROR_ACCESS_DENIED, "the file is read-only");
+    if (other.what != nullptr) RefuseKind(requested, "replace", other);
+    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+      throw StoreFileError(requested, "replace", FileErrorKind::kReadOnly, ERROR_ACCESS_DENIED,
+                           "the file is read-only");
+    }
     target.exists = true;
     return target;
   }
@@ -150,7 +178,7 @@ class WindowsFileSteps final : public FileSteps {
     if (handle == INVALID_HANDLE_VALUE) Fail(file, "open", GetLastError());
     if (GetFileType(handle) != FILE_TYPE_DISK) {
       CloseHandle(handle);
-      RefuseKind(file, "read", "a device or a pipe");
+      RefuseKind(file, "read", {FileErrorKind::kNotRegular, "a device or a pipe"});
     }
     LARGE_INTEGER length;
     if (!GetFileSizeEx(handle, &length)) {
@@ -186,12 +214,28 @@ FileSteps& PlatformFileSteps() {
   return steps;
 }
 
+// Every new file here has its name from the start.
+FileSteps& NamedFileSteps() { return PlatformFileSteps(); }
+
 void RefuseNulInName(const std::filesystem::path& name) {
   const std::wstring& text = name.native();
   const size_t at = text.find(L'\0');
   if (at == std::wstring::npos) return;
-  throw StoreFileError(name, "use the name", ERROR_INVALID_NAME,
-                       "the name holds a NUL character at position " + std::to_string(at + 1));
+  throw Refusal(name, "use the name", FileErrorKind::kNameInvalid,
+                "the name holds a NUL character at position " + std::to_string(at + 1));
 }
 
-}  // namespace tavelind::persist
+std::span<const CodeKind> SystemCodeKinds() noexcept { return kCodeKinds; }
+
+// A system error code as an HRESULT (HRESULT_FROM_WIN32).
+HRESULT SystemFileStatus(int system_code) noexcept {
+  if (system_code > 0 && system_code <= 0xFFFF)
+    return static_cast<HRESULT>(0x80070000u | static_cast<unsigned>(system_code));
+  return S_OK;
+}
+
+std::filesystem::path FileNameOf(std::u16string_view name) {
+  return std::filesystem::path(std::wstring(name.begin(), name.end()));
+}
+
+}  // namespace tavelind::port

@@ -1,4 +1,4 @@
-// The file steps on POSIX systems.
+// The file steps on POSIX systems, and what their errors mean.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,14 +8,37 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "automation/text.h"
 #include "file_steps.h"
 #include "tavelind/persistence.h"
 
-namespace tavelind::persist {
+namespace tavelind::port {
 namespace {
+
+// Which errno values are which kind. EPERM is read as a refusal of the
+// caller; the library gives it for what is not a regular file too.
+constexpr CodeKind kCodeKinds[] = {
+    {ENOENT, FileErrorKind::kNotFound},
+    {ENOTDIR, FileErrorKind::kFolderNotFound},
+    {ENAMETOOLONG, FileErrorKind::kNameTooLong},
+    {ELOOP, FileErrorKind::kLoop},
+    {EACCES, FileErrorKind::kAccessDenied},
+    {EPERM, FileErrorKind::kAccessDenied},
+    {EPERM, FileErrorKind::kNotRegular},
+    {EROFS, FileErrorKind::kReadOnly},
+    {ETXTBSY, FileErrorKind::kInUse},
+    {EISDIR, FileErrorKind::kIsFolder},
+    {EINVAL, FileErrorKind::kNameInvalid},  // a name holding a NUL
+    {EILSEQ, FileErrorKind::kNameInvalid},  // a name the file system cannot stand for
+    {ENOSPC, FileErrorKind::kNoSpace},
+    {EDQUOT, FileErrorKind::kNoSpace},
+    {EFBIG, FileErrorKind::kTooBig},
+    {EIO, FileErrorKind::kOther},
+};
 
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
@@ -37,7 +60,8 @@ const char* KindOf(mode_t mode) noexcept {
 // saying what it is.
 [[noreturn]] void RefuseKind(const std::filesystem::path& shown, const char* step, mode_t mode) {
   if (S_ISDIR(mode)) Fail(shown, step, EISDIR);
-  throw StoreFileError(shown, step, EPERM, std::string("not a regular file but ") + KindOf(mode));
+  throw Refusal(shown, step, FileErrorKind::kNotRegular,
+                std::string("not a regular file but ") + KindOf(mode));
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
@@ -283,8 +307,25 @@ void RefuseNulInName(const std::filesystem::path& name) {
   const std::string& text = name.native();
   const size_t at = text.find('\0');
   if (at == std::string::npos) return;
-  throw StoreFileError(name, "use the name", EINVAL,
-                       "the name holds a NUL character at byte " + std::to_string(at + 1));
+  throw Refusal(name, "use the name", FileErrorKind::kNameInvalid,
+                "the name holds a NUL character at byte " + std::to_string(at + 1));
 }
 
-}  // namespace tavelind::persist
+std::span<const CodeKind> SystemCodeKinds() noexcept { return kCodeKinds; }
+
+// errno values are no statuses.
+HRESULT SystemFileStatus(int) noexcept { return S_OK; }
+
+// A name that is not valid UTF-16 has no file name to stand for.
+std::filesystem::path FileNameOf(std::u16string_view name) {
+  size_t bad_at = 0;
+  std::optional<std::string> utf8 = ::automation::Utf16ToUtf8Strict(name, &bad_at);
+  if (!utf8) {
+    throw StoreFileError(std::filesystem::path(), "name", FileErrorKind::kNameInvalid, EILSEQ,
+                         "the file name holds a lone surrogate at position " +
+                             std::to_string(bad_at + 1));
+  }
+  return std::filesystem::path(std::move(*utf8));
+}
+
+}  // namespace tavelind::port

@@ -1,10 +1,12 @@
 // The file-system steps of saving and loading, one implementation per
-// platform, and the durable replacement of a file built on them. Tests put
-// their own steps in place to make each one fail in turn.
-#ifndef TAVELIND_SRC_PERSIST_FILE_STEPS_H_
-#define TAVELIND_SRC_PERSIST_FILE_STEPS_H_
+// platform (posix/, windows/), and what is built on them once: the durable
+// replacement of a file, the reading of a whole one. The system's error
+// codes are read here and nowhere else: each StoreFileError leaves with its
+// FileErrorKind. Tests put their own steps in place to make each one fail in
+// turn.
+#ifndef TAVELIND_PORT_FILE_STEPS_H_
+#define TAVELIND_PORT_FILE_STEPS_H_
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
-namespace tavelind::persist {
+#include "automation/types.h"
+#include "tavelind/persistence.h"
+
+namespace tavelind::port {
 
 // Each step throws StoreFileError naming `shown` (the file the caller asked
 // for, not the temporary one or the one a link names) with the system's error.
@@ -68,19 +73,46 @@ class FileSteps {
   virtual void Release(Handle file) noexcept = 0;
 };
 
-// The system's code for a file too large to take.
-#ifdef _WIN32
-inline constexpr int kFileTooLargeCode = 223;  // ERROR_FILE_TOO_LARGE
-#else
-inline constexpr int kFileTooLargeCode = EFBIG;
-#endif
+// Releases a reading handle on every way out.
+class OpenedToRead {
+ public:
+  OpenedToRead(FileSteps& steps, FileSteps::Handle file) noexcept : steps_(steps), file_(file) {}
+  OpenedToRead(const OpenedToRead&) = delete;
+  OpenedToRead& operator=(const OpenedToRead&) = delete;
+  ~OpenedToRead() { steps_.Release(file_); }
+
+ private:
+  FileSteps& steps_;
+  FileSteps::Handle file_;
+};
 
 FileSteps& PlatformFileSteps();
-#ifndef _WIN32
 // The platform's steps as on a file system that has no unnamed files: each
-// new file is created under its short temporary name.
+// new file is created under its short temporary name (where every new file
+// has one from the start, the platform's steps themselves).
 FileSteps& NamedFileSteps();
-#endif
+
+// A system error code and the kind of error it stands for.
+struct CodeKind {
+  int code;
+  FileErrorKind kind;
+};
+// The platform's codes: a code's kind is that of its first row, a kind's
+// code that of its first (kOther's for a kind without one).
+std::span<const CodeKind> SystemCodeKinds() noexcept;
+
+// The kind of error the system's code `system_code` stands for.
+FileErrorKind KindOfSystemCode(int system_code) noexcept;
+// A refusal the library makes itself, with the system's code for `kind`.
+StoreFileError Refusal(const std::filesystem::path& shown, const char* step, FileErrorKind kind,
+                       std::string why);
+// The status the system itself gives the error `system_code` when its kind
+// is kOther; S_OK where the system's codes are no statuses.
+HRESULT SystemFileStatus(int system_code) noexcept;
+
+// The file name that an automation string (UTF-16) stands for. Throws
+// StoreFileError (kNameInvalid) for a name the file system cannot take.
+std::filesystem::path FileNameOf(std::u16string_view name);
 
 // The steps SaveStore and LoadStore use: the platform's, unless a test put
 // others in place. Returns the ones before; null puts the platform's back.
@@ -109,6 +141,6 @@ void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& requested
 std::vector<uint8_t> ReadWholeFile(FileSteps& steps, const std::filesystem::path& file,
                                    uint64_t limit);
 
-}  // namespace tavelind::persist
+}  // namespace tavelind::port
 
-#endif  // TAVELIND_SRC_PERSIST_FILE_STEPS_H_
+#endif  // TAVELIND_PORT_FILE_STEPS_H_

@@ -1,11 +1,11 @@
 // Saving and loading through _clsKestrum2.
-#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "exception_text.h"
+#include "file_steps.h"
 #include "kestrum_face.h"
 #include "persistence_status.h"
 #include "automation/text.h"
@@ -45,23 +45,7 @@ HRESULT Persist(const clsKestrum& store, Access access, F&& body) noexcept {
   });
 }
 
-// A file name as the file system takes it. On POSIX a name that is not
-// valid UTF-16 has no file name to stand for.
-std::filesystem::path PathOf(BSTR name) {
-  const std::u16string_view text = View(name);
-#ifdef _WIN32
-  return std::filesystem::path(std::wstring(text.begin(), text.end()));
-#else
-  size_t bad_at = 0;
-  std::optional<std::string> utf8 = ::automation::Utf16ToUtf8Strict(text, &bad_at);
-  if (!utf8) {
-    throw StoreFileError(std::filesystem::path(), "name", EILSEQ,
-                         "the file name holds a lone surrogate at position " +
-                             std::to_string(bad_at + 1));
-  }
-  return std::filesystem::path(std::move(*utf8));
-#endif
-}
+std::filesystem::path PathOf(BSTR name) { return port::FileNameOf(View(name)); }
 
 }  // namespace
 

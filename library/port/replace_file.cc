@@ -1,8 +1,11 @@
-// Where saves and loads find their file steps, and the durable replacement
-// of a file in those steps.
+// Where saves and loads find their file steps, and what is built on them
+// once for every platform: the kinds of the system's codes, the durable
+// replacement of a file, the reading of a whole one.
+#include <string>
+
 #include "file_steps.h"
 
-namespace tavelind::persist {
+namespace tavelind::port {
 namespace {
 
 FileSteps* g_steps = nullptr;
@@ -81,4 +84,39 @@ void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& requested
   steps.FlushFolder(folder, shown);
 }
 
-}  // namespace tavelind::persist
+FileErrorKind KindOfSystemCode(int system_code) noexcept {
+  for (const CodeKind& row : SystemCodeKinds()) {
+    if (row.code == system_code) return row.kind;
+  }
+  return FileErrorKind::kOther;
+}
+
+StoreFileError Refusal(const std::filesystem::path& shown, const char* step, FileErrorKind kind,
+                       std::string why) {
+  for (const FileErrorKind wanted : {kind, FileErrorKind::kOther}) {
+    for (const CodeKind& row : SystemCodeKinds()) {
+      if (row.kind == wanted) {
+        return StoreFileError(shown, step, kind, row.code, std::move(why));
+      }
+    }
+  }
+  return StoreFileError(shown, step, kind, 0, std::move(why));
+}
+
+std::vector<uint8_t> ReadWholeFile(FileSteps& steps, const std::filesystem::path& file,
+                                   uint64_t limit) {
+  RefuseNulInName(file);
+  uint64_t size = 0;
+  const FileSteps::Handle handle = steps.OpenToRead(file, &size);
+  OpenedToRead reading(steps, handle);
+  if (size > limit) {
+    throw Refusal(file, "read", FileErrorKind::kTooBig,
+                  "the file holds " + std::to_string(size) + " bytes, more than the " +
+                      std::to_string(limit) + " this reading takes");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  bytes.resize(steps.Read(handle, bytes.data(), bytes.size(), file));
+  return bytes;
+}
+
+}  // namespace tavelind::port
