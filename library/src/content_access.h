@@ -13,15 +13,15 @@ namespace tavelind::internal {
 
 struct ContentAccess {
   static Collection<Ref<ObjectType>>& Types(clsKestrum& store) noexcept {
-    return store.ObjectsTypeCollection_;
+    return store.objects_type_collection_;
   }
   static Collection<Ref<StoredObject>>& Objects(ObjectType& type) noexcept { return type.objects_; }
   // The stored object itself: type is 1..TypeCount, object 1..the type's count.
   static const Ref<StoredObject>& Object(const clsKestrum& store, int type, int object) noexcept {
-    return store.ObjectsTypeCollection_.Item(type)->objects_.Item(object);
+    return store.objects_type_collection_.Item(type)->objects_.Item(object);
   }
   static const Ref<ObjectType>& Type(const clsKestrum& store, int type) noexcept {
-    return store.ObjectsTypeCollection_.Item(type);
+    return store.objects_type_collection_.Item(type);
   }
 };
 

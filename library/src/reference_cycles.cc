@@ -17,15 +17,15 @@ struct CycleAccess {
   // Every property, also those a count of 0 or less made unreachable: they
   // still hold their values.
   static int16_t Size(const StoredObject& object) noexcept {
-    return object.CurrentObjectProperty_.size;
+    return object.current_object_property_.size;
   }
   static const Variant& Value(const StoredObject& object, int16_t i) noexcept {
-    return object.CurrentObjectProperty_.records[i].value;
+    return object.current_object_property_.records[i].value;
   }
   // Moves the value out, leaving Empty.
   static void Take(StoredObject& object, int16_t i, std::vector<Variant>& taken) {
     taken.emplace_back();  // may throw: nothing taken yet
-    StoredObject::Record& r = object.CurrentObjectProperty_.records[i];
+    StoredObject::Record& r = object.current_object_property_.records[i];
     std::swap(taken.back(), r.value);
     r.value_hash = 0;  // Empty's
     if (object.watched_) {  // a search index covering it is stale

@@ -186,7 +186,7 @@ void SearchIndex::Build(const clsKestrum& store) {
   };
   std::vector<Entry> entries;
   std::vector<uint32_t> object_keys;
-  const int n = store.ObjectsTypeCollection_.Count();
+  const int n = store.objects_type_collection_.Count();
   for (int t = 1; t <= n; ++t) {
     const int m = store.types().Item(t).objects().Count();
     for (int o = 1; o <= m; ++o) {

@@ -72,7 +72,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   if (!StartCopyOrMove(scope)) return false;
   const int16_t n = CountTypes();
   const int16_t s = KeepOrLast(from_type, n);
-  const Ref<ObjectType> source_type = ObjectsTypeCollection_.Item(s);
+  const Ref<ObjectType> source_type = objects_type_collection_.Item(s);
   const auto& source_objects = source_type->objects_;
   const int16_t m = static_cast<int16_t>(source_objects.Count());
   // The positions worked out here stand while changes_ does.
@@ -93,8 +93,8 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     }
     const int16_t o = KeepOrLast(from_object, m);
     Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o, NewObject());
-    if (t == n + 1) ObjectsTypeCollection_.Add(std::move(duplicate));
-    else ObjectsTypeCollection_.AddBefore(std::move(duplicate), t);
+    if (t == n + 1) objects_type_collection_.Add(std::move(duplicate));
+    else objects_type_collection_.AddBefore(std::move(duplicate), t);
     ++changes_;
     SetCursor(std::move(cursor), t <= s ? static_cast<int16_t>(s + 1) : s, o, m);
     return true;
@@ -138,18 +138,18 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
 
   if (*scope == Scope::kWholeType) {
     const int16_t p = KeepOrLast(to_type, n);
-    const Ref<ObjectType> moved = ObjectsTypeCollection_.Item(s);
+    const Ref<ObjectType> moved = objects_type_collection_.Item(s);
     const auto& objects = moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
     Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o, NewObject());
-    MoveWithin(ObjectsTypeCollection_, s, p);
+    MoveWithin(objects_type_collection_, s, p);
     ++changes_;
     SetCursor(std::move(cursor), p, o, k);
     return true;
   }
 
-  auto& objects = ObjectsTypeCollection_.Item(s)->objects_;
+  auto& objects = objects_type_collection_.Item(s)->objects_;
   const int16_t m = static_cast<int16_t>(objects.Count());
   if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
   const int16_t o = KeepOrLast(from_object, m);

@@ -107,11 +107,11 @@ StoredObject::List::~List() {
 }
 
 inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept {
-  CurrentObjectProperty_.records[position - 1].value_hash = internal::ValueHash(raw);
+  current_object_property_.records[position - 1].value_hash = internal::ValueHash(raw);
   if (internal::ComparisonCanFail(raw.vt)) may_fail_ = true;
-  Variant& value = CurrentObjectProperty_.records[position - 1].value;
+  Variant& value = current_object_property_.records[position - 1].value;
   VARIANT& slot = value.v_;
-  if (::automation::OwnsNothing(slot.vt) || CurrentObjectProperty_.InText(value)) {
+  if (::automation::OwnsNothing(slot.vt) || current_object_property_.InText(value)) {
     slot = raw;
     return;
   }
@@ -154,7 +154,7 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_un
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
-  List old = std::exchange(CurrentObjectProperty_, List::Make(PropertyCount, text_units));
+  List old = std::exchange(current_object_property_, List::Make(PropertyCount, text_units));
   may_fail_ = false;  // fresh records hold Empty
   count_ = PropertyCount;
   ++revision_;
@@ -182,8 +182,8 @@ int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const
 
 size_t StoredObject::CopyTextUnits() const noexcept {
   size_t units = 0;
-  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
-    const Record& r = CurrentObjectProperty_.records[i];
+  for (int16_t i = 0; i < current_object_property_.size; ++i) {
+    const Record& r = current_object_property_.records[i];
     units += r.name_size;
     if (GoesInPlace(r.value)) units += StringUnits(r.value.string().size()) + 1;  // + alignment
   }
@@ -191,7 +191,7 @@ size_t StoredObject::CopyTextUnits() const noexcept {
 }
 
 void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16string& scratch) {
-  if (CurrentObjectProperty_.Holds(pending.data())) {
+  if (current_object_property_.Holds(pending.data())) {
     scratch.assign(pending);  // the old text goes below
     pending = scratch;
   }
@@ -199,14 +199,14 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
   // per property still without text as the properties with text take: an
   // object filled position by position moves its text about once.
   size_t live = 0, with_text = 0;
-  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
-    const Record& r = CurrentObjectProperty_.records[i];
-    const bool in_text = CurrentObjectProperty_.InText(r.value);
+  for (int16_t i = 0; i < current_object_property_.size; ++i) {
+    const Record& r = current_object_property_.records[i];
+    const bool in_text = current_object_property_.InText(r.value);
     live += r.name_size + (in_text ? StringUnits(r.value.string().size()) + 1 : 0);
     with_text += (r.name_size > 0 || in_text) ? 1 : 0;
   }
   const size_t wanted = live + units + 1;
-  const auto size = static_cast<size_t>(CurrentObjectProperty_.size);
+  const auto size = static_cast<size_t>(current_object_property_.size);
   const size_t projected = wanted / std::max<size_t>(with_text, 1) * size;
   const size_t capacity = std::max(2 * wanted, projected + projected / 8);
   g_units_per_property.store(std::clamp(projected / size,
@@ -218,37 +218,37 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
   // Nothing fails from here: the live text moves over, compacted, and the
   // strings in place are pointed at their new places.
   size_t used = 0;
-  for (int16_t i = 0; i < CurrentObjectProperty_.size; ++i) {
-    Record& r = CurrentObjectProperty_.records[i];
+  for (int16_t i = 0; i < current_object_property_.size; ++i) {
+    Record& r = current_object_property_.records[i];
     if (r.name_size > 0) {
-      const char16_t* name = CurrentObjectProperty_.text + r.name_at;
+      const char16_t* name = current_object_property_.text + r.name_at;
       std::memcpy(fresh + used, name, r.name_size * sizeof(char16_t));
       r.name_at = static_cast<uint32_t>(used);
       used += r.name_size;
     }
-    if (CurrentObjectProperty_.InText(r.value)) {
+    if (current_object_property_.InText(r.value)) {
       used += used & 1;
       const std::u16string_view string = r.value.string();
       r.value.v_.bstrVal = WriteString(fresh, used, string).bstrVal;
       used += StringUnits(string.size());
     }
   }
-  delete[] CurrentObjectProperty_.own_text;
-  CurrentObjectProperty_.own_text = CurrentObjectProperty_.text = fresh;
-  CurrentObjectProperty_.used = used;
-  CurrentObjectProperty_.capacity = capacity;
+  delete[] current_object_property_.own_text;
+  current_object_property_.own_text = current_object_property_.text = fresh;
+  current_object_property_.used = used;
+  current_object_property_.capacity = capacity;
 }
 
 void StoredObject::PutName(int16_t position, std::u16string_view name) {
   std::u16string scratch;
   MakeRoom(name.size(), false, name, scratch);
-  Record& r = CurrentObjectProperty_.records[position - 1];
-  r.name_at = static_cast<uint32_t>(CurrentObjectProperty_.used);
+  Record& r = current_object_property_.records[position - 1];
+  r.name_at = static_cast<uint32_t>(current_object_property_.used);
   r.name_size = static_cast<uint32_t>(name.size());
   r.name_hash = internal::TextHash(name);
-  char16_t* at = CurrentObjectProperty_.text + CurrentObjectProperty_.used;
+  char16_t* at = current_object_property_.text + current_object_property_.used;
   if (!name.empty()) std::memcpy(at, name.data(), name.size() * sizeof(char16_t));
-  CurrentObjectProperty_.used += name.size();
+  current_object_property_.used += name.size();
 }
 
 void StoredObject::PutValue(int16_t position, Variant value) {
@@ -261,9 +261,10 @@ void StoredObject::PutText(int16_t position, std::u16string_view text) {
   if (text.size() > kLongestInPlace) return PutValue(position, Variant(text));
   std::u16string scratch;
   MakeRoom(StringUnits(text.size()), true, text, scratch);
-  CurrentObjectProperty_.used += CurrentObjectProperty_.used & 1;
-  const VARIANT raw = WriteString(CurrentObjectProperty_.text, CurrentObjectProperty_.used, text);
-  CurrentObjectProperty_.used += StringUnits(text.size());
+  current_object_property_.used += current_object_property_.used & 1;
+  const VARIANT raw =
+      WriteString(current_object_property_.text, current_object_property_.used, text);
+  current_object_property_.used += StringUnits(text.size());
   Install(position, raw);
 }
 
@@ -290,11 +291,12 @@ void StoredObject::AppendProperty(std::u16string_view name, Variant value) {
   if (kept >= kMaxCount) throw OverflowError();
   const auto count = static_cast<int16_t>(kept + 1);
   std::u16string own_name;
-  if (CurrentObjectProperty_.Holds(name.data())) name = own_name.assign(name);  // the old text goes
+  if (current_object_property_.Holds(name.data()))
+    name = own_name.assign(name);  // the old text goes
   // Room for everything kept, so that nothing below fails half-way.
   const size_t units = (kept > 0 ? CopyTextUnits() : 0) + name.size() + TextRoomFor(count) + 1;
   NoteEdit();
-  List old = std::exchange(CurrentObjectProperty_, List::Make(count, units));
+  List old = std::exchange(current_object_property_, List::Make(count, units));
   may_fail_ = false;
   // Values move over (strings in the old text are copied): no value is
   // copied or released here, so no callers' code runs.

@@ -180,11 +180,11 @@ class TAVELIND_API clsKestrum : public RefCounted {
   [[nodiscard]] static Ref<clsKestrum> Create();
 
   // The cursor and the latest fault, as the last operation left them.
-  uint8_t ErrorCode() const noexcept { return ErrorCode_; }
+  uint8_t ErrorCode() const noexcept { return error_code_; }
   int16_t TypeCount() const noexcept { return CountTypes(); }
-  int16_t CurrentTypeObjectsCount() const noexcept { return CurrentTypeObjectsCount_; }
-  int16_t CurrentTypeIndex() const noexcept { return CurrentTypeIndex_; }
-  int16_t CurrentObjectIndex() const noexcept { return CurrentObjectIndex_; }
+  int16_t CurrentTypeObjectsCount() const noexcept { return current_type_objects_count_; }
+  int16_t CurrentTypeIndex() const noexcept { return current_type_index_; }
+  int16_t CurrentObjectIndex() const noexcept { return current_object_index_; }
 
   // The current object itself (not a copy): the stored object the cursor
   // names, a detached one, or what was last written; null only after a null
@@ -311,7 +311,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   //   for (int t = 1; t <= store->types().Count(); ++t)
   //     for (int o = 1; o <= store->types().Item(t).objects().Count(); ++o) ...
   ListView<ObjectType> types() const noexcept {
-    return ListView<ObjectType>(ObjectsTypeCollection_);
+    return ListView<ObjectType>(objects_type_collection_);
   }
 
  protected:
@@ -351,7 +351,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   int16_t Walk(const internal::SearchItem* criteria, size_t criteria_count, int16_t start_type,
                int16_t start_object, int16_t start_property, Direction direction);
   int16_t CountTypes() const noexcept {
-    return static_cast<int16_t>(ObjectsTypeCollection_.Count());
+    return static_cast<int16_t>(objects_type_collection_.Count());
   }
   // Where each operation starts: on the store's own thread only (else
   // WrongThreadError, nothing done), and the store kept alive through
@@ -363,12 +363,12 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // Copy's answer when callers' code changed its source under it.
   bool FailChangedSource();
 
-  int16_t CurrentTypeObjectsCount_ = 0;
-  uint8_t ErrorCode_ = 0;
+  int16_t current_type_objects_count_ = 0;
+  uint8_t error_code_ = 0;
   FaultMode fault_mode_ = FaultMode::kBox;
-  int16_t CurrentTypeIndex_ = 0;
-  int16_t CurrentObjectIndex_ = 0;
-  internal::Collection<Ref<ObjectType>> ObjectsTypeCollection_;
+  int16_t current_type_index_ = 0;
+  int16_t current_object_index_ = 0;
+  internal::Collection<Ref<ObjectType>> objects_type_collection_;
   Ref<tavelind::clsObject> current_;
   // Counts the changes to the lists of types and objects (see the rule above).
   uint32_t changes_ = 0;

@@ -83,21 +83,21 @@ class TAVELIND_API StoredObject final : public clsObject {
   // Borrowing reads: position is 1..CurrentObjectPropertyCount() and the
   // count is positive.
   const Variant& PropertyValueAt(int16_t position) const noexcept {
-    return CurrentObjectProperty_.records[position - 1].value;
+    return current_object_property_.records[position - 1].value;
   }
   std::u16string_view PropertyNameAt(int16_t position) const noexcept {
-    const Record& r = CurrentObjectProperty_.records[position - 1];
-    return {CurrentObjectProperty_.text + r.name_at, r.name_size};
+    const Record& r = current_object_property_.records[position - 1];
+    return {current_object_property_.text + r.name_at, r.name_size};
   }
   // The hashes of that property's name and of its value's text (a string's
   // code units; Empty's as the empty string; one fixed number for other
   // kinds), kept right by every writer: a search reads characters only
   // where they match.
   uint32_t NameHashAt(int16_t position) const noexcept {
-    return CurrentObjectProperty_.records[position - 1].name_hash;
+    return current_object_property_.records[position - 1].name_hash;
   }
   uint32_t ValueHashAt(int16_t position) const noexcept {
-    return CurrentObjectProperty_.records[position - 1].value_hash;
+    return current_object_property_.records[position - 1].value_hash;
   }
   // Whether a value whose comparison with some item can fail (an object
   // reference, an array, an error value, ...) was stored since the list was
@@ -107,8 +107,8 @@ class TAVELIND_API StoredObject final : public clsObject {
   // Asks the processor to start loading the records a search reads first
   // (those of the first eight properties).
   [[gnu::always_inline]] void PrefetchRecords() const noexcept {
-    const auto* at = reinterpret_cast<const char*>(CurrentObjectProperty_.records);
-    const size_t shown = CurrentObjectProperty_.size < 8 ? CurrentObjectProperty_.size : 8;
+    const auto* at = reinterpret_cast<const char*>(current_object_property_.records);
+    const size_t shown = current_object_property_.size < 8 ? current_object_property_.size : 8;
     for (size_t offset = 0; offset < shown * sizeof(Record); offset += 64)
       __builtin_prefetch(at + offset);
   }
@@ -197,8 +197,8 @@ class TAVELIND_API StoredObject final : public clsObject {
   // text moves and `pending` lies in it, `pending` is first copied into
   // `scratch`. Throws (std::bad_alloc) with nothing changed.
   void MakeRoom(size_t units, bool aligned, std::u16string_view& pending, std::u16string& scratch) {
-    const size_t align = aligned ? (CurrentObjectProperty_.used & 1) : 0;
-    const List& list = CurrentObjectProperty_;
+    const size_t align = aligned ? (current_object_property_.used & 1) : 0;
+    const List& list = current_object_property_;
     if (list.capacity - list.used < units + align) Grow(units, pending, scratch);
   }
   void Grow(size_t units, std::u16string_view& pending, std::u16string& scratch);
@@ -211,7 +211,7 @@ class TAVELIND_API StoredObject final : public clsObject {
   bool may_fail_ : 1 = false;  // see MayFailComparison
   FaultMode fault_mode_ : 2 = FaultMode::kBox;  // its store's (faults.h)
   uint32_t revision_ = 0;
-  List CurrentObjectProperty_;  // the properties; kept, unreachable, while count_ <= 0
+  List current_object_property_;  // the properties; kept, unreachable, while count_ <= 0
 };
 
 }  // namespace tavelind

@@ -45,22 +45,22 @@ struct StoreImage {
 
 struct StoreAccess {
   static Cursor ReadCursor(const clsKestrum& store) noexcept {
-    return {store.CountTypes(), store.CurrentTypeObjectsCount_, store.CurrentTypeIndex_,
-            store.CurrentObjectIndex_, store.ErrorCode_};
+    return {store.CountTypes(), store.current_type_objects_count_, store.current_type_index_,
+            store.current_object_index_, store.error_code_};
   }
 
   // Exchanges the store's state with the image's, without failing: the image
   // then holds the old content, for the caller to release once the store is
   // whole again.
   static void Install(clsKestrum& store, StoreImage& image) noexcept {
-    std::swap(store.ObjectsTypeCollection_, image.types);
+    std::swap(store.objects_type_collection_, image.types);
     ++store.changes_;  // what walks and indexes stood on is gone
     std::swap(store.current_, image.current);
     const Cursor old = ReadCursor(store);
-    store.CurrentTypeObjectsCount_ = image.cursor.current_type_objects_count;
-    store.CurrentTypeIndex_ = image.cursor.current_type_index;
-    store.CurrentObjectIndex_ = image.cursor.current_object_index;
-    store.ErrorCode_ = image.cursor.error_code;
+    store.current_type_objects_count_ = image.cursor.current_type_objects_count;
+    store.current_type_index_ = image.cursor.current_type_index;
+    store.current_object_index_ = image.cursor.current_object_index;
+    store.error_code_ = image.cursor.error_code;
     image.cursor = old;
     store.SpreadFaultMode();  // the loaded objects report as the store does
   }
@@ -71,7 +71,7 @@ struct StoreAccess {
   static Ref<StoredObject> MakeObject(int16_t count) {
     Ref<StoredObject> object = StoredObject::Create();
     if (count > 0) {
-      object->CurrentObjectProperty_ =
+      object->current_object_property_ =
           StoredObject::List::Make(count, StoredObject::TextRoomFor(count));
     }
     object->count_ = count;
