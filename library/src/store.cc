@@ -26,9 +26,9 @@ clsKestrum::~clsKestrum() {
   current_ = nullptr;  // the current object goes first, then the types
 }
 
-void clsKestrum::SetCursor(Ref<tavelind::clsObject> object, int16_t type_index,
-                           int16_t object_index, int16_t objects_count) {
-  const Ref<tavelind::clsObject> old = std::exchange(current_, std::move(object));
+void clsKestrum::SetCursor(Ref<Object> object, int16_t type_index, int16_t object_index,
+                           int16_t objects_count) {
+  const Ref<Object> old = std::exchange(current_, std::move(object));
   current_type_index_ = type_index;
   current_object_index_ = object_index;
   current_type_objects_count_ = objects_count;
@@ -52,7 +52,7 @@ bool clsKestrum::ResetAndFail(Fault fault) {
   return false;
 }
 
-void clsKestrum::ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached) {
+void clsKestrum::ReportBeforeReset(Fault fault, Ref<Object>& detached) {
   try {
     ReportError(fault);
   } catch (const FaultError&) {
@@ -91,7 +91,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   const int n = objects_type_collection_.Count();
   if (ObjectIndex == 0) {
     const int type_index = internal::KeepOrLast<int>(TypeIndex, n + 1);
-    Ref<tavelind::clsObject> detached = NewObject();
+    Ref<Object> detached = NewObject();
     Ref<ObjectType> type = MakeRef<ObjectType>();
     if (type_index == n + 1) objects_type_collection_.Add(std::move(type));
     else objects_type_collection_.AddBefore(std::move(type), type_index);
@@ -141,7 +141,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   Ref<ObjectType> removed_type;
   Ref<StoredObject> removed_object;
   // Made first, so that running out of memory cannot leave a half-done delete.
-  Ref<tavelind::clsObject> detached = NewObject();
+  Ref<Object> detached = NewObject();
   const int16_t n = CountTypes();
   bool removed = false;
   if (ObjectIndex != 0) {

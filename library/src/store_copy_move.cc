@@ -92,7 +92,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
       duplicate->objects_.Add(std::move(copy));
     }
     const int16_t o = KeepOrLast(from_object, m);
-    Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o, NewObject());
+    Ref<Object> cursor = ObjectOrDetached(source_objects, o, NewObject());
     if (t == n + 1) objects_type_collection_.Add(std::move(duplicate));
     else objects_type_collection_.AddBefore(std::move(duplicate), t);
     ++changes_;
@@ -142,7 +142,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     const auto& objects = moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
-    Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o, NewObject());
+    Ref<Object> cursor = ObjectOrDetached(objects, o, NewObject());
     MoveWithin(objects_type_collection_, s, p);
     ++changes_;
     SetCursor(std::move(cursor), p, o, k);

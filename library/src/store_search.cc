@@ -174,7 +174,7 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
   } else {
     // Made before the box, so that running out of memory afterwards cannot
     // leave a recorded code with the cursor not reset.
-    Ref<tavelind::clsObject> detached = NewObject();
+    Ref<Object> detached = NewObject();
     ReportBeforeReset(Fault::kBadDirection, detached);
     SetCursor(std::move(detached), 0, 0, 0);
     return 0;

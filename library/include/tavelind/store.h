@@ -176,6 +176,9 @@ class TAVELIND_API ObjectType : public RefCounted {
 };
 
 class TAVELIND_API clsKestrum : public RefCounted {
+  // The object class, by a name the clsObject property below does not hide.
+  using Object = tavelind::clsObject;
+
  public:
   [[nodiscard]] static Ref<clsKestrum> Create();
 
@@ -324,7 +327,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
 
   // The cursor reset: a new detached object and an empty cursor.
   void ResetCursor();
-  void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,
+  void SetCursor(Ref<Object> object, int16_t type_index, int16_t object_index,
                  int16_t objects_count);
   // The fault as the mode says; in kBox the code is kept when the box was
   // closed with OK.
@@ -333,7 +336,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   bool ResetAndFail(Fault fault);
   // The same for a fault whose box comes before the cursor reset: raised,
   // the cursor is reset to `detached` before the error leaves.
-  void ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached);
+  void ReportBeforeReset(Fault fault, Ref<Object>& detached);
   // A new object of the library's own, in the store's fault mode.
   Ref<StoredObject> NewObject() const;
   // Gives every object the store holds, and its cursor, the store's mode.
@@ -369,7 +372,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   int16_t current_type_index_ = 0;
   int16_t current_object_index_ = 0;
   internal::Collection<Ref<ObjectType>> objects_type_collection_;
-  Ref<tavelind::clsObject> current_;
+  Ref<Object> current_;
   // Counts the changes to the lists of types and objects (see the rule above).
   uint32_t changes_ = 0;
   std::unique_ptr<internal::SearchIndex> search_index_;  // null while switched off
