@@ -69,7 +69,7 @@ class KestrumSlots : public Base {
   SlotType<&_clsKestrum::Copy> Copy;
   SlotType<&_clsKestrum::Move> Move;
 
- private:
+ protected:
   // The store behind the face or the view.
   clsKestrum& store() const noexcept {
     if constexpr (requires { this->face_; }) return this->face_.object();
