@@ -63,7 +63,7 @@ std::string ClassRecord(const std::string& module) {
 HRESULT CreateCounter(std::string* err) {
   ::testing::internal::CaptureStderr();
   IUnknown* object = nullptr;
-  const HRESULT hr = CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  const HRESULT hr = CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                       reinterpret_cast<void**>(&object));
   if (object != nullptr) object->Release();
   CoFreeUnusedLibraries();

@@ -108,10 +108,10 @@ struct SlotSignature<Slot> {
 // Calls member M of the type at TypeIndex through its slot.
 template <int16_t TypeIndex, size_t M, auto Slot>
 struct Binding {
-  static constexpr const AutomationTypeDesc& Type = kTypeAt<TypeIndex>;
+  static constexpr const AutomationTypeDesc& kType = kTypeAt<TypeIndex>;
   using Signature = SlotSignature<Slot>;
   using Types = typename Signature::Types;
-  static constexpr const AutomationMemberDesc& kMember = Type.members[M];
+  static constexpr const AutomationMemberDesc& kMember = kType.members[M];
   static constexpr size_t kCount = std::tuple_size_v<Types>;
   static_assert(kCount == kMember.param_count, "the slot's parameter count differs");
   static constexpr bool kHasResult = kCount > 0 &&
@@ -164,9 +164,9 @@ constexpr std::array<Thunk, sizeof...(M)> MakeThunks(std::index_sequence<M...>) 
 // tuple of member-function pointers in slot order).
 template <int16_t TypeIndex, const auto& Slots>
 inline constexpr auto kThunks = [] {
-  constexpr size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(Slots)>>;
-  static_assert(count == kTypeAt<TypeIndex>.member_count, "one slot per described member");
-  return MakeThunks<TypeIndex, Slots>(std::make_index_sequence<count>{});
+  constexpr size_t kCount = std::tuple_size_v<std::remove_cvref_t<decltype(Slots)>>;
+  static_assert(kCount == kTypeAt<TypeIndex>.member_count, "one slot per described member");
+  return MakeThunks<TypeIndex, Slots>(std::make_index_sequence<kCount>{});
 }();
 
 }  // namespace tavelind::automation
