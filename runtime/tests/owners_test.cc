@@ -99,7 +99,7 @@ TEST(UniqueSafeArrayTest, DestroysWhatItHoldsUnlessHandedOver) {
   EXPECT_EQ(*slot, nullptr);
   *slot = SafeArrayCreateVector(VT_BSTR, 0, 1);
   UniqueSafeArray moved = std::move(array);
-  EXPECT_FALSE(array);
+  EXPECT_FALSE(array);  // NOLINT(bugprone-use-after-move): what a move leaves
   ASSERT_TRUE(moved);
   SAFEARRAY* handed = moved.release();
   EXPECT_FALSE(moved);
