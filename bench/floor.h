@@ -1,9 +1,10 @@
 // Two baselines for the searches, with no store in the way.
 //
 // PlainVectors: the values as std::u16string pairs in one flat std::vector,
-// walked by a plain loop that compares name and value of every property.
-// Each comparison reaches through two pointers, so this is not the least the
-// machine can do.
+// walked by a plain loop as a program would write it: a property's value is
+// compared only when its name matched, and two strings' characters only when
+// their lengths are equal. Each comparison reaches through a pointer, so
+// this is not the least the machine can do.
 //
 // Floor (packed-key scan, the floor): one 16-byte key per property, the hashes
 // of its name and value beside where its characters lie; a property is read
@@ -66,12 +67,17 @@ class PlainVectors {
 
   int Objects() const { return static_cast<int>(properties_.size() / kProperties); }
 
+  // The lengths first: most properties differ there and no character is read.
+  static bool Same(const std::u16string& a, const std::u16string& b) {
+    return a.size() == b.size() && std::char_traits<char16_t>::compare(a.data(), b.data(), a.size()) == 0;
+  }
+
   int Scan(int object, const Criterion& c, bool down) const {
     const Property* first = &properties_[static_cast<size_t>(object) * kProperties];
     for (int i = 0; i < kProperties; ++i) {
       const int k = down ? i : kProperties - 1 - i;
       const Property& p = first[k];
-      if ((p.name == c.name) & (p.value == c.value)) return k + 1;
+      if (Same(p.name, c.name) && Same(p.value, c.value)) return k + 1;
     }
     return 0;
   }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tavelind/internal/collection.h"
+#include "collection.h"
 #include "tavelind/ref.h"
 #include "workloads.h"
 

@@ -62,6 +62,12 @@ int Run() {
       {"SQLite+index", [](const Dataset& d) {
          return Measure<Sqlite>(d, [&] { return std::make_unique<Sqlite>(d, true); });
        }},
+      {"SQLite rowid", [](const Dataset& d) {
+         return Measure<Sqlite>(d, [&] { return std::make_unique<Sqlite>(d, false, true); });
+       }},
+      {"SQLite rowid+index", [](const Dataset& d) {
+         return Measure<Sqlite>(d, [&] { return std::make_unique<Sqlite>(d, true, true); });
+       }},
       {"nlohmann::json", [](const Dataset& d) {
          return Measure<Json>(d, [&] { return std::make_unique<Json>(d); });
        }},

@@ -2,6 +2,7 @@
 // nlohmann::json holding the same data in a file (persistence_systems.h);
 // and, for Tavelind and json, the same into and out of memory (SaveBytes,
 // LoadBytes), which shows the encoding apart from the disk.
+// Load reads a file the page cache holds (warm), LoadCold one it does not.
 // Times are wall-clock, since a durable write waits for the disk; each
 // figure is the least of the repetitions. Prints one markdown table;
 // Google Benchmark's flags apply, and --sizes=1024,8192 limits the sizes,
@@ -52,6 +53,25 @@ void Register(int objects) {
                                })
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
+  // The same from the disk: before each load (untimed) the file is flushed
+  // and dropped from the page cache (POSIX_FADV_DONTNEED), and mincore
+  // confirms that none of its pages stayed; the folder and the file's inode
+  // stay cached, as they would for a program that just listed the folder.
+  benchmark::RegisterBenchmark(("LoadCold/" + std::string(S::kName) + "/" + n).c_str(),
+                               [data, system](benchmark::State& st) {
+                                 for (auto _ : st) {
+                                   st.PauseTiming();
+                                   if (DropFromPageCache(system->path()) != 0) {
+                                     st.SkipWithError("the file stayed in the page cache");
+                                     break;
+                                   }
+                                   st.ResumeTiming();
+                                   system->Load();
+                                 }
+                                 if (!system->Loaded()) st.SkipWithError("wrong data read back");
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   if constexpr (requires(S& s) { s.SaveBytes(); }) {
     system->SaveBytes();
     benchmark::RegisterBenchmark(("SaveBytes/" + std::string(S::kName) + "/" + n).c_str(),
@@ -93,20 +113,25 @@ class LeastTime : public benchmark::BenchmarkReporter {
   }
   void Print() const {
     std::printf(
-        "| operation | objects | Tavelind | SQLite | nlohmann::json | best peer ÷ Tavelind | "
-        "target (≥ 3×) |\n|---|--:|--:|--:|--:|--:|---|\n");
-    for (const char* op : {"Save", "Load", "SaveBytes", "LoadBytes"}) {
+        "| operation | objects | Tavelind | SQLite, faster form | SQLite form | nlohmann::json | "
+        "best peer ÷ Tavelind | target (≥ 3×) |\n|---|--:|--:|--:|---|--:|--:|---|\n");
+    for (const char* op : {"Save", "Load", "LoadCold", "SaveBytes", "LoadBytes"}) {
       for (int n : g_sizes) {
         const auto at = [&](const char* system) {
           const auto it = ns_.find(std::string(op) + "/" + system + "/" + std::to_string(n));
           return it == ns_.end() ? std::numeric_limits<double>::quiet_NaN() : it->second / 1e6;
         };
-        const double tav = at("tavelind"), sql = at("sqlite"), json = at("json");
+        const double tav = at("tavelind"), json = at("json");
+        // SQLite's faster table form of the row (a form not run is NaN).
+        const double without_rowid = at("sqlite"), rowid = at("sqlite_rowid");
+        const bool rowid_faster = rowid < without_rowid || without_rowid != without_rowid;
+        const double sql = rowid_faster ? rowid : without_rowid;
+        const char* form = sql != sql ? "–" : rowid_faster ? "rowid" : "WITHOUT ROWID";
         const bool file = std::string(op).find("Bytes") == std::string::npos;
         const double ratio = (file ? std::min(sql, json) : json) / tav;
         if (tav != tav) continue;  // not run
-        std::printf("| %s | %d | %s | %s | %s | %.2f× | %s |\n", op, n, Ms(tav).c_str(),
-                    Ms(sql).c_str(), Ms(json).c_str(), ratio,
+        std::printf("| %s | %d | %s | %s | %s | %s | %.2f× | %s |\n", op, n, Ms(tav).c_str(),
+                    Ms(sql).c_str(), file ? form : "–", Ms(json).c_str(), ratio,
                     !file ? "(encoding alone)" : ratio >= 3 ? "met" : "not met");
       }
     }
@@ -140,6 +165,7 @@ int main(int argc, char** argv) {
   for (int n : bench::g_sizes) {
     bench::Register<bench::TavelindFile>(n);
     bench::Register<bench::SqliteFile>(n);
+    bench::Register<bench::SqliteRowidFile>(n);
     bench::Register<bench::JsonFile>(n);
   }
   bench::LeastTime reporter;
@@ -147,7 +173,7 @@ int main(int argc, char** argv) {
   reporter.Print();
   benchmark::Shutdown();
   for (int n : bench::g_sizes) {
-    for (const char* s : {"tavelind", "sqlite", "json"}) {
+    for (const char* s : {"tavelind", "sqlite", "sqlite_rowid", "json"}) {
       std::filesystem::remove(bench::g_dir + "/persistence-" + s + "-" + std::to_string(n));
     }
   }

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     const bench::Dataset d = bench::MakeDataset(n);
     bench::Measure<bench::TavelindFile>(d, dir);
     bench::Measure<bench::SqliteFile>(d, dir);
+    bench::Measure<bench::SqliteRowidFile>(d, dir);
     bench::Measure<bench::JsonFile>(d, dir);
   }
   bench::MeasureJsonImports(dir);

@@ -1,6 +1,7 @@
 #include "persistence_systems.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -63,6 +65,27 @@ std::string ReadWhole(const std::string& path) {
 
 uint64_t FileBytes(const std::string& path) { return std::filesystem::file_size(path); }
 
+size_t DropFromPageCache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) Fail(path);
+  // Written pages must be clean (on disk) before the kernel may drop them.
+  if (::fsync(fd) != 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) Fail(path);
+  const auto bytes = static_cast<size_t>(FileBytes(path));
+  size_t resident = 0;
+  if (bytes > 0) {
+    // Mapping the file reads none of it; mincore says which pages are cached.
+    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) Fail(path);
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((bytes + page - 1) / page);
+    if (::mincore(map, bytes, pages.data()) != 0) Fail(path);
+    for (unsigned char p : pages) resident += p & 1u;
+    ::munmap(map, bytes);
+  }
+  ::close(fd);
+  return resident;
+}
+
 TavelindFile::TavelindFile(const Dataset& d, std::string path)
     : d_(d),
       path_(std::move(path)),
@@ -93,7 +116,8 @@ bool TavelindFile::Loaded() const {
   return true;
 }
 
-SqliteFile::SqliteFile(const Dataset& d, std::string path) : d_(d), path_(std::move(path)) {}
+SqliteFile::SqliteFile(const Dataset& d, std::string path, bool rowid)
+    : d_(d), path_(std::move(path)), rowid_(rowid) {}
 
 void SqliteFile::Save() const {
   const std::string temp = path_ + ".new";
@@ -106,10 +130,12 @@ void SqliteFile::Save() const {
   Exec(db, "PRAGMA encoding = 'UTF-16le'");
   Exec(db, "PRAGMA journal_mode = OFF");
   Exec(db, "PRAGMA synchronous = FULL");
-  Exec(db,
-       "CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
-       "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
-       "PRIMARY KEY (type, object, position)) WITHOUT ROWID");
+  Exec(db, rowid_ ? "CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
+                   "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
+                   "PRIMARY KEY (type, object, position))"
+                 : "CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
+                   "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
+                   "PRIMARY KEY (type, object, position)) WITHOUT ROWID");
   Exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
   if (sqlite3_prepare_v2(db, "INSERT INTO prop VALUES (1, ?1, ?2, ?3, ?4)", -1, &insert,

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dataset.h"
@@ -29,6 +30,9 @@ void WriteDurably(const std::string& path, std::string_view bytes);
 void FlushFolderOf(const std::string& path);
 std::string ReadWhole(const std::string& path);
 uint64_t FileBytes(const std::string& path);
+// Flushes `path` and asks the kernel to drop its pages from the page cache,
+// so that the next read comes from the disk; the pages still cached after.
+size_t DropFromPageCache(const std::string& path);
 
 class TavelindFile {
  public:
@@ -52,14 +56,15 @@ class TavelindFile {
 };
 
 // One table (type, object, position, name, value) with its primary key on
-// the first three, WITHOUT ROWID, UTF-16 as the data is; prepared
-// statements, one transaction. No rollback journal is kept (a new file is
-// written, then renamed over the old, so there is nothing to roll back),
-// and synchronous = FULL flushes the file at the commit.
+// the first three, WITHOUT ROWID (or, in SqliteRowidFile, in SQLite's
+// default rowid form), UTF-16 as the data is; prepared statements, one
+// transaction. No rollback journal is kept (a new file is written, then
+// renamed over the old, so there is nothing to roll back), and
+// synchronous = FULL flushes the file at the commit.
 class SqliteFile {
  public:
   static constexpr const char* kName = "sqlite";
-  SqliteFile(const Dataset& d, std::string path);
+  SqliteFile(const Dataset& d, std::string path, bool rowid = false);
   void Save() const;
   void Load();
   bool Loaded() const;
@@ -75,7 +80,14 @@ class SqliteFile {
   };
   const Dataset& d_;
   std::string path_;
+  bool rowid_;
   std::vector<Row> rows_;
+};
+
+class SqliteRowidFile : public SqliteFile {
+ public:
+  static constexpr const char* kName = "sqlite_rowid";
+  SqliteRowidFile(const Dataset& d, std::string path) : SqliteFile(d, std::move(path), true) {}
 };
 
 // An array of types, each an array of objects, each an array of

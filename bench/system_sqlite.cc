@@ -13,15 +13,18 @@ namespace {
 
 }  // namespace
 
-Sqlite::Sqlite(const Dataset& d, bool indexed) : d_(d) {
+Sqlite::Sqlite(const Dataset& d, bool indexed, bool rowid) : d_(d) {
   if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     Fail(db_, "open");
   }
   Exec("PRAGMA encoding = 'UTF-16le'");
-  Exec("CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
-       "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
-       "PRIMARY KEY (type, object, position)) WITHOUT ROWID");
+  Exec(rowid ? "CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
+               "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
+               "PRIMARY KEY (type, object, position))"
+             : "CREATE TABLE prop (type INTEGER NOT NULL, object INTEGER NOT NULL, "
+               "position INTEGER NOT NULL, name TEXT NOT NULL, value TEXT, "
+               "PRIMARY KEY (type, object, position)) WITHOUT ROWID");
   if (indexed) Exec("CREATE INDEX prop_name_value ON prop (name, value)");
   Exec("BEGIN");
   insert_ = Prepare("INSERT INTO prop VALUES (?1, ?2, ?3, ?4, ?5)");
@@ -49,11 +52,12 @@ Sqlite::Sqlite(const Dataset& d, bool indexed) : d_(d) {
   types_ = Prepare("SELECT count(DISTINCT type) FROM prop");
   front_ = Prepare("SELECT value FROM prop WHERE type = 1 ORDER BY object, position LIMIT 1");
   last_key_ = Prepare("SELECT coalesce(max(object), 0) FROM prop WHERE type = 1");
+  edit_ = Prepare("UPDATE prop SET value = ?1 WHERE type = 1 AND object = ?2 AND position = 2");
 }
 
 Sqlite::~Sqlite() {
   for (sqlite3_stmt* s : {insert_, search_down_, search_up_, search_three_, copy_, drop_, move_,
-                          delete_, read_, count_, types_, front_, last_key_}) {
+                          delete_, read_, count_, types_, front_, last_key_, edit_}) {
     sqlite3_finalize(s);
   }
   sqlite3_close(db_);
@@ -124,6 +128,21 @@ Hit Sqlite::SearchThree() {
     BindText(search_three_, 2 * i + 2, d_.three[i].value);
   }
   return StepHit(search_three_);
+}
+
+void Sqlite::EditValue(int round) {
+  static const std::u16string kTexts[2] = {u"edited-value", u"edited-other"};
+  BindText(edit_, 1, kTexts[round % 2]);
+  sqlite3_bind_int(edit_, 2, d_.objects / 2 + 1);  // the order key of the middle object
+  if (sqlite3_step(edit_) != SQLITE_DONE || sqlite3_changes(db_) != 1) Fail(db_, "edit");
+  sqlite3_reset(edit_);
+}
+
+void Sqlite::DropIndex() { Exec("DROP INDEX IF EXISTS prop_name_value"); }
+
+Hit Sqlite::IndexAndSearchDown() {
+  Exec("CREATE INDEX prop_name_value ON prop (name, value)");
+  return SearchDown();
 }
 
 void Sqlite::CopyType() {

@@ -3,9 +3,12 @@
 // transaction, text kept in the database as UTF-16 so that neither binding
 // nor reading converts.
 //
-// The table's primary key (type, object, position) clusters the rows in the
-// order the store keeps them (a WITHOUT ROWID table), so a search ordered by
-// it is SQLite's own walk in the store's order and stops at the first hit.
+// In its WITHOUT ROWID form the table's primary key (type, object,
+// position) clusters the rows in the order the store keeps them, so a search
+// ordered by it is SQLite's own walk in the store's order and stops at the
+// first hit. In its rowid form (SQLite's default) the rows lie in insertion
+// order and the primary key is an index beside them; SQLite plans each
+// statement over whichever serves it.
 // `object` is an order key, not a dense position: moving and deleting change
 // one object's rows and never renumber the others, which favours SQLite.
 #ifndef TAVELIND_BENCH_SYSTEM_SQLITE_H_
@@ -23,8 +26,9 @@ namespace bench {
 
 class Sqlite {
  public:
-  // With `indexed`, an index on (name, value) that the searches can use.
-  Sqlite(const Dataset& d, bool indexed);
+  // With `indexed`, an index on (name, value) that the searches can use;
+  // with `rowid`, the rowid form of the table.
+  Sqlite(const Dataset& d, bool indexed, bool rowid = false);
   ~Sqlite();
   Sqlite(const Sqlite&) = delete;
   Sqlite& operator=(const Sqlite&) = delete;
@@ -34,6 +38,11 @@ class Sqlite {
   Hit SearchDown();
   Hit SearchUp();
   Hit SearchThree();
+  // One value changed in the middle object (see TavelindCpp::EditValue).
+  void EditValue(int round);
+  // The (name, value) index dropped (untimed), and made again with a search.
+  void DropIndex();
+  Hit IndexAndSearchDown();
   void CopyType();
   void DropCopy();
   void MoveFrontToBack();
@@ -68,6 +77,7 @@ class Sqlite {
   sqlite3_stmt* types_ = nullptr;
   sqlite3_stmt* front_ = nullptr;
   sqlite3_stmt* last_key_ = nullptr;
+  sqlite3_stmt* edit_ = nullptr;
 };
 
 }  // namespace bench

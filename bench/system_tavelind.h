@@ -53,6 +53,24 @@ class TavelindCpp {
                                 d_.three[1].name, three_[2], d_.three[2].name));
   }
 
+  // One value changed in the middle object (p2, to one of two texts no
+  // search asks for), through an object the caller holds, as an editing
+  // program would.
+  void EditValue(int round) {
+    if (!edited_) {
+      store_->Choose(1, static_cast<int16_t>(ObjectCount() / 2 + 1));
+      edited_ = store_->clsObject();
+    }
+    edited_->SetPropertyText(round % 2 == 0 ? u"edited-value" : u"edited-other", 2);
+  }
+  // The search index gone (untimed), and made again: switched on, then the
+  // search that builds it, whatever the store builds at which step.
+  void DropIndex() { store_->UseSearchIndex(false); }
+  Hit IndexAndSearchDown() {
+    store_->UseSearchIndex(true);
+    return SearchDown();
+  }
+
   void CopyType() { store_->Copy(1, 0, 0, 0); }
   void DropCopy() { store_->Delete(2, 0); }
   void MoveFrontToBack() { store_->Move(1, 1, 0, 0, u"OnlyObjectIndex"); }
@@ -141,6 +159,7 @@ class TavelindCpp {
   tavelind::Ref<tavelind::clsKestrum> store_;
   tavelind::Variant down_, up_, three_[3];
   tavelind::Ref<tavelind::clsObject> held_;
+  tavelind::Ref<tavelind::clsObject> edited_;
 };
 
 }  // namespace bench

@@ -16,16 +16,31 @@ struct Column {
 constexpr Column kColumns[] = {
     {"tavelind", "Tavelind C++"}, {"tavelind_index", "Tavelind+index"},
     {"vtable", "vtable"},        {"invoke", "Invoke"},
-    {"sqlite", "SQLite"},         {"sqlite_index", "SQLite+index"}, {"json", "nlohmann::json"},
+    {"sqlite", "SQLite"},         {"sqlite_index", "SQLite+index"},
+    {"sqlite_rowid", "SQLite rowid"}, {"sqlite_rowid_index", "SQLite rowid+index"},
+    {"json", "nlohmann::json"},
     {"vectors", "plain vectors"}, {"floor", "floor (packed keys)"},
 };
-// The peers doing the same work; the indexed lookup is shown beside them but
-// is not the same walk, so for the searches it is not the peer to beat.
-bool IsSearch(const std::string& workload) { return workload.rfind("Search", 0) == 0; }
-bool IsPeer(const std::string& system, const std::string& workload) {
-  if (system == "sqlite" || system == "json") return true;
-  return system == "sqlite_index" && !IsSearch(workload);
+// The peers doing the same work, SQLite in both its table forms (the faster
+// one of a row is the peer); the indexed lookup is shown beside them but is
+// not the same walk, so for the searches it is not the peer to beat.
+bool IsSearch(const std::string& workload) {
+  return workload.rfind("Search", 0) == 0 || workload == "EditThenSearch";
 }
+bool IsIndexed(const std::string& system) {
+  return system == "sqlite_index" || system == "sqlite_rowid_index";
+}
+bool IsPeer(const std::string& system, const std::string& workload) {
+  if (system == "sqlite" || system == "sqlite_rowid" || system == "json") return true;
+  return IsIndexed(system) && !IsSearch(workload);
+}
+const char* Heading(const std::string& system) {
+  for (const Column& c : kColumns)
+    if (system == c.system) return c.heading;
+  return "?";
+}
+// Upkeep of an index, shown in the indexed table only.
+bool IndexedOnly(const std::string& workload) { return workload == "IndexBuild"; }
 
 std::string Time(double ns) {
   char text[32];
@@ -37,7 +52,8 @@ std::string Time(double ns) {
 
 std::string Ratio(double r) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f×", r);
+  // Two significant digits below 0.1, which two decimals would show as 0.00.
+  std::snprintf(text, sizeof text, r < 0.1 ? "%.2g×" : "%.2f×", r);
   return text;
 }
 
@@ -82,7 +98,8 @@ void TableReporter::Print() const {
   static const std::vector<std::string> kOrder = {
       "Build", "BuildCold", "SearchDown", "SearchUp", "SearchThree", "CopyType",
       "MoveFrontToBack", "DeleteFront", "AddNewMiddle", "DeleteMiddle", "MoveMiddle",
-      "ListMoveMiddle", "ReverseType", "ReadAll", "ReadAllView", "ReadValuesEach", "ReadValuesBulk", "GetPropertyValue", "CurrentObjectPropertyCount"};
+      "ListMoveMiddle", "ReverseType", "ReadAll", "ReadAllView", "ReadValuesEach", "ReadValuesBulk", "GetPropertyValue", "CurrentObjectPropertyCount",
+      "EditThenSearch", "IndexBuild"};
   auto rank = [](const std::string& w) {
     return std::find(kOrder.begin(), kOrder.end(), w) - kOrder.begin();
   };
@@ -102,18 +119,19 @@ void TableReporter::Print() const {
   }
   out << "| workload | objects |";
   for (const Column& c : columns) out << ' ' << c.heading << " |";
-  out << " best peer ÷ Tavelind | Tavelind ÷ floor |";
+  out << " best peer | best peer ÷ Tavelind | Tavelind ÷ floor |";
   if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.system == std::string("vtable"); })) {
     out << " vtable ÷ C++ | Invoke ÷ vtable |";
   }
   out << "\n|---|--:|";
   for (size_t i = 0; i < columns.size(); ++i) out << "--:|";
-  out << "--:|--:|";
+  out << "---|--:|--:|";
   if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.system == std::string("vtable"); })) {
     out << "--:|--:|";
   }
   out << '\n';
   for (const std::string& workload : workloads) {
+    if (IndexedOnly(workload)) continue;
     for (const auto& [key, row] : ns_) {
       if (key.workload != workload) continue;
       out << "| " << workload << " | " << key.objects << " |";
@@ -123,10 +141,15 @@ void TableReporter::Print() const {
       }
       const auto tav = row.find("tavelind");
       double best = std::numeric_limits<double>::infinity();
+      std::string best_system;
       for (const auto& [system, ns] : row) {
-        if (IsPeer(system, workload)) best = std::min(best, ns);
+        if (IsPeer(system, workload) && ns < best) {
+          best = ns;
+          best_system = system;
+        }
       }
       const bool has_tav = tav != row.end();
+      out << ' ' << (best_system.empty() ? "–" : Heading(best_system)) << " |";
       out << ' ' << (has_tav && best < std::numeric_limits<double>::infinity() ? Ratio(best / tav->second) : "–")
           << " |";
       const auto floor = row.find("floor");
@@ -166,19 +189,29 @@ void TableReporter::Print() const {
     out << '\n';
   }
 
-  // The searches with an index on both sides.
-  out << "\n| indexed search | objects | Tavelind+index | SQLite+index | SQLite+index ÷ Tavelind+index |\n"
-      << "|---|--:|--:|--:|--:|\n";
-  for (const char* workload : {"SearchDown", "SearchUp", "SearchThree"}) {
+  // The searches with an index on both sides, and what keeping the index
+  // costs; SQLite's faster table form of each row, named.
+  out << "\n| indexed search | objects | Tavelind+index | SQLite+index, faster form | "
+         "SQLite form | SQLite+index ÷ Tavelind+index |\n"
+      << "|---|--:|--:|--:|---|--:|\n";
+  for (const char* workload : {"SearchDown", "SearchUp", "SearchThree", "EditThenSearch",
+                               "IndexBuild"}) {
     for (int n : sizes) {
       auto row = ns_.find({workload, n});
-      if (row == ns_.end() || !row->second.count("tavelind_index") ||
-          !row->second.count("sqlite_index")) {
-        continue;
+      if (row == ns_.end() || !row->second.count("tavelind_index")) continue;
+      const double ours = row->second.at("tavelind_index");
+      double theirs = std::numeric_limits<double>::infinity();
+      std::string form;
+      for (const char* system : {"sqlite_index", "sqlite_rowid_index"}) {
+        auto it = row->second.find(system);
+        if (it != row->second.end() && it->second < theirs) {
+          theirs = it->second;
+          form = system == std::string("sqlite_index") ? "WITHOUT ROWID" : "rowid";
+        }
       }
-      const double ours = row->second.at("tavelind_index"), theirs = row->second.at("sqlite_index");
+      if (form.empty()) continue;
       out << "| " << workload << " | " << n << " | " << Time(ours) << " | " << Time(theirs) << " | "
-          << Ratio(theirs / ours) << " |\n";
+          << form << " | " << Ratio(theirs / ours) << " |\n";
     }
   }
   std::fputs(out.str().c_str(), stdout);

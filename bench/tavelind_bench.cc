@@ -221,8 +221,47 @@ void RegisterIndexedSearches(int objects) {
   });
 }
 
-Factory<Sqlite> SqliteWith(bool indexed) {
-  return [indexed](const Dataset& d) { return std::make_unique<Sqlite>(d, indexed); };
+Factory<Sqlite> SqliteWith(bool indexed, bool rowid = false) {
+  return [indexed, rowid](const Dataset& d) { return std::make_unique<Sqlite>(d, indexed, rowid); };
+}
+
+// What keeping an index costs. EditThenSearch: one value changed, then one
+// downward search, repeated; for an index, whatever keeping it up to date
+// takes at the edit or at the search is in the time. IndexBuild: the index
+// made anew on the built type (dropped untimed before) with the search
+// that uses it.
+template <class S>
+void RegisterIndexUpkeep(const std::string& system, Factory<S> make, int objects,
+                         bool indexed) {
+  const Dataset& d = DataFor(objects);
+  const std::string n = std::to_string(objects);
+  auto editing = std::make_shared<Instance<S>>();
+  auto building = std::make_shared<Instance<S>>();
+  Resets().push_back([editing] { editing->Reset(); });
+  Resets().push_back([building] { building->Reset(); });
+  benchmark::RegisterBenchmark(("EditThenSearch/" + system + "/" + n).c_str(),
+                               [=, &d](benchmark::State& st) {
+                                 S& s = editing->Get(make, d);
+                                 int round = 0;
+                                 for (auto _ : st) {
+                                   s.EditValue(round++);
+                                   benchmark::DoNotOptimize(s.SearchDown());
+                                 }
+                                 if (!(s.SearchDown() == ExpectedDown(d)))
+                                   st.SkipWithError("the search after the edits is wrong");
+                               });
+  if (!indexed) return;
+  benchmark::RegisterBenchmark(("IndexBuild/" + system + "/" + n).c_str(),
+                               [=, &d](benchmark::State& st) {
+                                 S& s = building->Get(make, d);
+                                 for (auto _ : st) {
+                                   st.PauseTiming();
+                                   s.DropIndex();
+                                   st.ResumeTiming();
+                                   if (!(s.IndexAndSearchDown() == ExpectedDown(d)))
+                                     st.SkipWithError("the search through the new index is wrong");
+                                 }
+                               });
 }
 
 void RegisterAll() {
@@ -234,6 +273,8 @@ void RegisterAll() {
     Check<TavelindInvoke>("invoke", Plain<TavelindInvoke>(), d);
     Check<Sqlite>("sqlite", SqliteWith(false), d);
     Check<Sqlite>("sqlite_index", SqliteWith(true), d);
+    Check<Sqlite>("sqlite_rowid", SqliteWith(false, true), d);
+    Check<Sqlite>("sqlite_rowid_index", SqliteWith(true, true), d);
     Check<Json>("json", Plain<Json>(), d);
     Check<PlainVectors>("vectors", Plain<PlainVectors>(), d);
     Check<Floor>("floor", Plain<Floor>(), d);
@@ -254,6 +295,14 @@ void RegisterAll() {
     }
     Register<Sqlite>("sqlite", SqliteWith(false), objects);
     Register<Sqlite>("sqlite_index", SqliteWith(true), objects);
+    Register<Sqlite>("sqlite_rowid", SqliteWith(false, true), objects);
+    Register<Sqlite>("sqlite_rowid_index", SqliteWith(true, true), objects);
+    RegisterIndexUpkeep<TavelindCpp>("tavelind", Plain<TavelindCpp>(), objects, false);
+    RegisterIndexUpkeep<TavelindCpp>("tavelind_index", TavelindWithIndex(), objects, true);
+    RegisterIndexUpkeep<Sqlite>("sqlite", SqliteWith(false), objects, false);
+    RegisterIndexUpkeep<Sqlite>("sqlite_index", SqliteWith(true), objects, true);
+    RegisterIndexUpkeep<Sqlite>("sqlite_rowid", SqliteWith(false, true), objects, false);
+    RegisterIndexUpkeep<Sqlite>("sqlite_rowid_index", SqliteWith(true, true), objects, true);
     Register<Json>("json", Plain<Json>(), objects);
     Register<PlainVectors>("vectors", Plain<PlainVectors>(), objects);
     Register<Floor>("floor", Plain<Floor>(), objects);
@@ -264,6 +313,10 @@ void RegisterAll() {
     std::fprintf(stderr, "bench: indexed SQLite search plan: %s\n", s.SearchPlan().c_str());
     Sqlite p(DataFor(1024), false);
     std::fprintf(stderr, "bench: plain SQLite search plan: %s\n", p.SearchPlan().c_str());
+    Sqlite r(DataFor(1024), false, true);
+    std::fprintf(stderr, "bench: rowid SQLite search plan: %s\n", r.SearchPlan().c_str());
+    Sqlite ri(DataFor(1024), true, true);
+    std::fprintf(stderr, "bench: indexed rowid SQLite search plan: %s\n", ri.SearchPlan().c_str());
   }
 }
 

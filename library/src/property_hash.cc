@@ -1,4 +1,5 @@
 #include "property_hash.h"
+#include "tavelind/port.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>

@@ -1,13 +1,13 @@
 #include "reference_cycles.h"
 
-#include <atomic>
 #include <new>
 #include <unordered_map>
 #include <utility>
 
 #include "content_access.h"
+#include "edit_epoch.h"
 #include "footing.h"
-#include "search_index.h"
+#include "object_faces.h"
 #include "value_limits.h"
 
 namespace tavelind::internal {
@@ -187,19 +187,6 @@ void GatherTypes(const Collection<Ref<ObjectType>>& types, const clsObject* curr
     if (const StoredObject* stored = current->AsStored())
       held.push_back({const_cast<StoredObject*>(stored), 1});
   }
-}
-
-namespace {
-std::atomic<StoredObjectResolver> g_resolver{nullptr};
-}  // namespace
-
-void UseStoredObjectResolver(StoredObjectResolver resolver) noexcept {
-  g_resolver.store(resolver, std::memory_order_release);
-}
-
-StoredObject* StoredObjectBehind(IUnknown* pointer) noexcept {
-  const StoredObjectResolver resolver = g_resolver.load(std::memory_order_acquire);
-  return resolver != nullptr ? resolver(pointer) : nullptr;
 }
 
 }  // namespace tavelind::internal

@@ -20,12 +20,10 @@
 #include <functional>
 #include <vector>
 
-#include "tavelind/internal/collection.h"
+#include "collection.h"
 #include "tavelind/ref.h"
 #include "tavelind/store.h"
 #include "tavelind/stored_object.h"
-
-struct IUnknown;
 
 namespace tavelind::internal {
 
@@ -54,14 +52,6 @@ void GatherType(ObjectType& type, std::vector<HeldObject>& held);
 // current object when it is a stored one (one more).
 void GatherTypes(const Collection<Ref<ObjectType>>& types, const clsObject* current,
                  std::vector<HeldObject>& held);
-
-// The stored object whose automation face `pointer` is, else null (a
-// caller's object, another face). Reads the pointer's slot table only.
-// The automation layer knows its faces and puts its resolver in place when
-// it is loaded; without it no value can hold a face, so nothing resolves.
-using StoredObjectResolver = StoredObject* (*)(IUnknown* pointer) noexcept;
-void UseStoredObjectResolver(StoredObjectResolver resolver) noexcept;
-StoredObject* StoredObjectBehind(IUnknown* pointer) noexcept;
 
 }  // namespace tavelind::internal
 

@@ -27,8 +27,6 @@ void clsKestrum::UseSearchIndex(bool on) {
 namespace internal {
 namespace {
 
-std::atomic<uint64_t> edit_epoch{0};
-
 using uint128 = unsigned __int128;
 
 uint64_t Mix(uint64_t x) noexcept {
@@ -141,11 +139,8 @@ Standing Classify(const Variant& value, Keys* keys) noexcept {
 
 }  // namespace
 
-uint64_t EditEpoch() noexcept { return edit_epoch.load(std::memory_order_relaxed); }
-void NoteWatchedEdit() noexcept { edit_epoch.fetch_add(1, std::memory_order_relaxed); }
-
 bool SearchIndex::Current(const clsKestrum& store) const noexcept {
-  return built_ && changes_ == store.changes_ && epoch_ == EditEpoch();
+  return built_ && changes_ == ContentAccess::ListChanges(store) && epoch_ == EditEpoch();
 }
 
 bool SearchIndex::Ready(const clsKestrum& store) {
@@ -186,9 +181,9 @@ void SearchIndex::Build(const clsKestrum& store) {
   };
   std::vector<Entry> entries;
   std::vector<uint32_t> object_keys;
-  const int n = store.objects_type_collection_.Count();
+  const int n = ContentAccess::Types(store).Count();
   for (int t = 1; t <= n; ++t) {
-    const int m = store.types().Item(t).objects().Count();
+    const int m = ContentAccess::Objects(*ContentAccess::Type(store, t)).Count();
     for (int o = 1; o <= m; ++o) {
       StoredObject& object = *ContentAccess::Object(store, t, o);
       object.watched_ = true;  // every object, so that any edit is seen
@@ -260,7 +255,7 @@ void SearchIndex::Build(const clsKestrum& store) {
     while (counts[i] == 0 || slots_[i].hash != e.hash) i = i + 1 == slots_.size() ? 0 : i + 1;
     postings_[slots_[i].end++] = e.place;
   }
-  changes_ = store.changes_;
+  changes_ = ContentAccess::ListChanges(store);
   epoch_ = epoch;
   built_ = true;
 }
@@ -306,7 +301,7 @@ void SearchIndex::Start(const clsKestrum& store, Places postings,
         std::lower_bound(unanswered.begin(), unanswered.end(), first) - unanswered.begin());
     out->start_object_ = start_object <= 0 ? int16_t{1} : start_object;
   } else {
-    const int16_t n = store.CountTypes();
+    const auto n = static_cast<int16_t>(ContentAccess::Types(store).Count());
     const int16_t top = start_type >= 1 && start_type <= n ? start_type : n;
     const Place last = static_cast<Place>(top) << 16 | 0xFFFF;
     out->posting_ = static_cast<size_t>(
@@ -334,7 +329,7 @@ bool SearchIndex::Candidates::Peek(Places list, size_t next, Place* p) const {
 bool SearchIndex::Candidates::Admits(Place p) const {
   const int16_t o = ObjectOf(p);
   if (!up_) return o >= start_object_;
-  const int m = store_->types().Item(TypeOf(p)).objects().Count();
+  const int m = ContentAccess::Objects(*ContentAccess::Type(*store_, TypeOf(p))).Count();
   return !(start_object_ >= 1 && start_object_ <= m) || o <= start_object_;
 }
 

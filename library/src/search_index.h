@@ -21,7 +21,7 @@
 //
 // Validity. The index describes the store as it was when built: the store's
 // change count, and an edit epoch that every setter of a watched object
-// bumps once (stored_object.cc). Building watches every object; an edit
+// bumps once (edit_epoch.h). Building watches every object; an edit
 // unwatches it and bumps the epoch. The epoch is one process-wide atomic
 // counter, so an edit made on another thread is seen as well; since only
 // the first edit after a build pays the atomic increment, setters of stores
@@ -33,15 +33,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "content_access.h"
+#include "edit_epoch.h"
 #include "property_hash.h"
 #include "tavelind/store.h"
 #include "tavelind/variant.h"
 
 namespace tavelind::internal {
-
-// The epoch as it stands, and its bump by the first edit of a watched object.
-uint64_t EditEpoch() noexcept;
-void NoteWatchedEdit() noexcept;
 
 class SearchIndex {
  public:
@@ -123,7 +121,7 @@ class SearchIndex {
   uint64_t answered() const noexcept { return answered_; }
   // The store's index, null while it is switched off (for tests).
   static const SearchIndex* Of(const clsKestrum& store) noexcept {
-    return store.search_index_.get();
+    return ContentAccess::Index(store);
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "list_storage.h"
 #include "position.h"
 #include "reference_cycles.h"
 #include "search_index.h"
@@ -20,7 +21,7 @@ clsKestrum::~clsKestrum() {
   // the store and their values hold lets go of those values first.
   internal::FreeCycles(
       [this](std::vector<internal::HeldObject>& held) {
-        internal::GatherTypes(objects_type_collection_, current_.get(), held);
+        internal::GatherTypes(*objects_type_collection_, current_.get(), held);
       },
       internal::kUnlimitedReach);
   current_ = nullptr;  // the current object goes first, then the types
@@ -75,8 +76,8 @@ void clsKestrum::SetFaultMode(FaultMode mode) {
 
 void clsKestrum::SpreadFaultMode() noexcept {
   // Plain writes of a field: nothing here runs callers' code.
-  for (int t = 1; t <= objects_type_collection_.Count(); ++t) {
-    const auto& objects = objects_type_collection_.Item(t)->objects_;
+  for (int t = 1; t <= objects_type_collection_->Count(); ++t) {
+    const auto& objects = *objects_type_collection_->Item(t)->objects_;
     for (int o = 1; o <= objects.Count(); ++o) objects.Item(o)->fault_mode_ = fault_mode_;
   }
   if (current_ != nullptr) {
@@ -88,13 +89,13 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   const auto hold = Hold();
   // Positions are worked out in int: n + 1 and m + 1 need not fit in 16 bits
   // when a list is full, and the list must then refuse before anything changes.
-  const int n = objects_type_collection_.Count();
+  const int n = objects_type_collection_->Count();
   if (ObjectIndex == 0) {
     const int type_index = internal::KeepOrLast<int>(TypeIndex, n + 1);
     Ref<Object> detached = NewObject();
     Ref<ObjectType> type = MakeRef<ObjectType>();
-    if (type_index == n + 1) objects_type_collection_.Add(std::move(type));
-    else objects_type_collection_.AddBefore(std::move(type), type_index);
+    if (type_index == n + 1) objects_type_collection_->Add(std::move(type));
+    else objects_type_collection_->AddBefore(std::move(type), type_index);
     ++changes_;
     SetCursor(std::move(detached), static_cast<int16_t>(type_index), 0, 0);
     return true;
@@ -102,7 +103,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
 
   if (n == 0) return ResetAndFail(Fault::kAddTypeFirst);
   TypeIndex = internal::KeepOrLast(TypeIndex, n);
-  auto& objects = objects_type_collection_.Item(TypeIndex)->objects_;
+  auto& objects = *objects_type_collection_->Item(TypeIndex)->objects_;
   const int m = objects.Count();
   const int object_index = internal::KeepOrLast<int>(ObjectIndex, m + 1);
   Ref<StoredObject> object = NewObject();
@@ -120,7 +121,7 @@ bool clsKestrum::Choose(int16_t TypeIndex, int16_t ObjectIndex, const Variant& P
     const int16_t n = CountTypes();
     if (n == 0) return ResetAndFail(Fault::kNoTypes);
     TypeIndex = internal::KeepOrLast(TypeIndex, n);
-    const auto& objects = objects_type_collection_.Item(TypeIndex)->objects_;
+    const auto& objects = *objects_type_collection_->Item(TypeIndex)->objects_;
     const int16_t m = static_cast<int16_t>(objects.Count());
     if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
     ObjectIndex = internal::KeepOrLast(ObjectIndex, m);
@@ -149,7 +150,7 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
       ReportBeforeReset(Fault::kNoObjectToDelete, detached);
     } else {
       TypeIndex = internal::KeepOrLast(TypeIndex, n);
-      auto& objects = objects_type_collection_.Item(TypeIndex)->objects_;
+      auto& objects = *objects_type_collection_->Item(TypeIndex)->objects_;
       const int16_t m = static_cast<int16_t>(objects.Count());
       if (m == 0) {
         ReportBeforeReset(Fault::kNoObjectToDelete, detached);
@@ -166,8 +167,8 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
   } else {
     TypeIndex = internal::KeepOrLast(TypeIndex, n);
     ++changes_;
-    removed_type = objects_type_collection_.Item(TypeIndex);
-    objects_type_collection_.Remove(TypeIndex);
+    removed_type = objects_type_collection_->Item(TypeIndex);
+    objects_type_collection_->Remove(TypeIndex);
     removed = true;
   }
   SetCursor(std::move(detached), 0, 0, 0);  // after the box, as Delete always does

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "footing.h"
+#include "list_storage.h"
 #include "position.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
@@ -72,8 +73,8 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   if (!StartCopyOrMove(scope)) return false;
   const int16_t n = CountTypes();
   const int16_t s = KeepOrLast(from_type, n);
-  const Ref<ObjectType> source_type = objects_type_collection_.Item(s);
-  const auto& source_objects = source_type->objects_;
+  const Ref<ObjectType> source_type = objects_type_collection_->Item(s);
+  const auto& source_objects = *source_type->objects_;
   const int16_t m = static_cast<int16_t>(source_objects.Count());
   // The positions worked out here stand while changes_ does.
   const uint32_t seen = changes_;
@@ -83,18 +84,18 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     const int16_t t = KeepOrLast(to_type, n + 1);
     // The duplicate is complete before it is inserted: a failure leaves no trace.
     Ref<ObjectType> duplicate = MakeRef<ObjectType>();
-    duplicate->objects_.Reserve(m);
+    duplicate->objects_->Reserve(m);
     for (int i = 1; i <= m; ++i) {
       const Ref<StoredObject> source = source_objects.Item(i);
       Ref<StoredObject> copy =
           StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
       if (!copy) return FailChangedSource();
-      duplicate->objects_.Add(std::move(copy));
+      duplicate->objects_->Add(std::move(copy));
     }
     const int16_t o = KeepOrLast(from_object, m);
     Ref<Object> cursor = ObjectOrDetached(source_objects, o, NewObject());
-    if (t == n + 1) objects_type_collection_.Add(std::move(duplicate));
-    else objects_type_collection_.AddBefore(std::move(duplicate), t);
+    if (t == n + 1) objects_type_collection_->Add(std::move(duplicate));
+    else objects_type_collection_->AddBefore(std::move(duplicate), t);
     ++changes_;
     SetCursor(std::move(cursor), t <= s ? static_cast<int16_t>(s + 1) : s, o, m);
     return true;
@@ -108,7 +109,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   Ref<StoredObject> duplicate =
       StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
   if (!duplicate) return FailChangedSource();
-  auto& objects = source_type->objects_;
+  auto& objects = *source_type->objects_;
   if (t == m + 1) objects.Add(std::move(duplicate));
   else objects.AddBefore(std::move(duplicate), t);
   ++changes_;
@@ -138,18 +139,18 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
 
   if (*scope == Scope::kWholeType) {
     const int16_t p = KeepOrLast(to_type, n);
-    const Ref<ObjectType> moved = objects_type_collection_.Item(s);
-    const auto& objects = moved->objects_;
+    const Ref<ObjectType> moved = objects_type_collection_->Item(s);
+    const auto& objects = *moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
     Ref<Object> cursor = ObjectOrDetached(objects, o, NewObject());
-    MoveWithin(objects_type_collection_, s, p);
+    MoveWithin(*objects_type_collection_, s, p);
     ++changes_;
     SetCursor(std::move(cursor), p, o, k);
     return true;
   }
 
-  auto& objects = objects_type_collection_.Item(s)->objects_;
+  auto& objects = *objects_type_collection_->Item(s)->objects_;
   const int16_t m = static_cast<int16_t>(objects.Count());
   if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
   const int16_t o = KeepOrLast(from_object, m);

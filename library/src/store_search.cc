@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "footing.h"
+#include "list_storage.h"
 #include "position.h"
 #include "property_hash.h"
 #include "search_index.h"
@@ -246,8 +247,8 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       for (internal::SearchIndex::Place place; candidates.Next(&place);) {
         const int t = internal::SearchIndex::TypeOf(place);
         const int o = internal::SearchIndex::ObjectOf(place);
-        const Ref<ObjectType> type = objects_type_collection_.Item(t);
-        const auto& objects = type->objects_;
+        const Ref<ObjectType> type = objects_type_collection_->Item(t);
+        const auto& objects = *type->objects_;
         const Ref<StoredObject> object = objects.Item(o);
         if (const int16_t hit = visit(t, o, objects.Count(), object)) return hit;
       }
@@ -255,8 +256,8 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
       const int16_t first_object = start_object <= 0 ? int16_t{1} : start_object;
       for (int t = first_type; t <= n; ++t) {
-        const Ref<ObjectType> type = objects_type_collection_.Item(t);
-        const auto& objects = type->objects_;
+        const Ref<ObjectType> type = objects_type_collection_->Item(t);
+        const auto& objects = *type->objects_;
         const int m = objects.Count();
         for (int o = first_object; o <= m; ++o) {
           Prefetch(objects, o + kRecordsAhead, o + kHeaderAhead, m);
@@ -267,8 +268,8 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
     } else {
       const int16_t top_type = internal::KeepOrLast(start_type, n);
       for (int t = top_type; t >= 1; --t) {
-        const Ref<ObjectType> type = objects_type_collection_.Item(t);
-        const auto& objects = type->objects_;
+        const Ref<ObjectType> type = objects_type_collection_->Item(t);
+        const auto& objects = *type->objects_;
         const int m = objects.Count();
         const int top_object = internal::KeepOrLast<int>(start_object, m);
         for (int o = top_object; o >= 1; --o) {

@@ -7,13 +7,13 @@
 #include <new>
 #include <utility>
 
+#include "edit_epoch.h"
 #include "footing.h"
 #include "position.h"
 #include "property_hash.h"
-#include "search_index.h"
-#include "value_limits.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
+#include "value_limits.h"
 
 namespace tavelind {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "automation/values.h"
 #include "tavelind/errors.h"
+#include "tavelind/port.h"
 
 namespace tavelind {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "automation/values.h"
 #include "tavelind/errors.h"
+#include "tavelind/port.h"
 
 namespace tavelind {
 namespace {

@@ -1,4 +1,4 @@
-#include "tavelind/internal/collection.h"
+#include "collection.h"
 
 #include <gtest/gtest.h>
 

@@ -357,7 +357,7 @@ Variant ToVariantAt(PyObject* value, int depth) {
 
 py::object StringOf(const VARIANT& value) {
   if (value.bstrVal == nullptr) return py::reinterpret_borrow<py::object>(kinds.null_string);
-  const std::u16string_view units(port::FromOle(value.bstrVal),
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(value.bstrVal),
                                   ::automation::BstrLength(value.bstrVal));
   return Steal(NewStr(units));
 }

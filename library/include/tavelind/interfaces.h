@@ -4,7 +4,8 @@
 #ifndef TAVELIND_INTERFACES_H_
 #define TAVELIND_INTERFACES_H_
 
-#include "tavelind/port.h"
+#include "automation/interfaces.h"
+#include "automation/runtime.h"
 
 // NOLINTBEGIN(readability-identifier-naming,bugprone-reserved-identifier): the names are the
 // interfaces' own.

@@ -12,9 +12,9 @@
 
 namespace tavelind {
 
-namespace automation {
-struct CompanionSlot;
-}  // namespace automation
+namespace internal {
+struct CompanionAccess;
+}  // namespace internal
 
 // Something another layer attaches to an object and that dies with it (the
 // automation layer keeps an object's interface face here).
@@ -81,8 +81,8 @@ class TAVELIND_API RefCounted {
     mutable const RefCounted* next_dead_;  // once the count is 0: the queue's link
   };
   // NOLINTEND(readability-identifier-naming)
-  // Only the automation layer reaches it (its faces live here).
-  friend struct automation::CompanionSlot;
+  // Only the library reaches it (the automation layer keeps its faces here).
+  friend struct internal::CompanionAccess;
   std::unique_ptr<Companion> companion_;
 };
 

@@ -69,27 +69,59 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "tavelind/export.h"
 #include "tavelind/faults.h"
-#include "tavelind/internal/collection.h"
 #include "tavelind/object.h"
-#include "tavelind/stored_object.h"
 #include "tavelind/ref.h"
+#include "tavelind/stored_object.h"
 #include "tavelind/variant.h"
 
 namespace tavelind {
 
+class ObjectType;
+class clsKestrum;
+
 namespace internal {
+template <class T>
+class Collection;
 struct ContentAccess;
 struct SearchItem;
 class SearchIndex;
+
+// One of the store's lists of references, held in place: what it holds and
+// how are the library's own. Callers read it through ListView.
+template <class T>
+class ListStorage {
+ public:
+  ListStorage(const ListStorage&) = delete;
+  ListStorage& operator=(const ListStorage&) = delete;
+
+  TAVELIND_API int Count() const noexcept;
+  // position is 1..Count().
+  TAVELIND_API const T& Item(int position) const noexcept;
+
+ private:
+  friend class tavelind::ObjectType;
+  friend class tavelind::clsKestrum;
+  friend struct ContentAccess;
+
+  ListStorage() noexcept;
+  ~ListStorage();
+  // The list itself, for the library.
+  Collection<Ref<T>>& operator*() noexcept;
+  const Collection<Ref<T>>& operator*() const noexcept;
+  Collection<Ref<T>>* operator->() noexcept { return &**this; }
+  const Collection<Ref<T>>* operator->() const noexcept { return &**this; }
+
+  // Two vectors and six ints.
+  static constexpr size_t kBytes =
+      (6 * sizeof(void*) + 6 * sizeof(int) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+  alignas(void*) unsigned char bytes_[kBytes];
+};
+
 }  // namespace internal
-namespace persist {
-struct StoreAccess;
-}  // namespace persist
 
 // The direction of a search.
 enum class Direction {
@@ -152,14 +184,14 @@ class ListView {
  public:
   int Count() const noexcept { return list_->Count(); }
   // position is 1..Count().
-  const T& Item(int position) const noexcept { return *list_->Item(position); }
+  const T& Item(int position) const noexcept { return list_->Item(position); }
 
  private:
   friend class ObjectType;
   friend class clsKestrum;
-  explicit ListView(const internal::Collection<Ref<T>>& list) noexcept : list_(&list) {}
+  explicit ListView(const internal::ListStorage<T>& list) noexcept : list_(&list) {}
 
-  const internal::Collection<Ref<T>>* list_;
+  const internal::ListStorage<T>* list_;
 };
 
 // One type: an ordered list of objects, known only by its position. Callers
@@ -172,7 +204,7 @@ class TAVELIND_API ObjectType : public RefCounted {
   friend class clsKestrum;
   friend struct internal::ContentAccess;
 
-  internal::Collection<Ref<StoredObject>> objects_;
+  internal::ListStorage<StoredObject> objects_;
 };
 
 class TAVELIND_API clsKestrum : public RefCounted {
@@ -322,8 +354,8 @@ class TAVELIND_API clsKestrum : public RefCounted {
   ~clsKestrum() override;
 
  private:
-  friend struct persist::StoreAccess;  // saving reads, loading replaces the whole state
-  friend class internal::SearchIndex;  // reads the lists and their change count
+  // The library's other parts (saving, loading, the index) go through it.
+  friend struct internal::ContentAccess;
 
   // The cursor reset: a new detached object and an empty cursor.
   void ResetCursor();
@@ -341,7 +373,6 @@ class TAVELIND_API clsKestrum : public RefCounted {
   Ref<StoredObject> NewObject() const;
   // Gives every object the store holds, and its cursor, the store's mode.
   void SpreadFaultMode() noexcept;
-  friend struct internal::ContentAccess;
 
   // The start Copy and Move share: false (after the fault) when the store has
   // no type or no scope (an unknown option).
@@ -371,12 +402,19 @@ class TAVELIND_API clsKestrum : public RefCounted {
   FaultMode fault_mode_ = FaultMode::kBox;
   int16_t current_type_index_ = 0;
   int16_t current_object_index_ = 0;
-  internal::Collection<Ref<ObjectType>> objects_type_collection_;
+  internal::ListStorage<ObjectType> objects_type_collection_;
   Ref<Object> current_;
   // Counts the changes to the lists of types and objects (see the rule above).
   uint32_t changes_ = 0;
   std::unique_ptr<internal::SearchIndex> search_index_;  // null while switched off
 };
+
+namespace internal {
+extern template int ListStorage<ObjectType>::Count() const noexcept;
+extern template const ObjectType& ListStorage<ObjectType>::Item(int) const noexcept;
+extern template int ListStorage<StoredObject>::Count() const noexcept;
+extern template const StoredObject& ListStorage<StoredObject>::Item(int) const noexcept;
+}  // namespace internal
 
 }  // namespace tavelind
 

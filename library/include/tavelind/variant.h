@@ -10,7 +10,6 @@
 
 #include "automation/values.h"
 #include "tavelind/export.h"
-#include "tavelind/port.h"
 
 namespace tavelind {
 
@@ -73,7 +72,8 @@ class TAVELIND_API Variant {
   // The text of a string value; empty for other kinds.
   std::u16string_view string() const noexcept {
     if (v_.vt != VT_BSTR || v_.bstrVal == nullptr) return {};
-    return {port::FromOle(v_.bstrVal), ::automation::BstrLength(v_.bstrVal)};
+    static_assert(sizeof(OLECHAR) == sizeof(char16_t), "automation strings are UTF-16");
+    return {reinterpret_cast<const char16_t*>(v_.bstrVal), ::automation::BstrLength(v_.bstrVal)};
   }
 
   const VARIANT& raw() const noexcept { return v_; }

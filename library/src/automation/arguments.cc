@@ -2,6 +2,7 @@
 
 #include "automation/values.h"
 #include "tavelind/interfaces.h"
+#include "tavelind/port.h"
 
 namespace tavelind::automation {
 

@@ -36,7 +36,11 @@ struct In;
 template <>
 struct In<SHORT, VT_I2> {
   SHORT value = 0;
-  HRESULT Load(const VARIANT& arg) { return ArgToShort(arg, &value); }
+  HRESULT Load(const VARIANT& arg) {
+    if (arg.vt != VT_I2) return ArgToShort(arg, &value);
+    value = arg.iVal;  // what callers pass most, without the call
+    return S_OK;
+  }
   SHORT Get() const { return value; }
 };
 

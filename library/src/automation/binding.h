@@ -97,16 +97,42 @@ using DescribedType = typename Pointers<
                        kTypeAt<TypeIndex>.members[M].params[P].interface_index>::type,
     kTypeAt<TypeIndex>.members[M].params[P].indirection>::type;
 
+// A slot as a binding calls it: Member, the interface's member-function
+// pointer, gives the signature checked against the description; Direct
+// calls the function on the final class that implements it, a call the
+// compiler makes directly (one through Member would go through the slot
+// table, final class or not).
+template <auto Member, auto Direct>
+struct DirectSlot {};
+
+// A slot of interface Itf called directly; `self` is the final class.
+#define TAVELIND_DIRECT_SLOT(Itf, Name) \
+  ::tavelind::automation::DirectSlot<&Itf::Name, [](auto& self, auto&&... args) { \
+    return self.Name(std::forward<decltype(args)>(args)...); \
+  }>()
+
 template <auto Slot>
 struct SlotSignature;
 template <class Itf, class... Params, HRESULT (Itf::*Slot)(Params...)>
 struct SlotSignature<Slot> {
   using Interface = Itf;
   using Types = std::tuple<Params...>;
+  template <class Self, class... Args>
+  static HRESULT Call(Itf* itf, Args&&... args) {
+    return (itf->*Slot)(std::forward<Args>(args)...);
+  }
+};
+template <auto Member, auto Direct, DirectSlot<Member, Direct> Slot>
+struct SlotSignature<Slot> : SlotSignature<Member> {
+  template <class Self, class... Args>
+  static HRESULT Call(typename SlotSignature<Member>::Interface* itf, Args&&... args) {
+    static_assert(std::is_final_v<Self>, "a direct call needs the final class");
+    return Direct(*static_cast<Self*>(itf), std::forward<Args>(args)...);
+  }
 };
 
-// Calls member M of the type at TypeIndex through its slot.
-template <int16_t TypeIndex, size_t M, auto Slot>
+// Calls member M of the type at TypeIndex through its slot, on a Self.
+template <int16_t TypeIndex, size_t M, auto Slot, class Self>
 struct Binding {
   static constexpr const AutomationTypeDesc& kType = kTypeAt<TypeIndex>;
   using Signature = SlotSignature<Slot>;
@@ -127,46 +153,48 @@ struct Binding {
   static_assert(Matches(std::make_index_sequence<kCount>{}),
                 "the slot's parameter types differ from the description");
 
-  static HRESULT Call(IDispatch* self, const VARIANT* args, int* bad_param, VARIANT* result) {
+  static HRESULT Call(IDispatch* self, const VARIANT* const* args, int* bad_param,
+                      VARIANT* result) {
     return CallWith(self, args, bad_param, result, std::make_index_sequence<kInputs>{});
   }
 
   template <size_t... P>
-  static HRESULT CallWith(IDispatch* self, const VARIANT* args, int* bad_param, VARIANT* result,
-                          std::index_sequence<P...>) {
+  static HRESULT CallWith(IDispatch* self, const VARIANT* const* args, int* bad_param,
+                          VARIANT* result, std::index_sequence<P...>) {
     (void)args;  // members without parameters
     (void)bad_param;
     std::tuple<In<std::tuple_element_t<P, Types>, kMember.params[P].vt>...> in;
     HRESULT hr = S_OK;
     // Converted in order; the first that fails is the one reported.
-    (void)((SUCCEEDED(hr = std::get<P>(in).Load(args[P])) ||
+    (void)((SUCCEEDED(hr = std::get<P>(in).Load(*args[P])) ||
             (*bad_param = static_cast<int>(P), false)) &&
            ...);
     if (FAILED(hr)) return hr;
     auto* itf = static_cast<typename Signature::Interface*>(self);
     if constexpr (kHasResult) {
       Out<std::tuple_element_t<kCount - 1, Types>, kMember.params[kCount - 1].vt> out;
-      hr = (itf->*Slot)(std::get<P>(in).Get()..., out.Ptr());
+      hr = Signature::template Call<Self>(itf, std::get<P>(in).Get()..., out.Ptr());
       if (SUCCEEDED(hr) && result != nullptr) out.Store(result);
       return hr;
     } else {
-      return (itf->*Slot)(std::get<P>(in).Get()...);
+      return Signature::template Call<Self>(itf, std::get<P>(in).Get()...);
     }
   }
 };
 
-template <int16_t TypeIndex, const auto& Slots, size_t... M>
+template <int16_t TypeIndex, const auto& Slots, class Self, size_t... M>
 constexpr std::array<Thunk, sizeof...(M)> MakeThunks(std::index_sequence<M...>) {
-  return {&Binding<TypeIndex, M, std::get<M>(Slots)>::Call...};
+  return {&Binding<TypeIndex, M, std::get<M>(Slots), Self>::Call...};
 }
 
 // The dispatch table of the type at TypeIndex, whose slots 7 on are Slots (a
-// tuple of member-function pointers in slot order).
-template <int16_t TypeIndex, const auto& Slots>
+// tuple in slot order of member-function pointers, called through the slot
+// table, or of TAVELIND_DIRECT_SLOTs, called on Self).
+template <int16_t TypeIndex, const auto& Slots, class Self = void>
 inline constexpr auto kThunks = [] {
   constexpr size_t kCount = std::tuple_size_v<std::remove_cvref_t<decltype(Slots)>>;
   static_assert(kCount == kTypeAt<TypeIndex>.member_count, "one slot per described member");
-  return MakeThunks<TypeIndex, Slots>(std::make_index_sequence<kCount>{});
+  return MakeThunks<TypeIndex, Slots, Self>(std::make_index_sequence<kCount>{});
 }();
 
 }  // namespace tavelind::automation

@@ -12,8 +12,9 @@
 namespace tavelind::automation {
 namespace {
 
-constexpr auto kSlots = std::make_tuple(&_clsCollection::get_Count, &_clsCollection::get_Item,
-                                        &_clsCollection::get__NewEnum);
+constexpr auto kSlots = std::make_tuple(TAVELIND_DIRECT_SLOT(_clsCollection, get_Count),
+                                        TAVELIND_DIRECT_SLOT(_clsCollection, get_Item),
+                                        TAVELIND_DIRECT_SLOT(_clsCollection, get__NewEnum));
 
 Variant AsItem(IDispatch* handed) {  // takes over the reference
   VARIANT raw;
@@ -181,7 +182,7 @@ std::vector<Variant> CollectionSource::Snapshot() const {
 }
 
 const Thunk* FaceTraits<_clsCollection>::Thunks() {
-  return kThunks<kCollectionInterface, kSlots>.data();
+  return kThunks<kCollectionInterface, kSlots, CollectionFace>.data();
 }
 
 HRESULT CollectionFace::get_Count(SHORT* count) {

@@ -7,17 +7,13 @@
 #include <memory>
 #include <utility>
 
+#include "../companion_access.h"
 #include "tavelind/interfaces.h"
 #include "tavelind/ref.h"
 
 namespace tavelind::automation {
 
-struct CompanionSlot {
-  static Companion* Get(const RefCounted& object) noexcept { return object.companion_.get(); }
-  static void Set(RefCounted& object, std::unique_ptr<Companion> companion) noexcept {
-    object.companion_ = std::move(companion);
-  }
-};
+using CompanionSlot = internal::CompanionAccess;
 
 // The companion of a clsObject: the interface a caller receives for it, its
 // face, or the caller's own object when it stands for one.

@@ -25,6 +25,9 @@ struct DispidEntry {
   uint8_t put = 0;            // INVOKE_PROPERTYPUT
   uint8_t putref = 0;         // INVOKE_PROPERTYPUTREF
   bool used = false;
+  // get_or_method has no parameters but its result: Invoke's fast case,
+  // known without a second load.
+  bool bare_get_or_method = false;
 
   // The member that `flags` asks for, -1 for none: a put by reference before
   // a put by value, and either of those before a method or a get.
@@ -110,7 +113,10 @@ class DispidIndex {
       uint8_t* member = m.invoke_kind == INVOKE_PROPERTYPUT      ? &entry.put
                         : m.invoke_kind == INVOKE_PROPERTYPUTREF ? &entry.putref
                                                                  : &entry.get_or_method;
-      if (*member == 0) *member = static_cast<uint8_t>(i + 1);
+      if (*member == 0) {
+        *member = static_cast<uint8_t>(i + 1);
+        if (member == &entry.get_or_method) entry.bare_get_or_method = FactsOf(m).inputs == 0;
+      }
     }
     return true;
   }
@@ -137,6 +143,15 @@ constexpr bool AllFound() {
   return true;
 }
 static_assert(AllFound(), "every type's DISPIDs have a slot each");
+
+// The index of a type of the description, known where it is compiled, so
+// that a lookup's multiplier and table are constants.
+template <const AutomationTypeDesc& Type>
+inline constexpr const DispidIndex& kDispidIndexOf = []() -> const DispidIndex& {
+  size_t at = 0;
+  while (at < std::size(desc::kTypes) && &desc::kTypes[at] != &Type) ++at;
+  return kDispidIndexes.at(at);  // past the end: not a constant, so no build
+}();
 
 // The index of a type of the description, or null for any other type.
 inline const DispidIndex* DispidIndexOf(const AutomationTypeDesc& type) noexcept {

@@ -9,41 +9,44 @@ namespace tavelind::automation {
 namespace {
 
 thread_local std::u16string g_text;
-// Whether g_text may hold a text: a plain flag that Invoke reads on every
-// call, so that the common case never touches the string.
-thread_local constinit bool g_has_text = false;
 
 }  // namespace
+
+// Whether g_text may hold a text.
+#if defined(__ELF__)
+[[gnu::tls_model("initial-exec")]]
+#endif
+constinit thread_local bool exception_text_detail::t_has_text = false;
+using exception_text_detail::t_has_text;
 
 void SetExceptionText(std::string_view utf8) noexcept {
   try {
     g_text = ::automation::Utf8ToUtf16(utf8);
-    g_has_text = !g_text.empty();
+    t_has_text = !g_text.empty();
   } catch (const std::bad_alloc&) {
     g_text.clear();  // the status's own description serves instead
-    g_has_text = false;
+    t_has_text = false;
   }
 }
 
 void SetExceptionText(std::u16string_view text) noexcept {
   try {
     g_text.assign(text);
-    g_has_text = !g_text.empty();
+    t_has_text = !g_text.empty();
   } catch (const std::bad_alloc&) {
     g_text.clear();
-    g_has_text = false;
+    t_has_text = false;
   }
 }
 
-void ClearExceptionText() noexcept {
-  if (!g_has_text) return;
+void exception_text_detail::Clear() noexcept {
   g_text.clear();
-  g_has_text = false;
+  t_has_text = false;
 }
 
 std::u16string TakeExceptionText() noexcept {
-  if (!g_has_text) return {};
-  g_has_text = false;
+  if (!t_has_text) return {};
+  t_has_text = false;
   return std::exchange(g_text, std::u16string());
 }
 

@@ -7,7 +7,7 @@
 // answers on the object's own thread only and elsewhere returns
 // kWrongThreadStatus having done nothing: every one runs through GuardOn
 // (guard.h), the IDispatch slots here and a face's own through the Guard
-// member below.
+// member below; Invoke checks in DispatchInvoke (late_binding.h).
 #ifndef TAVELIND_SRC_AUTOMATION_FACE_H_
 #define TAVELIND_SRC_AUTOMATION_FACE_H_
 
@@ -104,12 +104,12 @@ class Face : public Itf, public Base {
   }
   HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excep, UINT* arg_err) override {
-    static const DispatchTable table{FaceTraits<Itf>::kType, FaceTraits<Itf>::Thunks()};
-    // Checked before the arguments are read: a caller on another thread
-    // gets the status itself, not an exception.
-    return Guard([&] {
-      return DispatchInvoke(static_cast<Itf*>(this), table, id, iid, flags, params, result, excep,
-                            arg_err);
+    static const Thunk* const thunks = FaceTraits<Itf>::Thunks();
+    // The thread is checked there, once (a caller on another thread gets
+    // the status itself, not an exception).
+    return automation::Guard([&] {
+      return DispatchInvoke<FaceTraits<Itf>::kType>(object_, static_cast<Itf*>(this), thunks, id,
+                                                    iid, flags, params, result, excep, arg_err);
     });
   }
 

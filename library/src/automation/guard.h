@@ -15,8 +15,10 @@
 
 namespace tavelind::automation {
 
+// Inlined into each slot: a try block costs nothing until something
+// throws, while a call per slot would cost every call.
 template <class F>
-HRESULT Guard(F&& body) noexcept {
+[[gnu::always_inline]] inline HRESULT Guard(F&& body) noexcept {
   try {
     return body();
   } catch (const FaultError& e) {  // a store in FaultMode::kRaise: the box text describes it
@@ -35,7 +37,7 @@ HRESULT Guard(F&& body) noexcept {
 // runs on the owner's thread only; from another thread the caller gets
 // kWrongThreadStatus and nothing is read or changed.
 template <class F>
-HRESULT GuardOn(const RefCounted& owner, F&& body) noexcept {
+[[gnu::always_inline]] inline HRESULT GuardOn(const RefCounted& owner, F&& body) noexcept {
   if (!owner.OnOwnerThread()) [[unlikely]] return kWrongThreadStatus;
   return Guard(std::forward<F>(body));
 }

@@ -10,15 +10,12 @@
 #include "exception_text.h"
 #include "foreign_call.h"
 #include "tavelind/errors.h"
+#include "tavelind/port.h"
 
 namespace tavelind::automation {
 namespace {
 
-// The member that `flags` asks for under `id` (DispidEntry::Pick), -1 for none.
-int FindMember(const DispatchTable& table, DISPID id, WORD flags) {
-  const DispidEntry* entry = table.index.Find(id);
-  return entry != nullptr ? entry->Pick(flags) : -1;
-}
+const VARIANT kMissingArgument = ::automation::Missing();
 
 // Reads an argument given by reference, following at most a reference to a
 // variant that itself holds a reference; the result borrows the caller's value.
@@ -48,9 +45,27 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
   return DISP_E_EXCEPTION;
 }
 
+// The arguments are read where they lie in the caller's array, each when its
+// conversion comes. That is sound while no conversion runs callers' code
+// before a later argument is read: only an object parameter's does (its
+// QueryInterface), and a member with one takes no other argument.
+constexpr bool ObjectParametersStandAlone() {
+  for (const AutomationTypeDesc& type : desc::kTypes) {
+    for (uint16_t m = 0; m < type.member_count; ++m) {
+      const AutomationMemberDesc& member = type.members[m];
+      const int inputs = FactsOf(member).inputs;
+      for (int p = 0; p < inputs; ++p)
+        if (member.params[p].vt == VT_USERDEFINED && inputs > 1) return false;
+    }
+  }
+  return true;
+}
+static_assert(ObjectParametersStandAlone(),
+              "an object argument beside others: read the others before converting it");
+
 // Makes the arguments `given` holds into the member's parameters and calls
-// it through `thunk`. Kept out of DispatchInvoke, so that the calls without
-// parameters (property reads) need none of this frame.
+// it through `thunk`. Kept out of DispatchInvokeOn, so that the calls without
+// parameters need none of this frame.
 [[gnu::noinline]] HRESULT CallWithArguments(IDispatch* self, Thunk thunk, const MemberFacts& facts,
                                             const DISPPARAMS& given, VARIANT* result,
                                             EXCEPINFO* excep, UINT* arg_err) {
@@ -83,21 +98,29 @@ HRESULT Exception(HRESULT hr, const std::u16string& text, EXCEPINFO* excep) {
     source[k] = static_cast<int>(arg_count - 1 - k);
   }
 
-  VARIANT args[kMaxParams];
+  // Each argument where it lies (see above); one given by reference is read
+  // through here.
+  const VARIANT* args[kMaxParams];
+  VARIANT read[kMaxParams];
   for (int p = 0; p < inputs; ++p) {
     const bool optional = (facts.optional >> p) & 1u;
     if (source[p] < 0) {
       if (!optional) return DISP_E_PARAMNOTOPTIONAL;
-      args[p] = ::automation::Missing();
+      args[p] = &kMissingArgument;
       continue;
     }
-    const HRESULT hr = Dereference(given.rgvarg[source[p]], &args[p]);
-    if (FAILED(hr)) {
-      if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[p]);
-      return hr;
+    const VARIANT& arg = given.rgvarg[source[p]];
+    args[p] = &arg;
+    if ((arg.vt & VT_BYREF) != 0) {
+      const HRESULT hr = Dereference(arg, &read[p]);
+      if (FAILED(hr)) {
+        if (arg_err != nullptr) *arg_err = static_cast<UINT>(source[p]);
+        return hr;
+      }
+      args[p] = &read[p];
     }
     // A Missing Variant is a value of its own; for other kinds it is a left-out argument.
-    if (!optional && !((facts.variant >> p) & 1u) && ::automation::IsMissing(args[p]))
+    if (!optional && !((facts.variant >> p) & 1u) && ::automation::IsMissing(*args[p]))
       return DISP_E_PARAMNOTOPTIONAL;
   }
 
@@ -180,33 +203,42 @@ HRESULT DispatchGetIDsOfNames(const AutomationTypeDesc& type, REFIID iid, LPOLES
   return hr;
 }
 
-HRESULT DispatchInvoke(IDispatch* self, const DispatchTable& table, DISPID id, REFIID iid,
-                       WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                       UINT* arg_err) {
+HRESULT DispatchInvokeOn(const RefCounted& owner, IDispatch* self, const DispatchTable& table,
+                         DISPID id, REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* excep, UINT* arg_err) {
+  // Checked before anything of the caller's is read or reported on.
+  if (!owner.OnOwnerThread()) return kWrongThreadStatus;
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   static constexpr DISPPARAMS kNone{nullptr, nullptr, 0, 0};
   const DISPPARAMS& given = params != nullptr ? *params : kNone;
   if ((given.cArgs > 0 && given.rgvarg == nullptr) || given.cNamedArgs > given.cArgs ||
       (given.cNamedArgs > 0 && given.rgdispidNamedArgs == nullptr))
     return E_INVALIDARG;
+  const DispidEntry* entry = table.index.Find(id);
+  const int member = entry != nullptr ? entry->Pick(flags) : -1;
+  if (member < 0) return DISP_E_MEMBERNOTFOUND;
 
-  const int index = FindMember(table, id, flags);
-  if (index < 0) return DISP_E_MEMBERNOTFOUND;
-  const MemberFacts facts = table.index.facts(index);
+  const MemberFacts& facts = table.index.facts(member);
   if (given.cArgs > facts.inputs) {
-    if (ReturnsObject(table.type.members[index]) && facts.inputs == 0 &&
+    if (ReturnsObject(table.type.members[member]) && facts.inputs == 0 &&
         (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0)
-      return ReadThenDefault(self, table.thunks[index], flags, given, result, excep, arg_err);
+      return ReadThenDefault(self, table.thunks[member], flags, given, result, excep, arg_err);
     return DISP_E_BADPARAMCOUNT;
   }
-  if (facts.inputs > 0) return CallWithArguments(self, table.thunks[index], facts, given, result, excep, arg_err);
+  if (facts.inputs > 0)
+    return CallWithArguments(self, table.thunks[member], facts, given, result, excep, arg_err);
 
-  // Property reads and members without parameters: nothing to convert.
+  // Members without parameters: nothing to convert.
   int bad_param = -1;
   ClearExceptionText();
-  const HRESULT hr = table.thunks[index](self, nullptr, &bad_param, result);
+  const HRESULT hr = table.thunks[member](self, nullptr, &bad_param, result);
   if (FAILED(hr)) return Exception(hr, TakeExceptionText(), excep);
   return S_OK;
+}
+
+HRESULT DispatchFailure(const RefCounted& owner, HRESULT hr, EXCEPINFO* excep) {
+  if (!owner.OnOwnerThread()) return kWrongThreadStatus;  // the slot's refusal
+  return Exception(hr, TakeExceptionText(), excep);
 }
 
 }  // namespace tavelind::automation

@@ -1,28 +1,33 @@
 #include "object_face.h"
 
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "../object_faces.h"
+#include "../value_limits.h"
 #include "binding.h"
 #include "collection_face.h"
 #include "foreign_call.h"
 #include "foreign_object.h"
-#include "../reference_cycles.h"
-#include "../value_limits.h"
 
 namespace tavelind::automation {
 namespace {
 
 // The slots from 7 on, in slot order: _clsObject's, then _clsObject2's own.
-constexpr auto kObjectSlots = std::make_tuple(
-    &_clsObject::put_CurrentObjectPropertyCount, &_clsObject::get_CurrentObjectPropertyCount,
-    &_clsObject::SetPropertyValue, &_clsObject::GetPropertyValue, &_clsObject::SetPropertyName,
-    &_clsObject::GetPropertyName);
+constexpr auto kObjectSlots =
+    std::make_tuple(TAVELIND_DIRECT_SLOT(_clsObject, put_CurrentObjectPropertyCount),
+                    TAVELIND_DIRECT_SLOT(_clsObject, get_CurrentObjectPropertyCount),
+                    TAVELIND_DIRECT_SLOT(_clsObject, SetPropertyValue),
+                    TAVELIND_DIRECT_SLOT(_clsObject, GetPropertyValue),
+                    TAVELIND_DIRECT_SLOT(_clsObject, SetPropertyName),
+                    TAVELIND_DIRECT_SLOT(_clsObject, GetPropertyName));
 constexpr auto kSlots = std::tuple_cat(
-    kObjectSlots,
-    std::make_tuple(&_clsObject2::get_Properties, &_clsObject2::SetPropertyByName,
-                    &_clsObject2::GetPropertyByName, &_clsObject2::PropertyIndexOf));
+    kObjectSlots, std::make_tuple(TAVELIND_DIRECT_SLOT(_clsObject2, get_Properties),
+                                  TAVELIND_DIRECT_SLOT(_clsObject2, SetPropertyByName),
+                                  TAVELIND_DIRECT_SLOT(_clsObject2, GetPropertyByName),
+                                  TAVELIND_DIRECT_SLOT(_clsObject2, PropertyIndexOf)));
 
 // The first property named `name`, 0 for none; no box whatever the count.
 int16_t PositionOfName(const clsObject& object, std::u16string_view name) {
@@ -71,10 +76,10 @@ void AppendByMembers(clsObject& object, std::u16string_view name, const VARIANT&
 }  // namespace
 
 const Thunk* FaceTraits<_clsObject>::Thunks() {
-  return kThunks<kObjectInterface, kObjectSlots>.data();
+  return kThunks<kObjectInterface, kObjectSlots, ObjectBaseFace>.data();
 }
 const Thunk* FaceTraits<_clsObject2>::Thunks() {
-  return kThunks<kObject2Interface, kSlots>.data();
+  return kThunks<kObject2Interface, kSlots, ObjectFace>.data();
 }
 
 HRESULT ObjectBaseFace::put_CurrentObjectPropertyCount(SHORT count) {
@@ -97,8 +102,8 @@ HRESULT ObjectBaseFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
 }
 
 HRESULT ObjectFace::put_CurrentObjectPropertyCount(SHORT count) {
-  return Guard([&] {
-    object_.CurrentObjectPropertyCount(count);
+  return GuardAccessor([&](auto& object) {
+    object.CurrentObjectPropertyCount(count);
     return S_OK;
   });
 }
@@ -106,8 +111,8 @@ HRESULT ObjectFace::put_CurrentObjectPropertyCount(SHORT count) {
 HRESULT ObjectFace::get_CurrentObjectPropertyCount(SHORT* count) {
   if (count == nullptr) return E_POINTER;
   *count = 0;
-  return Guard([&] {
-    *count = object_.CurrentObjectPropertyCount();
+  return GuardAccessor([&](const auto& object) {
+    *count = object.CurrentObjectPropertyCount();
     return S_OK;
   });
 }
@@ -122,16 +127,19 @@ HRESULT ObjectFace::SetPropertyValue(VARIANT PropertyValue, SHORT PropertyIndex)
 
 HRESULT ObjectFace::GetPropertyValue(SHORT PropertyIndex, VARIANT* value) {
   if (value == nullptr) return E_POINTER;
-  VariantInit(value);
-  return Guard([&] {
-    *value = object_.GetPropertyValue(PropertyIndex).Detach();
+  const HRESULT hr = GuardAccessor([&](const auto& object) {
+    // Made in the caller's VARIANT itself (a Variant is exactly one), which
+    // the caller clears: no copy of the value on its way out.
+    ::new (static_cast<void*>(value)) Variant(object.GetPropertyValue(PropertyIndex));
     return S_OK;
   });
+  if (FAILED(hr)) ::automation::InitVariant(value);  // Empty, nothing half made
+  return hr;
 }
 
 HRESULT ObjectFace::SetPropertyName(BSTR PropertyNameValue, SHORT PropertyIndex) {
-  return Guard([&] {
-    object_.SetPropertyName(View(PropertyNameValue), PropertyIndex);
+  return GuardAccessor([&](auto& object) {
+    object.SetPropertyName(View(PropertyNameValue), PropertyIndex);
     return S_OK;
   });
 }
@@ -139,8 +147,8 @@ HRESULT ObjectFace::SetPropertyName(BSTR PropertyNameValue, SHORT PropertyIndex)
 HRESULT ObjectFace::GetPropertyName(SHORT PropertyIndex, BSTR* name) {
   if (name == nullptr) return E_POINTER;
   *name = nullptr;
-  return Guard([&] {
-    const std::u16string text = object_.GetPropertyName(PropertyIndex);
+  return GuardAccessor([&](const auto& object) {
+    const std::u16string text = object.GetPropertyName(PropertyIndex);
     *name = SysAllocStringLen(port::ToOle(text.data()), static_cast<UINT>(text.size()));
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
   });
@@ -232,10 +240,15 @@ StoredObject* StoredObjectOfFace(IUnknown* pointer) noexcept {
   return own != nullptr ? own->AsStored() : nullptr;
 }
 
-// The store's core learns to see its objects behind their faces when this
+IUnknown* HandedOutFace(const clsObject& object) noexcept { return HandedOutInterface(object); }
+
+IDispatch* HandOutFace(const Ref<clsObject>& object) { return HandOut(object); }
+
+constexpr internal::ObjectFaces kFaces{&StoredObjectOfFace, &HandedOutFace, &HandOutFace};
+
+// The layers below learn to go between objects and their faces when this
 // layer is loaded, before any face exists.
-[[maybe_unused]] const bool g_resolver_in_place =
-    (internal::UseStoredObjectResolver(&StoredObjectOfFace), true);
+[[maybe_unused]] const bool g_faces_in_place = (internal::UseObjectFaces(&kFaces), true);
 
 }  // namespace
 }  // namespace tavelind::automation

@@ -44,7 +44,7 @@ class ObjectBaseFace final : public OlderView<_clsObject, ObjectFace> {
 
 class ObjectFace final : public Face<ObjectFace, _clsObject2, clsObject, ObjectCompanion> {
  public:
-  using Face::Face;
+  explicit ObjectFace(clsObject& object) noexcept : Face(object), stored_(object.AsStored()) {}
 
   _clsObject* Interface() noexcept override { return this; }
 
@@ -65,6 +65,18 @@ class ObjectFace final : public Face<ObjectFace, _clsObject2, clsObject, ObjectC
   }
 
  private:
+  // The body of a slot whose first step is one of the object's accessors,
+  // given the object as its most derived type where that is the library's
+  // own: a StoredObject's accessors check the thread before they read or
+  // change anything (WrongThreadError, kWrongThreadStatus here), so the
+  // check is made once, not twice.
+  template <class F>
+  HRESULT GuardAccessor(F&& body) const noexcept {
+    if (stored_ != nullptr) return automation::Guard([&] { return body(*stored_); });
+    return Guard([&] { return body(object_); });
+  }
+
+  StoredObject* const stored_;  // the object, when it is the library's own
   ObjectBaseFace base_{*this};
 };
 

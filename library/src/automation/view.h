@@ -43,9 +43,10 @@ class OlderView : public Itf {
   }
   HRESULT Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excep, UINT* arg_err) override {
-    static const DispatchTable table{FaceTraits<Itf>::kType, FaceTraits<Itf>::Thunks()};
-    return GuardOn(face_.object(), [&] {
-      return DispatchInvoke(this, table, id, iid, flags, params, result, excep, arg_err);
+    static const Thunk* const thunks = FaceTraits<Itf>::Thunks();
+    return Guard([&] {  // the thread checked there
+      return DispatchInvoke<FaceTraits<Itf>::kType>(face_.object(), this, thunks, id, iid, flags,
+                                                    params, result, excep, arg_err);
     });
   }
 

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "automation/interfaces.h"
+#include "automation/runtime.h"
 #include "format.h"
 #include "limits.h"
-#include "tavelind/port.h"
 
 namespace tavelind::persist {
 

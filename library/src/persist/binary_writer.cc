@@ -7,6 +7,7 @@
 #include "format.h"
 #include "save_walk.h"
 #include "tavelind/persistence.h"
+#include "tavelind/port.h"
 
 namespace tavelind {
 namespace persist {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "../automation/object_face.h"
 #include "../content_access.h"
+#include "../object_faces.h"
 #include "tavelind/persistence.h"
 
 namespace tavelind::persist {
@@ -93,10 +93,10 @@ StoreImage ImageBuilder::Finish() {
   // Faces are made first (they allocate); once every one exists, handing
   // them out cannot fail, so no value refers to an object before all do and
   // a failure leaves no cycle of references behind.
-  for (const Fixup& fixup : fixups_) automation::HandOut(At(fixup.target))->Release();
+  for (const Fixup& fixup : fixups_) internal::HandOutFace(At(fixup.target))->Release();
   for (const Fixup& fixup : fixups_) {
     // One pointer serves as IDispatch and IUnknown alike.
-    IDispatch* face = automation::HandOut(At(fixup.target));
+    IDispatch* face = internal::HandOutFace(At(fixup.target));
     const Slot& slot = fixup.slot;
     if (slot.pointer != nullptr) {
       *slot.pointer = face;

@@ -14,6 +14,7 @@
 #include "json_text.h"
 #include "save_walk.h"
 #include "tavelind/persistence.h"
+#include "tavelind/port.h"
 
 namespace tavelind {
 namespace persist {

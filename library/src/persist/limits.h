@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "tavelind/port.h"
+#include "automation/interfaces.h"
+#include "automation/runtime.h"
 
 namespace tavelind::persist {
 

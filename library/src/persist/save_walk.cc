@@ -1,7 +1,6 @@
 #include "save_walk.h"
 
-
-#include "../automation/object_face.h"
+#include "../object_faces.h"
 #include "../value_limits.h"
 #include "arrays.h"
 #include "tavelind/persistence.h"
@@ -15,7 +14,7 @@ bool ReferenceFinder::Find(const void* pointer, Position* position) {
     for (int t = 1; t <= types.Count(); ++t) {
       const auto& objects = types.Item(t).objects();
       for (int o = 1; o <= objects.Count(); ++o) {
-        if (IUnknown* face = automation::HandedOutInterface(objects.Item(o))) {
+        if (IUnknown* face = internal::HandedOutFace(objects.Item(o))) {
           faces_.emplace(static_cast<const void*>(face),
                          Position{static_cast<uint16_t>(t), static_cast<uint16_t>(o)});
         }

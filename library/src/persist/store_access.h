@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "../content_access.h"
 #include "../reference_cycles.h"
-#include "tavelind/stored_object.h"
 #include "tavelind/store.h"
+#include "tavelind/stored_object.h"
 
 namespace tavelind::persist {
 
@@ -45,24 +46,25 @@ struct StoreImage {
 
 struct StoreAccess {
   static Cursor ReadCursor(const clsKestrum& store) noexcept {
-    return {store.CountTypes(), store.current_type_objects_count_, store.current_type_index_,
-            store.current_object_index_, store.error_code_};
+    const internal::ContentAccess::Cursor fields = internal::ContentAccess::ReadCursor(store);
+    return {store.TypeCount(), fields.current_type_objects_count, fields.current_type_index,
+            fields.current_object_index, fields.error_code};
   }
 
   // Exchanges the store's state with the image's, without failing: the image
   // then holds the old content, for the caller to release once the store is
   // whole again.
   static void Install(clsKestrum& store, StoreImage& image) noexcept {
-    std::swap(store.objects_type_collection_, image.types);
-    ++store.changes_;  // what walks and indexes stood on is gone
-    std::swap(store.current_, image.current);
+    using internal::ContentAccess;
+    std::swap(ContentAccess::Types(store), image.types);
+    ContentAccess::NoteListsChanged(store);  // what walks and indexes stood on is gone
+    std::swap(ContentAccess::Current(store), image.current);
     const Cursor old = ReadCursor(store);
-    store.current_type_objects_count_ = image.cursor.current_type_objects_count;
-    store.current_type_index_ = image.cursor.current_type_index;
-    store.current_object_index_ = image.cursor.current_object_index;
-    store.error_code_ = image.cursor.error_code;
+    ContentAccess::WriteCursor(
+        store, {image.cursor.current_type_objects_count, image.cursor.current_type_index,
+                image.cursor.current_object_index, image.cursor.error_code});
     image.cursor = old;
-    store.SpreadFaultMode();  // the loaded objects report as the store does
+    ContentAccess::SpreadFaultMode(store);  // the loaded objects report as the store does
   }
 
   static int16_t Count(const StoredObject& object) noexcept { return object.count_; }

@@ -268,6 +268,128 @@ TEST(WrongThreadTest, ScriptCallersSlotsAnswerOnTheStoresThreadOnly) {
   EXPECT_EQ(fetched, 0u);
 }
 
+// Every road through Invoke refuses another thread before anything else:
+// the fast one of a property read as much as those that read arguments or
+// fail on the caller's input; the status is the refusal itself, and the
+// result and the exception are left as they were.
+TEST(WrongThreadTest, InvokeRefusesAnotherThreadOnEveryRoad) {
+  Fixture f;
+  constexpr DISPID kIdGetPropertyValue = 0x60030003, kIdClsObject = 0x68030000;
+  const GUID kSomeIid = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+  struct Case {
+    const char* name;
+    void* itf;
+    DISPID id;
+    const GUID* iid;
+    WORD flags;
+    std::vector<SHORT> args;  // Integers, in DISPPARAMS order (last first)
+    bool by_reference;        // each as VT_BYREF | VT_I2
+    bool no_args_array;       // cArgs given without rgvarg
+  };
+  const Case cases[] = {
+      {"property read",
+       f.object.get(),
+       kIdCount,
+       &IID_NULL,
+       DISPATCH_PROPERTYGET,
+       {},
+       false,
+       false},
+      {"store property read",
+       f.store.get(),
+       kIdTypeCount,
+       &IID_NULL,
+       DISPATCH_PROPERTYGET,
+       {},
+       false,
+       false},
+      {"method with an argument",
+       f.object.get(),
+       kIdGetPropertyValue,
+       &IID_NULL,
+       DISPATCH_METHOD,
+       {1},
+       false,
+       false},
+      {"argument by reference",
+       f.object.get(),
+       kIdGetPropertyValue,
+       &IID_NULL,
+       DISPATCH_METHOD,
+       {1},
+       true,
+       false},
+      {"read then its value's default member",
+       f.store.get(),
+       kIdClsObject,
+       &IID_NULL,
+       DISPATCH_PROPERTYGET,
+       {1},
+       false,
+       false},
+      {"too many arguments",
+       f.object.get(),
+       kIdCount,
+       &IID_NULL,
+       DISPATCH_PROPERTYGET,
+       {1},
+       false,
+       false},
+      {"unknown member", f.object.get(), 0x7777, &IID_NULL, DISPATCH_METHOD, {}, false, false},
+      {"interface not IID_NULL",
+       f.object.get(),
+       kIdCount,
+       &kSomeIid,
+       DISPATCH_PROPERTYGET,
+       {},
+       false,
+       false},
+      {"arguments counted but not given",
+       f.object.get(),
+       kIdCount,
+       &IID_NULL,
+       DISPATCH_PROPERTYGET,
+       {},
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SHORT> values = c.args;
+    std::vector<VARIANT> args(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      VariantInit(&args[i]);
+      if (c.by_reference) {
+        args[i].vt = VT_BYREF | VT_I2;
+        args[i].piVal = &values[i];
+      } else {
+        args[i].vt = VT_I2;
+        args[i].iVal = values[i];
+      }
+    }
+    DISPPARAMS params{c.no_args_array ? nullptr : args.data(), nullptr,
+                      c.no_args_array ? 1u : static_cast<UINT>(args.size()), 0};
+    VARIANT result;
+    VariantInit(&result);
+    result.vt = VT_I4;
+    result.lVal = 42;
+    EXCEPINFO excep{};
+    excep.scode = 42;
+    UINT arg_err = 42;
+    EXPECT_EQ(OnOtherThread([&] {
+                return Call(c.itf, kInvoke, c.id, c.iid, 0u, c.flags, &params, &result, &excep,
+                            &arg_err);
+              }),
+              kWrongThread);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, 42);
+    EXPECT_EQ(excep.scode, 42);
+    EXPECT_EQ(excep.bstrDescription, nullptr);
+    EXPECT_EQ(arg_err, 42u);
+    f.ExpectUnchanged();
+  }
+}
+
 TEST(WrongThreadTest, ReferencesAreCountedFromAnyThread) {
   Fixture f;
   Ptr store3, types, walk;

@@ -20,6 +20,12 @@ foreach(file include/tavelind/tavelind.h include/tavelind/interfaces.h
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The library's own headers stay in the tree: the public ones compile without them.
+foreach(file include/tavelind/port.h include/tavelind/internal)
+  if(EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "installed, but the library's own: ${file}")
+  endif()
+endforeach()
 
 # The installed command registers and unregisters the installed library.
 set(registry ${WORK_DIR}/xdg)

@@ -12,6 +12,7 @@
 
 #include "../array_values.h"
 #include "automation/object_face.h"
+#include "codecs.h"
 #include "content_access.h"
 #include "tavelind/persistence.h"
 #include "tavelind/tavelind.h"
@@ -23,23 +24,6 @@ using tavelind::clsObject;
 using tavelind::StoredObject;
 using tavelind::Ref;
 using tavelind::Variant;
-
-// One way to take a store out and back in: the binary form and the JSON form.
-struct Codec {
-  const char* name;
-  void (*round_trip)(const clsKestrum& from, clsKestrum& into);
-};
-
-inline const Codec kCodecs[] = {
-    {"binary",
-     [](const clsKestrum& from, clsKestrum& into) {
-       tavelind::LoadStoreFromBytes(into, tavelind::SaveStoreToBytes(from));
-     }},
-    {"JSON",
-     [](const clsKestrum& from, clsKestrum& into) {
-       tavelind::ImportStoreJson(into, tavelind::ExportStoreJson(from));
-     }},
-};
 
 // The interface pointer a caller holds for an object (one reference, the caller's).
 inline IDispatch* FaceOf(const Ref<clsObject>& object) {

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "automation/text.h"
 #include "exception_text.h"
 #include "file_steps.h"
 #include "kestrum_face.h"
-#include "persistence_status.h"
-#include "automation/text.h"
+#include "persist/persistence_status.h"
 
 namespace tavelind::automation {
 namespace {

@@ -13,8 +13,8 @@
 // parts (by memmove where the elements allow) and one element per chunk
 // between, and one at either end is O(1). A list of up to kChunk elements is
 // a single ring; a longer one keeps a chunk free so that both ends have room.
-#ifndef TAVELIND_INTERNAL_COLLECTION_H_
-#define TAVELIND_INTERNAL_COLLECTION_H_
+#ifndef TAVELIND_SRC_COLLECTION_H_
+#define TAVELIND_SRC_COLLECTION_H_
 
 #include <algorithm>
 #include <cassert>
@@ -106,7 +106,8 @@ class Collection {
     if (position - 1 < size_ / 2) {
       ShiftUp(gap_, at);
       ++gap_;
-      if (gap_ == chunk_size() && chunk_mask_ != 0) {  // the first chunk is empty: it goes to the back
+      if (gap_ == chunk_size() &&
+          chunk_mask_ != 0) {  // the first chunk is empty: it goes to the back
         first_ = (first_ + 1) & chunk_mask_;
         gap_ = 0;
       }
@@ -168,7 +169,8 @@ class Collection {
           std::memcpy(static_cast<void*>(base), static_cast<const void*>(base + mask_), sizeof(T));
         } else {
           std::memmove(static_cast<void*>(base + top - run + 2),
-                       static_cast<const void*>(base + top - run + 1), sizeof(T) * static_cast<size_t>(run));
+                       static_cast<const void*>(base + top - run + 1),
+                       sizeof(T) * static_cast<size_t>(run));
         }
         y -= run;
       }
@@ -190,7 +192,8 @@ class Collection {
         if (bottom == 0) {
           std::memcpy(static_cast<void*>(base + mask_), static_cast<const void*>(base), sizeof(T));
         } else {
-          std::memmove(static_cast<void*>(base + bottom - 1), static_cast<const void*>(base + bottom),
+          std::memmove(static_cast<void*>(base + bottom - 1),
+                       static_cast<const void*>(base + bottom),
                        sizeof(T) * static_cast<size_t>(run));
         }
         x += run;
@@ -311,4 +314,4 @@ class Collection {
 
 }  // namespace tavelind::internal
 
-#endif  // TAVELIND_INTERNAL_COLLECTION_H_
+#endif  // TAVELIND_SRC_COLLECTION_H_
