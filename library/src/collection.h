@@ -91,6 +91,22 @@ class Collection {
     return slots_[Slot(gap_ + position - 1)];
   }
 
+  // How many items from `position` on (RunAfter) or up to it (RunBefore),
+  // `position` included, lie side by side in memory: a walk steps through
+  // them by pointer from &Item(position).
+  int RunAfter(int position) const noexcept {
+    assert(position >= 1 && position <= Count());
+    const int v = gap_ + position - 1;
+    const int in_ring = mask_ - static_cast<int>(Slot(v) & static_cast<size_t>(mask_)) + 1;
+    return std::min({mask_ - (v & mask_) + 1, in_ring, size_ - position + 1});
+  }
+  int RunBefore(int position) const noexcept {
+    assert(position >= 1 && position <= Count());
+    const int v = gap_ + position - 1;
+    const int in_ring = static_cast<int>(Slot(v) & static_cast<size_t>(mask_)) + 1;
+    return std::min({(v & mask_) + 1, in_ring, position});
+  }
+
   void Add(T item) { Insert(size_, std::move(item)); }
 
   // The item comes to stand at position (1..Count()); those from there move up.

@@ -8,33 +8,13 @@
 #include "edit_epoch.h"
 #include "footing.h"
 #include "object_faces.h"
+#include "property_block.h"
 #include "value_limits.h"
 
 namespace tavelind::internal {
 
 // What the rounds read and take in an object's properties.
-struct CycleAccess {
-  // Every property, also those a count of 0 or less made unreachable: they
-  // still hold their values.
-  static int16_t Size(const StoredObject& object) noexcept {
-    return object.current_object_property_.size;
-  }
-  static const Variant& Value(const StoredObject& object, int16_t i) noexcept {
-    return object.current_object_property_.records[i].value;
-  }
-  // Moves the value out, leaving Empty.
-  static void Take(StoredObject& object, int16_t i, std::vector<Variant>& taken) {
-    taken.emplace_back();  // may throw: nothing taken yet
-    StoredObject::Record& r = object.current_object_property_.records[i];
-    std::swap(taken.back(), r.value);
-    r.value_hash = 0;  // Empty's
-    if (object.watched_) {  // a search index covering it is stale
-      object.watched_ = false;
-      NoteWatchedEdit();
-    }
-    ++object.revision_;
-  }
-};
+using CycleAccess = ObjectAccess;
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "list_storage.h"
 #include "position.h"
+#include "property_block.h"
 #include "reference_cycles.h"
 #include "search_index.h"
 #include "tavelind/port.h"
@@ -64,7 +65,7 @@ void clsKestrum::ReportBeforeReset(Fault fault, Ref<Object>& detached) {
 
 Ref<StoredObject> clsKestrum::NewObject() const {
   Ref<StoredObject> object = StoredObject::Create();
-  object->fault_mode_ = fault_mode_;
+  internal::ObjectAccess::SetFaultMode(*object, fault_mode_);
   return object;
 }
 
@@ -78,10 +79,12 @@ void clsKestrum::SpreadFaultMode() noexcept {
   // Plain writes of a field: nothing here runs callers' code.
   for (int t = 1; t <= objects_type_collection_->Count(); ++t) {
     const auto& objects = *objects_type_collection_->Item(t)->objects_;
-    for (int o = 1; o <= objects.Count(); ++o) objects.Item(o)->fault_mode_ = fault_mode_;
+    for (int o = 1; o <= objects.Count(); ++o)
+      internal::ObjectAccess::SetFaultMode(*objects.Item(o), fault_mode_);
   }
   if (current_ != nullptr) {
-    if (StoredObject* stored = current_->AsStored()) stored->fault_mode_ = fault_mode_;
+    if (StoredObject* stored = current_->AsStored())
+      internal::ObjectAccess::SetFaultMode(*stored, fault_mode_);
   }
 }
 

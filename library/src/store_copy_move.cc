@@ -4,6 +4,7 @@
 #include "footing.h"
 #include "list_storage.h"
 #include "position.h"
+#include "property_block.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 
@@ -88,7 +89,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
     for (int i = 1; i <= m; ++i) {
       const Ref<StoredObject> source = source_objects.Item(i);
       Ref<StoredObject> copy =
-          StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
+          internal::ObjectAccess::Duplicate(*source, internal::Footing(changes_, seen, *source));
       if (!copy) return FailChangedSource();
       duplicate->objects_->Add(std::move(copy));
     }
@@ -107,7 +108,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   const int16_t t = KeepOrLast(to_object, m + 1);
   Ref<StoredObject> source = source_objects.Item(o);
   Ref<StoredObject> duplicate =
-      StoredObject::Duplicate(*source, internal::Footing(changes_, seen, *source));
+      internal::ObjectAccess::Duplicate(*source, internal::Footing(changes_, seen, *source));
   if (!duplicate) return FailChangedSource();
   auto& objects = *source_type->objects_;
   if (t == m + 1) objects.Add(std::move(duplicate));

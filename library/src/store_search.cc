@@ -1,5 +1,10 @@
 // Search: a walk over the store, type by type, object by object, that stops
 // at the first object meeting up to three criteria.
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -7,6 +12,7 @@
 #include "footing.h"
 #include "list_storage.h"
 #include "position.h"
+#include "property_block.h"
 #include "property_hash.h"
 #include "search_index.h"
 #include "tavelind/port.h"
@@ -18,10 +24,14 @@ namespace tavelind {
 namespace internal {
 struct SearchItem {
   SearchItem(const Variant* item, std::u16string_view name) noexcept
-      : item(item), name(name), name_hash(TextHash(name)),
+      : item(item),
+        name(name),
+        name_hash(TextHash(name)),
         value_hash(item != nullptr && item->is_string() ? TextHash(item->string()) : 0),
         text_item(item != nullptr && item->is_string()),
-        item_may_fail(item != nullptr && ComparisonCanFail(item->vt())) {}
+        item_may_fail(item != nullptr && ComparisonCanFail(item->vt())),
+        hash_mask((name.empty() ? 0 : 0xFFFFFFFFull) | (text_item ? 0xFFFFFFFF00000000ull : 0)),
+        hash_key(((uint64_t{value_hash} << 32) | name_hash) & hash_mask) {}
 
   const Variant* item;       // null when the item was left out
   std::u16string_view name;  // empty: any property
@@ -29,6 +39,10 @@ struct SearchItem {
   uint32_t value_hash;       // of the item's text, when text_item
   bool text_item;            // the item is a string
   bool item_may_fail;        // comparing the item with some value can fail
+  // A property of a plain object can meet the criterion only where its
+  // hashes, as one number (PairOf), masked with hash_mask are hash_key.
+  uint64_t hash_mask;
+  uint64_t hash_key;
 };
 }  // namespace internal
 
@@ -138,23 +152,127 @@ bool Settle(const StoredObject& object, const Range& range, const Criterion& c,
   return Scan(object, range, c, footing, position);
 }
 
-// How far ahead of the object examined a walk asks for the objects it comes
-// to next: their headers kHeaderAhead objects ahead, their records (which
-// take the header to find) kRecordsAhead ahead, by when that header has
-// arrived.
-constexpr int kHeaderAhead = 8;
-constexpr int kRecordsAhead = 2;
-
-// In line always: GCC takes a function that only prefetches for one without
-// effects and drops its calls.
-[[gnu::always_inline]] inline void Prefetch(const internal::Collection<Ref<StoredObject>>& objects,
-                                            int next, int ahead, int count) noexcept {
-  if (ahead >= 1 && ahead <= count) {
-    const StoredObject* object = objects.Item(ahead).get();
-    __builtin_prefetch(object);
-    __builtin_prefetch(reinterpret_cast<const char*>(object) + sizeof(StoredObject) - 1);
+// A property's two hashes as one number, the name's in the low half.
+inline uint64_t PairOf(const internal::PropertyHashes& h) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t pair;
+    std::memcpy(&pair, &h, sizeof pair);  // one load
+    return pair;
+  } else {
+    return (uint64_t{h.value} << 32) | h.name;
   }
-  if (next >= 1 && next <= count) objects.Item(next)->PrefetchRecords();
+}
+
+// Which of the eight properties whose hashes start at `h` can meet the
+// criterion: bit i for h[i]. With SSE2, two properties to an instruction.
+[[gnu::always_inline]] inline uint32_t CandidatesOfEight(const internal::PropertyHashes* h,
+                                                         const Criterion& c) noexcept {
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi64x(static_cast<long long>(c.hash_mask));
+  const __m128i key = _mm_set1_epi64x(static_cast<long long>(c.hash_key));
+  uint32_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 2 * k));
+    const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(pairs, mask), key);
+    // A pair is equal where both its halves are.
+    const __m128i equal = _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1));
+    bits |= static_cast<uint32_t>(_mm_movemask_pd(_mm_castsi128_pd(equal))) << (2 * k);
+  }
+  return bits;
+#else
+  uint32_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= uint32_t{(PairOf(h[i]) & c.hash_mask) == c.hash_key} << i;
+  return bits;
+#endif
+}
+
+// The scan of a plain object (none of its values can fail a comparison) for
+// a criterion whose item is plain too: over the packed hashes of the range
+// first..last (not empty; downwards, or upwards when kUp), eight properties
+// to a test, reading a record only where the hashes allow a match. Nothing
+// here can throw or run callers' code, so neither a footing nor a held
+// reference is needed.
+template <bool kUp>
+[[gnu::always_inline]] inline int16_t ScanPlain(const StoredObject& object,
+                                                const internal::PropertyHashes* hashes, int first,
+                                                int last, const Criterion& c) {
+  auto candidate = [&](int p) { return (PairOf(hashes[p - 1]) & c.hash_mask) == c.hash_key; };
+  auto meets = [&](int p) {
+    const internal::PropertyBlock& block = *internal::ObjectAccess::Block(object);
+    return (c.name.empty() || block.NameAt(static_cast<int16_t>(p - 1)) == c.name) &&
+           VariantEquals(block.records()[p - 1].value, *c.item);
+  };
+  int p = first;
+  if constexpr (!kUp) {
+    for (; p + 7 <= last; p += 8) {
+      for (uint32_t bits = CandidatesOfEight(hashes + (p - 1), c); bits != 0; bits &= bits - 1) {
+        const int q = p + std::countr_zero(bits);
+        if (meets(q)) [[likely]]
+          return static_cast<int16_t>(q);
+      }
+    }
+    for (; p <= last; ++p)
+      if (candidate(p) && meets(p)) return static_cast<int16_t>(p);
+  } else {
+    for (; p - 7 >= last; p -= 8) {
+      for (uint32_t bits = CandidatesOfEight(hashes + (p - 8), c); bits != 0;) {
+        const int top = 31 - std::countl_zero(bits);
+        if (meets(p - 7 + top)) [[likely]]
+          return static_cast<int16_t>(p - 7 + top);
+        bits &= ~(1u << top);
+      }
+    }
+    for (; p >= last; --p)
+      if (candidate(p) && meets(p)) return static_cast<int16_t>(p);
+  }
+  return 0;
+}
+
+// Where a walk over a run of objects stopped: at `index` (the run's length
+// when it met nothing), with the hit's shared position, or 0 when that
+// object needs the held examination.
+struct RunStop {
+  int index;
+  int16_t position;
+};
+
+// The plain part of a walk over `run` objects from `at` (downwards, or
+// upwards when kUp), each examined as the walk's visit would, for criteria
+// whose items are all plain: it stops at a hit or at the first object
+// whose values are not plain.
+template <bool kUp>
+RunStop WalkPlainRun(const Ref<StoredObject>* at, int run, const Criterion* criteria,
+                     size_t count_of, int16_t first_property, int16_t start_property) {
+  for (int i = 0; i < run; ++i) {
+    const StoredObject& object = *at[kUp ? -i : i];
+    if (object.MayFailComparison()) [[unlikely]]
+      return {i, 0};
+    const int16_t count = internal::ObjectAccess::Count(object);
+    if (count <= 0) continue;  // an empty range either way
+    int first, last;
+    if constexpr (kUp) {
+      first = (start_property >= 1 && start_property <= count) ? start_property : count;
+      last = 1;
+    } else {
+      first = first_property;
+      last = count;
+      if (first > last) continue;
+    }
+    const internal::PropertyHashes* hashes = internal::ObjectAccess::Hashes(object, count);
+    int16_t position = ScanPlain<kUp>(object, hashes, first, last, criteria[0]);
+    if (position == 0) [[likely]]
+      continue;
+    for (size_t k = 1; k < count_of && position != 0; ++k) {
+      const Criterion& c = criteria[k];
+      if (c.item == nullptr) {
+        if (!c.name.empty()) position = 0;
+        continue;
+      }
+      position = ScanPlain<kUp>(object, hashes, first, last, c);
+    }
+    if (position != 0) return {i, position};
+  }
+  return {run, 0};
 }
 
 }  // namespace
@@ -231,6 +349,30 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
     return position;
   };
 
+  // Where every item is plain, an object whose values are too is examined
+  // in place, without holding it: nothing the examination does can run
+  // callers' code. Any other is held and examined with the footing.
+  bool plain = true;
+  for (size_t i = 0; i < criteria_count; ++i)
+    plain = plain && (criteria[i].item == nullptr || !criteria[i].item_may_fail);
+  auto examine = [&](int t, int o, const internal::Collection<Ref<StoredObject>>& objects) {
+    const int m = objects.Count();
+    const Ref<StoredObject>& in_list = objects.Item(o);
+    if (plain && !in_list->MayFailComparison()) {
+      const RunStop stop = up ? WalkPlainRun<true>(&in_list, 1, criteria, criteria_count,
+                                                   first_property, start_property)
+                              : WalkPlainRun<false>(&in_list, 1, criteria, criteria_count,
+                                                    first_property, start_property);
+      if (stop.position != 0) {
+        SetCursor(in_list, static_cast<int16_t>(t), static_cast<int16_t>(o),
+                  static_cast<int16_t>(m));
+      }
+      return stop.position;
+    }
+    const Ref<StoredObject> object = in_list;
+    return visit(t, o, m, object);
+  };
+
   // The index proposes the objects that can be the hit, in walking order;
   // each is examined as the walk would.
   internal::SearchIndex::Candidates candidates;
@@ -248,34 +390,49 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
         const int t = internal::SearchIndex::TypeOf(place);
         const int o = internal::SearchIndex::ObjectOf(place);
         const Ref<ObjectType> type = objects_type_collection_->Item(t);
-        const auto& objects = *type->objects_;
-        const Ref<StoredObject> object = objects.Item(o);
-        if (const int16_t hit = visit(t, o, objects.Count(), object)) return hit;
-      }
-    } else if (!up) {
-      const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
-      const int16_t first_object = start_object <= 0 ? int16_t{1} : start_object;
-      for (int t = first_type; t <= n; ++t) {
-        const Ref<ObjectType> type = objects_type_collection_->Item(t);
-        const auto& objects = *type->objects_;
-        const int m = objects.Count();
-        for (int o = first_object; o <= m; ++o) {
-          Prefetch(objects, o + kRecordsAhead, o + kHeaderAhead, m);
-          const Ref<StoredObject> object = objects.Item(o);
-          if (const int16_t hit = visit(t, o, m, object)) return hit;
-        }
+        if (const int16_t hit = examine(t, o, *type->objects_)) return hit;
       }
     } else {
+      // Runs of objects side by side in the list, stepped through by
+      // pointer. A held examination may run callers' code, but returns
+      // only while the footing holds: the list, and so the run, stands.
+      // No prefetching: the objects lie side by side in their slots, with
+      // the hashes of up to eight properties, and the processor's own
+      // prefetcher keeps up (asking ahead measured no faster).
+      const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
       const int16_t top_type = internal::KeepOrLast(start_type, n);
-      for (int t = top_type; t >= 1; --t) {
+      for (int t = up ? top_type : first_type; up ? t >= 1 : t <= n; t += up ? -1 : 1) {
         const Ref<ObjectType> type = objects_type_collection_->Item(t);
         const auto& objects = *type->objects_;
         const int m = objects.Count();
-        const int top_object = internal::KeepOrLast<int>(start_object, m);
-        for (int o = top_object; o >= 1; --o) {
-          Prefetch(objects, o - kRecordsAhead, o - kHeaderAhead, m);
-          const Ref<StoredObject> object = objects.Item(o);
-          if (const int16_t hit = visit(t, o, m, object)) return hit;
+        int o = up ? internal::KeepOrLast<int>(start_object, m)
+                   : (start_object <= 0 ? 1 : start_object);
+        while (up ? o >= 1 : o <= m) {
+          const int run = up ? objects.RunBefore(o) : objects.RunAfter(o);
+          const int step = up ? -1 : 1;
+          const Ref<StoredObject>* at = &objects.Item(o);
+          for (int i = 0; i < run;) {
+            RunStop stop{0, 0};  // without plain items, every object is held
+            if (plain) {
+              stop = up ? WalkPlainRun<true>(at - i, run - i, criteria, criteria_count,
+                                             first_property, start_property)
+                        : WalkPlainRun<false>(at + i, run - i, criteria, criteria_count,
+                                              first_property, start_property);
+            }
+            i += stop.index;
+            o += step * stop.index;
+            if (i == run) break;
+            const Ref<StoredObject>& in_list = at[up ? -i : i];
+            if (stop.position != 0) {
+              SetCursor(in_list, static_cast<int16_t>(t), static_cast<int16_t>(o),
+                        static_cast<int16_t>(m));
+              return stop.position;
+            }
+            const Ref<StoredObject> object = in_list;
+            if (const int16_t hit = visit(t, o, m, object)) return hit;
+            ++i;
+            o += step;
+          }
         }
       }
     }

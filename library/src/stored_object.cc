@@ -6,10 +6,13 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "edit_epoch.h"
 #include "footing.h"
+#include "object_slots.h"
 #include "position.h"
+#include "property_block.h"
 #include "property_hash.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
@@ -57,61 +60,73 @@ VARIANT WriteString(char16_t* text, size_t at, std::u16string_view units) {
 
 }  // namespace
 
+void* StoredObject::operator new(size_t size) {
+  static_assert(internal::ObjectAccess::kObjectBytes >= sizeof(StoredObject));
+  (void)size;  // always sizeof(StoredObject): the class is final
+  return internal::TakeObjectSlot();
+}
+
+void StoredObject::operator delete(void* object) noexcept { internal::GiveObjectSlot(object); }
+
 Ref<clsObject> clsObject::Create() { return StoredObject::Create(); }
 
 Ref<StoredObject> StoredObject::Create() { return Ref<StoredObject>(new StoredObject()); }
 
-// The list.
+// The block.
 
-StoredObject::List StoredObject::List::Make(int16_t size, size_t text_units) {
-  List list;
-  const size_t records = static_cast<size_t>(size);
-  list.block = ::operator new(records * sizeof(Record) + text_units * sizeof(char16_t));
-  list.records = static_cast<Record*>(list.block);
-  for (size_t i = 0; i < records; ++i) ::new (static_cast<void*>(list.records + i)) Record();
-  list.size = size;
-  list.text = text_units > 0 ? reinterpret_cast<char16_t*>(list.records + records) : nullptr;
-  list.capacity = text_units;
-  return list;
+namespace internal {
+
+OwnedBlock MakeBlock(StoredObject& object, int16_t size, size_t text_units) {
+  // Offsets are 32-bit: an object's text stays under 4 Gi units.
+  if (text_units > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  const auto records = static_cast<size_t>(size);
+  const bool own_hashes = size > kInlineHashes;
+  void* at =
+      ::operator new(sizeof(PropertyBlock) + (own_hashes ? records * sizeof(PropertyHashes) : 0) +
+                     records * sizeof(PropertyRecord) + text_units * sizeof(char16_t));
+  // Nothing fails from here.
+  auto* block = ::new (at) PropertyBlock();
+  block->size = size;
+  block->own_hashes = own_hashes;
+  block->capacity = static_cast<uint32_t>(text_units);
+  block->hashes_at = own_hashes ? reinterpret_cast<PropertyHashes*>(block + 1)
+                                : ObjectAccess::InlineHashes(object);
+  for (size_t i = 0; i < records; ++i)
+    ::new (static_cast<void*>(block->hashes_at + i)) PropertyHashes();
+  PropertyRecord* r = block->records();
+  for (size_t i = 0; i < records; ++i) ::new (static_cast<void*>(r + i)) PropertyRecord();
+  return OwnedBlock(block);
 }
 
-StoredObject::List::List(List&& other) noexcept
-    : records(std::exchange(other.records, nullptr)),
-      size(std::exchange(other.size, int16_t{0})),
-      block(std::exchange(other.block, nullptr)),
-      text(std::exchange(other.text, nullptr)),
-      own_text(std::exchange(other.own_text, nullptr)),
-      used(std::exchange(other.used, 0)),
-      capacity(std::exchange(other.capacity, 0)) {}
-
-StoredObject::List& StoredObject::List::operator=(List&& other) noexcept {
-  List taken(std::move(other));
-  std::swap(records, taken.records);
-  std::swap(size, taken.size);
-  std::swap(block, taken.block);
-  std::swap(text, taken.text);
-  std::swap(own_text, taken.own_text);
-  std::swap(used, taken.used);
-  std::swap(capacity, taken.capacity);
-  return *this;
-}
-
-StoredObject::List::~List() {
-  for (int16_t i = 0; i < size; ++i) {
-    Record& r = records[i];
-    if (InText(r.value)) r.value.v_.vt = VT_EMPTY;  // it owns nothing
-    r.~Record();  // a value's Release may call back: the list is no longer the object's
+void BlockRelease::operator()(PropertyBlock* block) const noexcept {
+  PropertyRecord* records = block->records();
+  for (int16_t i = 0; i < block->size; ++i) {
+    PropertyRecord& r = records[i];
+    // A string in the text owns nothing; any other value's Release may call
+    // callers' code, with the block no longer the object's.
+    if (!block->InText(r.value)) r.value.~Variant();
   }
-  delete[] own_text;
-  ::operator delete(block);
+  delete[] block->own_text;
+  ::operator delete(static_cast<void*>(block));
+}
+
+}  // namespace internal
+
+using internal::OwnedBlock;
+using internal::PropertyBlock;
+using internal::PropertyHashes;
+using internal::PropertyRecord;
+
+StoredObject::~StoredObject() {
+  if (block_ != nullptr) internal::BlockRelease()(std::exchange(block_, nullptr));
 }
 
 inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept {
-  current_object_property_.records[position - 1].value_hash = internal::ValueHash(raw);
+  block_->hashes()[position - 1].value = internal::ValueHash(raw);
   if (internal::ComparisonCanFail(raw.vt)) may_fail_ = true;
-  Variant& value = current_object_property_.records[position - 1].value;
+  Variant& value = block_->records()[position - 1].value;
   VARIANT& slot = value.v_;
-  if (::automation::OwnsNothing(slot.vt) || current_object_property_.InText(value)) {
+  if (::automation::OwnsNothing(slot.vt) || block_->InText(value)) {
     slot = raw;
     return;
   }
@@ -154,7 +169,8 @@ void StoredObject::AddPropertyToCollection(int16_t PropertyCount, size_t text_un
     return;
   }
   // Built aside and swapped in, so running out of memory changes nothing.
-  List old = std::exchange(current_object_property_, List::Make(PropertyCount, text_units));
+  OwnedBlock fresh = internal::MakeBlock(*this, PropertyCount, text_units);
+  OwnedBlock old(std::exchange(block_, fresh.release()));
   may_fail_ = false;  // fresh records hold Empty
   count_ = PropertyCount;
   ++revision_;
@@ -182,16 +198,24 @@ int16_t StoredObject::ResolveIndex(int16_t PropertyIndex, Fault uncounted) const
 
 size_t StoredObject::CopyTextUnits() const noexcept {
   size_t units = 0;
-  for (int16_t i = 0; i < current_object_property_.size; ++i) {
-    const Record& r = current_object_property_.records[i];
+  const int16_t size = block_ == nullptr ? int16_t{0} : block_->size;
+  for (int16_t i = 0; i < size; ++i) {
+    const PropertyRecord& r = block_->records()[i];
     units += r.name_size;
     if (GoesInPlace(r.value)) units += StringUnits(r.value.string().size()) + 1;  // + alignment
   }
   return units;
 }
 
+void StoredObject::MakeRoom(size_t units, bool aligned, std::u16string_view& pending,
+                            std::u16string& scratch) {
+  const size_t align = aligned ? (block_->used & 1) : 0;
+  if (block_->capacity - block_->used < units + align) Grow(units, pending, scratch);
+}
+
 void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16string& scratch) {
-  if (current_object_property_.Holds(pending.data())) {
+  PropertyBlock& block = *block_;
+  if (block.Holds(pending.data())) {
     scratch.assign(pending);  // the old text goes below
     pending = scratch;
   }
@@ -199,14 +223,15 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
   // per property still without text as the properties with text take: an
   // object filled position by position moves its text about once.
   size_t live = 0, with_text = 0;
-  for (int16_t i = 0; i < current_object_property_.size; ++i) {
-    const Record& r = current_object_property_.records[i];
-    const bool in_text = current_object_property_.InText(r.value);
+  PropertyRecord* records = block.records();
+  for (int16_t i = 0; i < block.size; ++i) {
+    const PropertyRecord& r = records[i];
+    const bool in_text = block.InText(r.value);
     live += r.name_size + (in_text ? StringUnits(r.value.string().size()) + 1 : 0);
     with_text += (r.name_size > 0 || in_text) ? 1 : 0;
   }
   const size_t wanted = live + units + 1;
-  const auto size = static_cast<size_t>(current_object_property_.size);
+  const auto size = static_cast<size_t>(block.size);
   const size_t projected = wanted / std::max<size_t>(with_text, 1) * size;
   const size_t capacity = std::max(2 * wanted, projected + projected / 8);
   g_units_per_property.store(std::clamp(projected / size,
@@ -217,38 +242,39 @@ void StoredObject::Grow(size_t units, std::u16string_view& pending, std::u16stri
   char16_t* fresh = new char16_t[capacity];
   // Nothing fails from here: the live text moves over, compacted, and the
   // strings in place are pointed at their new places.
+  const char16_t* text = block.text();
   size_t used = 0;
-  for (int16_t i = 0; i < current_object_property_.size; ++i) {
-    Record& r = current_object_property_.records[i];
+  for (int16_t i = 0; i < block.size; ++i) {
+    PropertyRecord& r = records[i];
     if (r.name_size > 0) {
-      const char16_t* name = current_object_property_.text + r.name_at;
-      std::memcpy(fresh + used, name, r.name_size * sizeof(char16_t));
+      std::memcpy(fresh + used, text + r.name_at, r.name_size * sizeof(char16_t));
       r.name_at = static_cast<uint32_t>(used);
       used += r.name_size;
     }
-    if (current_object_property_.InText(r.value)) {
+    if (block.InText(r.value)) {
       used += used & 1;
       const std::u16string_view string = r.value.string();
       r.value.v_.bstrVal = WriteString(fresh, used, string).bstrVal;
       used += StringUnits(string.size());
     }
   }
-  delete[] current_object_property_.own_text;
-  current_object_property_.own_text = current_object_property_.text = fresh;
-  current_object_property_.used = used;
-  current_object_property_.capacity = capacity;
+  delete[] block.own_text;
+  block.own_text = fresh;
+  block.used = static_cast<uint32_t>(used);
+  block.capacity = static_cast<uint32_t>(capacity);
 }
 
 void StoredObject::PutName(int16_t position, std::u16string_view name) {
   std::u16string scratch;
   MakeRoom(name.size(), false, name, scratch);
-  Record& r = current_object_property_.records[position - 1];
-  r.name_at = static_cast<uint32_t>(current_object_property_.used);
+  PropertyBlock& block = *block_;
+  PropertyRecord& r = block.records()[position - 1];
+  r.name_at = block.used;
   r.name_size = static_cast<uint32_t>(name.size());
-  r.name_hash = internal::TextHash(name);
-  char16_t* at = current_object_property_.text + current_object_property_.used;
-  if (!name.empty()) std::memcpy(at, name.data(), name.size() * sizeof(char16_t));
-  current_object_property_.used += name.size();
+  block.hashes()[position - 1].name = internal::TextHash(name);
+  if (!name.empty())
+    std::memcpy(block.text() + block.used, name.data(), name.size() * sizeof(char16_t));
+  block.used += static_cast<uint32_t>(name.size());
 }
 
 void StoredObject::PutValue(int16_t position, Variant value) {
@@ -261,10 +287,10 @@ void StoredObject::PutText(int16_t position, std::u16string_view text) {
   if (text.size() > kLongestInPlace) return PutValue(position, Variant(text));
   std::u16string scratch;
   MakeRoom(StringUnits(text.size()), true, text, scratch);
-  current_object_property_.used += current_object_property_.used & 1;
-  const VARIANT raw =
-      WriteString(current_object_property_.text, current_object_property_.used, text);
-  current_object_property_.used += StringUnits(text.size());
+  PropertyBlock& block = *block_;
+  block.used += block.used & 1;
+  const VARIANT raw = WriteString(block.text(), block.used, text);
+  block.used += static_cast<uint32_t>(StringUnits(text.size()));
   Install(position, raw);
 }
 
@@ -291,19 +317,19 @@ void StoredObject::AppendProperty(std::u16string_view name, Variant value) {
   if (kept >= kMaxCount) throw OverflowError();
   const auto count = static_cast<int16_t>(kept + 1);
   std::u16string own_name;
-  if (current_object_property_.Holds(name.data()))
+  if (block_ != nullptr && block_->Holds(name.data()))
     name = own_name.assign(name);  // the old text goes
   // Room for everything kept, so that nothing below fails half-way.
   const size_t units = (kept > 0 ? CopyTextUnits() : 0) + name.size() + TextRoomFor(count) + 1;
   NoteEdit();
-  List old = std::exchange(current_object_property_, List::Make(count, units));
+  OwnedBlock old(std::exchange(block_, internal::MakeBlock(*this, count, units).release()));
   may_fail_ = false;
   // Values move over (strings in the old text are copied): no value is
   // copied or released here, so no callers' code runs.
   for (int16_t j = 1; j <= kept; ++j) {
-    Record& from = old.records[j - 1];
-    if (from.name_size > 0) PutName(j, {old.text + from.name_at, from.name_size});
-    if (old.InText(from.value)) PutText(j, from.value.string());
+    PropertyRecord& from = old->records()[j - 1];
+    if (from.name_size > 0) PutName(j, old->NameAt(static_cast<int16_t>(j - 1)));
+    if (old->InText(from.value)) PutText(j, from.value.string());
     else PutValue(j, std::move(from.value));
   }
   count_ = count;
@@ -317,18 +343,122 @@ Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
   Ref<StoredObject> copy = Create();
   copy->fault_mode_ = source.fault_mode_;
   const int16_t count = source.count_;
-  if (count > 0) copy->AddPropertyToCollection(count, source.CopyTextUnits());  // one block
-  else copy->AddPropertyToCollection(count);  // shows the object's own box
-  if (!footing.Holds()) return nullptr;
-  // An int counter: a 16-bit one would wrap past a count of 32 767.
-  for (int j = 1; j <= count; ++j) {
-    const auto q = static_cast<int16_t>(j);
-    copy->PutName(q, source.PropertyNameAt(q));
-    copy->PutCopy(q, source.PropertyValueAt(q));
-    if (!footing.Holds()) return nullptr;
+  if (count <= 0) {
+    copy->AddPropertyToCollection(count);  // shows the object's own box
+    return footing.Holds() ? copy : nullptr;
   }
+  // The text the copy takes: what lives in the source's (its names and
+  // strings in place, each string with room to align it) and the short
+  // strings of their own that go in place. Text with no more dead units
+  // than that room is copied as it lies, in one move; other text compacted.
+  const PropertyBlock& from = *source.block_;
+  const PropertyRecord* in = from.records();
+  size_t live = 0, own = 0;
+  for (int i = 0; i < count; ++i) {
+    const PropertyRecord& r = in[i];
+    live += r.name_size;
+    if (from.InText(r.value)) live += StringUnits(r.value.string().size()) + 1;
+    else if (GoesInPlace(r.value)) own += StringUnits(r.value.string().size()) + 1;
+  }
+  const bool whole = from.used <= live;
+  copy->AddPropertyToCollection(count, (whole ? from.used : live) + own);  // one block
+  // First the block as it stands, in one pass that runs no callers' code:
+  // the hashes as they are, names and strings in place copied and pointed
+  // at their new places, values that own nothing by their bits, other
+  // values that call no callers' code as copies of their own.
+  PropertyBlock& to = *copy->block_;
+  std::memcpy(static_cast<void*>(to.hashes()), from.hashes(), count * sizeof(PropertyHashes));
+  PropertyRecord* out = to.records();
+  const char16_t* text = from.text();
+  if (whole && from.used > 0) {
+    std::memcpy(to.text(), text, from.used * sizeof(char16_t));
+    to.used = from.used;
+  }
+  std::vector<int16_t> foreign;  // positions whose copy may run callers' code
+  bool may_fail = false;
+  for (int i = 0; i < count; ++i) {
+    const PropertyRecord& r = in[i];
+    PropertyRecord& w = out[i];
+    w.name_size = r.name_size;
+    if (whole) {
+      w.name_at = r.name_at;
+    } else if (r.name_size > 0) {
+      std::memcpy(to.text() + to.used, text + r.name_at, r.name_size * sizeof(char16_t));
+      w.name_at = to.used;
+      to.used += r.name_size;
+    }
+    const VARIANT& raw = r.value.v_;
+    may_fail = may_fail || internal::ComparisonCanFail(raw.vt);
+    if (from.InText(r.value)) {
+      const char16_t* chars = reinterpret_cast<const char16_t*>(raw.bstrVal);
+      char16_t* at;
+      if (whole) {
+        at = to.text() + (chars - text);
+      } else {
+        to.used += to.used & 1;
+        const size_t units = StringUnits(::automation::BstrLength(raw.bstrVal));
+        std::memcpy(to.text() + to.used, chars - 2, units * sizeof(char16_t));
+        at = to.text() + to.used + 2;
+        to.used += static_cast<uint32_t>(units);
+      }
+      w.value.v_ = raw;
+      w.value.v_.bstrVal = reinterpret_cast<BSTR>(at);
+    } else if (::automation::OwnsNothing(raw.vt)) {
+      w.value.v_ = raw;
+    } else if (!internal::MayCallForeign(r.value)) {
+      copy->PutCopy(static_cast<int16_t>(i + 1), r.value);  // its room was counted
+    } else {
+      foreign.push_back(static_cast<int16_t>(i + 1));
+    }
+  }
+  copy->may_fail_ = copy->may_fail_ || may_fail;
+  // Then the values whose copy (an AddRef) may run callers' code, each as
+  // the source holds it when it is reached; after each the source is read
+  // again only while the footing holds.
+  for (const int16_t q : foreign) {
+    if (!footing.Holds()) return nullptr;
+    copy->PutCopy(q, source.PropertyValueAt(q));
+  }
+  if (!footing.Holds()) return nullptr;
   return copy;
 }
+
+const Variant& StoredObject::PropertyValueAt(int16_t position) const noexcept {
+  return block_->records()[position - 1].value;
+}
+
+std::u16string_view StoredObject::PropertyNameAt(int16_t position) const noexcept {
+  return block_->NameAt(static_cast<int16_t>(position - 1));
+}
+
+uint32_t StoredObject::NameHashAt(int16_t position) const noexcept {
+  return block_->hashes()[position - 1].name;
+}
+
+uint32_t StoredObject::ValueHashAt(int16_t position) const noexcept {
+  return block_->hashes()[position - 1].value;
+}
+
+namespace internal {
+
+void ObjectAccess::Take(StoredObject& object, int16_t i, std::vector<Variant>& taken) {
+  taken.emplace_back();  // may throw: nothing taken yet
+  PropertyBlock& block = *object.block_;
+  std::swap(taken.back(), block.records()[i].value);
+  block.hashes()[i].value = 0;  // Empty's
+  object.NoteEdit();            // a search index covering it is stale
+  ++object.revision_;
+}
+
+Ref<StoredObject> ObjectAccess::MakeObject(int16_t count) {
+  Ref<StoredObject> object = StoredObject::Create();
+  if (count > 0)
+    object->block_ = MakeBlock(*object, count, StoredObject::TextRoomFor(count)).release();
+  object->count_ = count;
+  return object;
+}
+
+}  // namespace internal
 
 // The accessors.
 

@@ -191,6 +191,50 @@ TEST_F(CollectionTest, FrontToBackRotationKeepsEveryElement) {
   EXPECT_EQ(Ids(list), (std::vector<int>{3, 4, 0, 1, 2}));
 }
 
+// The ids as a walk by runs reads them, stepping by pointer, downwards or
+// upwards; each pointer must be the item's own slot.
+std::vector<int> IdsByRuns(const List& list, bool up) {
+  std::vector<int> ids;
+  for (int p = up ? list.Count() : 1; up ? p >= 1 : p <= list.Count();) {
+    const int run = up ? list.RunBefore(p) : list.RunAfter(p);
+    EXPECT_GE(run, 1);
+    const Ref<Tracked>* at = &list.Item(p);
+    for (int i = 0; i < run; ++i, p += up ? -1 : 1) {
+      const Ref<Tracked>& item = at[up ? -i : i];
+      EXPECT_EQ(&item, &list.Item(p)) << "position " << p;
+      ids.push_back(item->id);
+    }
+  }
+  if (up) std::reverse(ids.begin(), ids.end());
+  return ids;
+}
+
+// Runs cover the list exactly, in order, across wrapped rings and chunks
+// turned by edits at the front, the middle and the back.
+TEST_F(CollectionTest, RunsStepThroughEveryItemInOrder) {
+  std::mt19937 random(20261230);
+  List list;
+  int next_id = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const int count = list.Count();
+    const int action = static_cast<int>(random() % 4);
+    if (action == 3 && count > 0) {
+      list.Remove(1 + static_cast<int>(random() % count));
+    } else if (action == 2 && count > 0) {
+      list.AddBefore(MakeRef<Tracked>(next_id++), 1);
+    } else if (action == 1 && count > 0) {
+      list.AddBefore(MakeRef<Tracked>(next_id++), 1 + static_cast<int>(random() % count));
+    } else {
+      list.Add(MakeRef<Tracked>(next_id++));
+    }
+    if (step % 61 == 0 || step > 2990) {
+      ASSERT_EQ(IdsByRuns(list, false), Ids(list)) << "down, after step " << step;
+      ASSERT_EQ(IdsByRuns(list, true), Ids(list)) << "up, after step " << step;
+    }
+  }
+  EXPECT_GT(list.Count(), 3 * List::kChunk) << "the walk should have met several chunks";
+}
+
 // The positions where an edit meets a different shift: the ends, next to
 // them, either side of a chunk boundary, the middle (both sides of it).
 std::vector<int> PositionClasses(int count) {

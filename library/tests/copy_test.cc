@@ -218,6 +218,91 @@ TEST(CopyIdentity, ObjectsWithoutPropertiesCopyTheirCountWithTheObjectsWarning) 
   EXPECT_EQ(store->types().Item(1).objects().Item(4).CurrentObjectPropertyCount(), 0);
 }
 
+// Objects filled in the ways that leave their text differently laid out:
+// fresh, with names and values overwritten (dead text), grown past their
+// first room, with strings of their own (short and long), numbers, and
+// more properties than keep their hashes in the object. A copy must read
+// the same, share no string, and be found by a search just as its source.
+TEST(CopyIdentity, EveryLayoutOfTheSourceCopiesWhole) {
+  const std::u16string long_text(1500, u'x');
+  struct Shape {
+    const char* label;
+    int16_t count;
+    void (*fill)(clsObject& o, int16_t count, const std::u16string& long_text);
+  };
+  const Shape shapes[] = {
+      {"fresh", 4,
+       [](clsObject& o, int16_t n, const std::u16string&) {
+         for (int16_t p = 1; p <= n; ++p) {
+           o.SetPropertyName(u"n" + std::u16string(1, char16_t(u'0' + p)), p);
+           o.SetPropertyText(u"value " + std::u16string(p, u'v'), p);
+         }
+       }},
+      {"overwritten", 4,
+       [](clsObject& o, int16_t n, const std::u16string&) {
+         for (int round = 0; round < 3; ++round) {
+           for (int16_t p = 1; p <= n; ++p) {
+             o.SetPropertyName(u"name" + std::u16string(round + p, u'a'), p);
+             o.SetPropertyText(u"text" + std::u16string(2 * round + p, u'b'), p);
+           }
+         }
+       }},
+      {"own strings and numbers", 5,
+       [](clsObject& o, int16_t n, const std::u16string& long_text) {
+         o.SetPropertyName(u"short", 1);
+         o.SetPropertyValue(Variant(u"a string of its own"), 1);
+         o.SetPropertyName(u"long", 2);
+         o.SetPropertyText(long_text, 2);
+         o.SetPropertyName(u"number", 3);
+         o.SetPropertyValue(Variant(int32_t{42}), 3);
+         o.SetPropertyName(u"odd", 4);  // an odd-length name before a string
+         o.SetPropertyText(u"after an odd name", 4);
+         o.SetPropertyValue(Variant(2.5), n);
+       }},
+      {"more than eight", 20,
+       [](clsObject& o, int16_t n, const std::u16string&) {
+         for (int16_t p = 1; p <= n; ++p) {
+           o.SetPropertyName(u"p" + std::u16string(p, u'q'), p);
+           o.SetPropertyText(u"v" + std::u16string(p, u'w'), p);
+         }
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.label);
+    Ref<clsKestrum> store = clsKestrum::Create();
+    store->SetFaultMode(FaultMode::kQuiet);
+    store->AddNew();
+    store->AddNew(1, -1);
+    store->clsObject()->CurrentObjectPropertyCount(shape.count);
+    shape.fill(*store->clsObject(), shape.count, long_text);
+    ASSERT_TRUE(store->Copy(1, 1, 0, 0, u""));
+    const StoredObject& source = store->types().Item(1).objects().Item(1);
+    const StoredObject& copy = store->types().Item(2).objects().Item(1);
+    ASSERT_EQ(copy.CurrentObjectPropertyCount(), shape.count);
+    for (int16_t p = 1; p <= shape.count; ++p) {
+      SCOPED_TRACE("property " + std::to_string(p));
+      EXPECT_EQ(copy.PropertyNameAt(p), source.PropertyNameAt(p));
+      EXPECT_EQ(copy.NameHashAt(p), source.NameHashAt(p));
+      EXPECT_EQ(copy.ValueHashAt(p), source.ValueHashAt(p));
+      const VARIANT& a = copy.PropertyValueAt(p).raw();
+      const VARIANT& b = source.PropertyValueAt(p).raw();
+      ASSERT_EQ(a.vt, b.vt);
+      if (a.vt == VT_BSTR) {
+        EXPECT_EQ(copy.PropertyValueAt(p).string(), source.PropertyValueAt(p).string());
+        EXPECT_NE(a.bstrVal, b.bstrVal);
+      }
+    }
+    // The copy (type 2) is found by its last property, the source left out.
+    const int16_t last = shape.count;
+    EXPECT_EQ(store->Search(source.GetPropertyValue(last), source.GetPropertyName(last), 2), last);
+    EXPECT_EQ(store->CurrentTypeIndex(), 2);
+    // A change to the copy's text leaves the source's alone.
+    store->Choose(2, 1);
+    store->clsObject()->SetPropertyText(u"changed", 1);
+    EXPECT_NE(source.PropertyValueAt(1).string(), u"changed");
+  }
+}
+
 TEST(CopyFaults, BoxCodeAndCursorResetLeaveTheListsAlone) {
   const CopyMoveFault cases[] = {
       {"no types, type mode", nullptr, 0, u"", 2, kNoTypes},

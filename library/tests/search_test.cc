@@ -263,6 +263,51 @@ TEST(SearchWalk, PropertyStartAndScanDirection) {
   }
 }
 
+// Lists shorter and longer than the eight properties whose hashes are
+// compared at once (and than the eight kept in the object), with the item
+// at two positions: every start property, both directions, with and
+// without a name, must find the match a plain reading of the rules finds.
+TEST(SearchWalk, EveryStartAroundTheBlocksOfHashesFindsTheFirstMatch) {
+  for (const int count : {1, 2, 7, 8, 9, 15, 16, 17, 23}) {
+    for (int target = 1; target <= count; ++target) {
+      const int twin = count + 1 - target;  // the item again, under the same name
+      Ref<clsKestrum> store = clsKestrum::Create();
+      store->SetFaultMode(FaultMode::kQuiet);
+      store->AddNew();
+      store->AddNew(1, -1);
+      clsObject& object = *store->clsObject();
+      object.CurrentObjectPropertyCount(static_cast<int16_t>(count));
+      for (int p = 1; p <= count; ++p) {
+        const bool item = p == target || p == twin;
+        object.SetPropertyName(item ? u"name" : u"n" + std::u16string(p, u'x'),
+                               static_cast<int16_t>(p));
+        object.SetPropertyText(item ? u"item" : u"v" + std::u16string(p, u'y'),
+                               static_cast<int16_t>(p));
+      }
+      for (const bool up : {false, true}) {
+        for (const char16_t* name : {u"", u"name"}) {
+          for (int start = 0; start <= count + 1; ++start) {
+            int expected = 0;
+            if (up) {
+              const int top = (start >= 1 && start <= count) ? start : count;
+              for (int p = top; p >= 1 && !expected; --p)
+                if (p == target || p == twin) expected = p;
+            } else {
+              for (int p = start <= 0 ? 1 : start; p <= count && !expected; ++p)
+                if (p == target || p == twin) expected = p;
+            }
+            EXPECT_EQ(store->Search(Variant(u"item"), name, 0, 0, static_cast<int16_t>(start),
+                                    up ? u"Up" : u"Down"),
+                      expected)
+                << "count " << count << ", item at " << target << " and " << twin << ", start "
+                << start << (up ? ", up" : ", down") << (name[0] ? ", named" : "");
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SearchWalk, ObjectsWithoutPropertiesAreNeverTheHit) {
   BoxRecorder boxes;
   // Object 1 has no properties, object 2 one never valued (Empty), object 3

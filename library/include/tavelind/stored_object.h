@@ -10,11 +10,8 @@
 // the object is next changed; the borrowed Variant itself until its position
 // or the count is next written.
 //
-// Storage: one block holds the properties' records and, after them, the
-// object's text: every name, and string values that came as code units
-// (SetPropertyText, copies, loads) as strings laid out in place. Text that
-// outgrows the block moves, compacted, to an allocation of its own; the
-// records never move while the count stands.
+// An object's storage is the library's own (it lies in one block per list
+// of properties); only these reads reach into it.
 #ifndef TAVELIND_STORED_OBJECT_H_
 #define TAVELIND_STORED_OBJECT_H_
 
@@ -31,19 +28,19 @@
 
 namespace tavelind {
 
-class clsKestrum;
 namespace internal {
 class Footing;
-class SearchIndex;
-struct CycleAccess;
+struct ObjectAccess;
+struct PropertyBlock;
 }  // namespace internal
-namespace persist {
-struct StoreAccess;
-}  // namespace persist
 
 class TAVELIND_API StoredObject final : public clsObject {
  public:
   [[nodiscard]] static Ref<StoredObject> Create();
+  // An object's allocation is the library's own: objects made one after
+  // another lie side by side, each with room for the hashes of a short list.
+  static void* operator new(size_t size);
+  static void operator delete(void* object) noexcept;
 
   // The accessors throw WrongThreadError off the object's own thread
   // (store.h); the borrowing reads below are not checked.
@@ -82,87 +79,29 @@ class TAVELIND_API StoredObject final : public clsObject {
 
   // Borrowing reads: position is 1..CurrentObjectPropertyCount() and the
   // count is positive.
-  const Variant& PropertyValueAt(int16_t position) const noexcept {
-    return current_object_property_.records[position - 1].value;
-  }
-  std::u16string_view PropertyNameAt(int16_t position) const noexcept {
-    const Record& r = current_object_property_.records[position - 1];
-    return {current_object_property_.text + r.name_at, r.name_size};
-  }
+  const Variant& PropertyValueAt(int16_t position) const noexcept;
+  std::u16string_view PropertyNameAt(int16_t position) const noexcept;
   // The hashes of that property's name and of its value's text (a string's
   // code units; Empty's as the empty string; one fixed number for other
   // kinds), kept right by every writer: a search reads characters only
   // where they match.
-  uint32_t NameHashAt(int16_t position) const noexcept {
-    return current_object_property_.records[position - 1].name_hash;
-  }
-  uint32_t ValueHashAt(int16_t position) const noexcept {
-    return current_object_property_.records[position - 1].value_hash;
-  }
+  uint32_t NameHashAt(int16_t position) const noexcept;
+  uint32_t ValueHashAt(int16_t position) const noexcept;
   // Whether a value whose comparison with some item can fail (an object
   // reference, an array, an error value, ...) was stored since the list was
   // last built. While false, every comparison with a string, Empty, Null or
   // number item answers without failing or running callers' code.
   bool MayFailComparison() const noexcept { return may_fail_; }
-  // Asks the processor to start loading the records a search reads first
-  // (those of the first eight properties).
-  [[gnu::always_inline]] void PrefetchRecords() const noexcept {
-    const auto* at = reinterpret_cast<const char*>(current_object_property_.records);
-    const size_t shown = current_object_property_.size < 8 ? current_object_property_.size : 8;
-    for (size_t offset = 0; offset < shown * sizeof(Record); offset += 64)
-      __builtin_prefetch(at + offset);
-  }
   // Changes whenever the count is written (the list rebuilt or made
   // unreachable): a walk that called callers' code compares it to see
   // whether the positions it holds still stand.
   uint32_t revision() const noexcept { return revision_; }
 
  private:
-  friend class clsKestrum;             // copies fill a new object in one pass
-  friend struct persist::StoreAccess;  // loading fills an object without the boxes
-  friend class internal::SearchIndex;  // watches the objects it indexes
-  friend struct internal::CycleAccess;  // frees objects that hold only one another
-
-  // One property. A string value may lie in the object's text.
-  struct Record {
-    Variant value;           // Empty until set
-    uint32_t name_at = 0;    // the name: text[name_at, name_at + name_size)
-    uint32_t name_size = 0;  // empty until set
-    uint32_t name_hash = 0;  // of the name; 0 is the empty name's
-    uint32_t value_hash = 0; // of the value's text; 0 is Empty's
-  };
-
-  // The records and the text, owned together; releasing a list releases
-  // its values (a value's Release may call callers' code).
-  struct List {
-    List() noexcept = default;
-    // `size` fresh records with room for `text_units` of text, in one block.
-    static List Make(int16_t size, size_t text_units);
-    List(List&& other) noexcept;
-    List& operator=(List&& other) noexcept;
-    ~List();
-
-    // Whether `p` points into this list's text.
-    bool Holds(const void* p) const noexcept {
-      const auto at = reinterpret_cast<uintptr_t>(p), begin = reinterpret_cast<uintptr_t>(text);
-      return text != nullptr && at >= begin && at < begin + capacity * sizeof(char16_t);
-    }
-    // Whether a value is a string laid out in this list's text.
-    bool InText(const Variant& value) const noexcept {
-      return value.vt() == VT_BSTR && Holds(value.raw().bstrVal);
-    }
-
-    Record* records = nullptr;  // at the start of block
-    int16_t size = 0;
-    void* block = nullptr;         // the records, then the text while it fits
-    char16_t* text = nullptr;      // in block, or own_text once it outgrew it
-    char16_t* own_text = nullptr;
-    size_t used = 0;
-    size_t capacity = 0;
-  };
+  friend struct internal::ObjectAccess;  // the modules above reach the storage through it
 
   StoredObject() = default;
-  ~StoredObject() override = default;
+  ~StoredObject() override;
 
   // A positive count rebuilds the list with room for `text_units`.
   void AddPropertyToCollection(int16_t PropertyCount);
@@ -196,11 +135,7 @@ class TAVELIND_API StoredObject final : public clsObject {
   // Room for `units` more text units (`aligned`: for a string). When the
   // text moves and `pending` lies in it, `pending` is first copied into
   // `scratch`. Throws (std::bad_alloc) with nothing changed.
-  void MakeRoom(size_t units, bool aligned, std::u16string_view& pending, std::u16string& scratch) {
-    const size_t align = aligned ? (current_object_property_.used & 1) : 0;
-    const List& list = current_object_property_;
-    if (list.capacity - list.used < units + align) Grow(units, pending, scratch);
-  }
+  void MakeRoom(size_t units, bool aligned, std::u16string_view& pending, std::u16string& scratch);
   void Grow(size_t units, std::u16string_view& pending, std::u16string& scratch);
   // Installs `raw` (a value whose release may run callers' code last).
   void Install(int16_t position, const VARIANT& raw) noexcept;
@@ -211,7 +146,9 @@ class TAVELIND_API StoredObject final : public clsObject {
   bool may_fail_ : 1 = false;  // see MayFailComparison
   FaultMode fault_mode_ : 2 = FaultMode::kBox;  // its store's (faults.h)
   uint32_t revision_ = 0;
-  List current_object_property_;  // the properties; kept, unreachable, while count_ <= 0
+  // The properties (property_block.h); null before the first positive count,
+  // kept, unreachable, while count_ <= 0.
+  internal::PropertyBlock* block_ = nullptr;
 };
 
 }  // namespace tavelind

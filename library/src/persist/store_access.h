@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../content_access.h"
+#include "../property_block.h"
 #include "../reference_cycles.h"
 #include "tavelind/store.h"
 #include "tavelind/stored_object.h"
@@ -67,26 +68,17 @@ struct StoreAccess {
     ContentAccess::SpreadFaultMode(store);  // the loaded objects report as the store does
   }
 
-  static int16_t Count(const StoredObject& object) noexcept { return object.count_; }
-
-  // A fresh object with `count` records (none when count is 0 or less), no box.
+  static int16_t Count(const StoredObject& object) noexcept {
+    return internal::ObjectAccess::Count(object);
+  }
   static Ref<StoredObject> MakeObject(int16_t count) {
-    Ref<StoredObject> object = StoredObject::Create();
-    if (count > 0) {
-      object->current_object_property_ =
-          StoredObject::List::Make(count, StoredObject::TextRoomFor(count));
-    }
-    object->count_ = count;
-    return object;
+    return internal::ObjectAccess::MakeObject(count);
   }
-  // position is 1..the count given to MakeObject.
   static void SetName(StoredObject& object, int16_t position, std::u16string_view name) {
-    object.PutName(position, name);
+    internal::ObjectAccess::SetName(object, position, name);
   }
-  // A short string goes into the object's text (std::bad_alloc when it
-  // cannot grow), everything else is moved in.
   static void SetValue(StoredObject& object, int16_t position, Variant value) {
-    object.PutKept(position, std::move(value));
+    internal::ObjectAccess::SetValue(object, position, std::move(value));
   }
 };
 
