@@ -29,6 +29,7 @@ struct SlotPool::Slab {
 namespace {
 
 constexpr size_t kHeaderBytes = 64;
+// NOLINTNEXTLINE(bugprone-sizeof-expression): SlotPool is complete here.
 static_assert(sizeof(SlotPool) > 0 && kHeaderBytes >= 48, "a slab's header fits its room");
 
 size_t RoundedSlot(size_t size) {
@@ -97,7 +98,9 @@ void* SlotPool::Take() {
 
 void SlotPool::Give(void* slot) noexcept {
   const std::lock_guard<std::mutex> lock(mutex_);
-  auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(slot) & ~(kSlabBytes - 1));
+  // A slot's slab is found by masking the slot's address.
+  auto* slab = reinterpret_cast<Slab*>(  // NOLINT(performance-no-int-to-ptr)
+      reinterpret_cast<uintptr_t>(slot) & ~(kSlabBytes - 1));
   *static_cast<void**>(slot) = slab->free;
   slab->free = slot;
   TAVELIND_POISON(slot, slot_size_);

@@ -172,7 +172,7 @@ inline uint64_t PairOf(const internal::PropertyHashes& h) noexcept {
   const __m128i key = _mm_set1_epi64x(static_cast<long long>(c.hash_key));
   uint32_t bits = 0;
   for (int k = 0; k < 4; ++k) {
-    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 2 * k));
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + ptrdiff_t{2} * k));
     const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(pairs, mask), key);
     // A pair is equal where both its halves are.
     const __m128i equal = _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1));
