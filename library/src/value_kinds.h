@@ -36,8 +36,8 @@ enum class Kind : uint8_t {
   kDecimal = 18,
   kString = 19,
   kNullString = 20,
-  kDispatch = 21,         // a reference to an object of the store, by position
-  kUnknown = 22,          // the same, held as IUnknown
+  kDispatch = 21,  // a reference to an object of the store, by position
+  kUnknown = 22,   // the same, held as IUnknown
   kNullDispatch = 23,
   kNullUnknown = 24,
   kArray = 25,
@@ -67,14 +67,14 @@ enum class Compare : uint8_t {
 
 struct KindRow {
   Kind kind;
-  const char* name;     // in the JSON form
-  VARTYPE vt;           // of the value (VT_ARRAY is added to an array's element type)
+  const char* name;  // in the JSON form
+  VARTYPE vt;        // of the value (VT_ARRAY is added to an array's element type)
   Payload payload;
-  uint8_t size;         // bytes of data of a signed, unsigned or floating kind
-  uint8_t scale;        // an integer that is its number times 10^scale (currency)
+  uint8_t size;   // bytes of data of a signed, unsigned or floating kind
+  uint8_t scale;  // an integer that is its number times 10^scale (currency)
   Compare compare;
-  bool element;         // may be the element kind of a typed array
-  const char* noun;     // names a value of the kind in an error
+  bool element;      // may be the element kind of a typed array
+  const char* noun;  // names a value of the kind in an error
 };
 
 inline constexpr KindRow kKinds[kKindCount] = {
@@ -109,8 +109,8 @@ inline constexpr KindRow kKinds[kKindCount] = {
      "a reference"},
     {Kind::kNullDispatch, "nullDispatch", VT_DISPATCH, Payload::kNone, 0, 0, Compare::kIdentity,
      false, "a reference"},
-    {Kind::kNullUnknown, "nullUnknown", VT_UNKNOWN, Payload::kNone, 0, 0, Compare::kIdentity,
-     false, "a reference"},
+    {Kind::kNullUnknown, "nullUnknown", VT_UNKNOWN, Payload::kNone, 0, 0, Compare::kIdentity, false,
+     "a reference"},
     {Kind::kArray, "array", VT_ARRAY, Payload::kArray, 0, 0, Compare::kNone, false, "an array"},
 };
 
@@ -172,18 +172,46 @@ inline constexpr const char* kVariantElementName = "variant";
 // zero-extended; the value's members all start where llVal does.
 inline uint64_t PayloadBits(const VARIANT& value, uint8_t size) noexcept {
   switch (size) {
-    case 1: { uint8_t b; std::memcpy(&b, &value.llVal, 1); return b; }
-    case 2: { uint16_t b; std::memcpy(&b, &value.llVal, 2); return b; }
-    case 4: { uint32_t b; std::memcpy(&b, &value.llVal, 4); return b; }
-    default: { uint64_t b; std::memcpy(&b, &value.llVal, 8); return b; }
+    case 1: {
+      uint8_t b;
+      std::memcpy(&b, &value.llVal, 1);
+      return b;
+    }
+    case 2: {
+      uint16_t b;
+      std::memcpy(&b, &value.llVal, 2);
+      return b;
+    }
+    case 4: {
+      uint32_t b;
+      std::memcpy(&b, &value.llVal, 4);
+      return b;
+    }
+    default: {
+      uint64_t b;
+      std::memcpy(&b, &value.llVal, 8);
+      return b;
+    }
   }
 }
 
 inline void SetPayloadBits(VARIANT& value, uint8_t size, uint64_t bits) noexcept {
   switch (size) {
-    case 1: { const auto b = static_cast<uint8_t>(bits); std::memcpy(&value.llVal, &b, 1); break; }
-    case 2: { const auto b = static_cast<uint16_t>(bits); std::memcpy(&value.llVal, &b, 2); break; }
-    case 4: { const auto b = static_cast<uint32_t>(bits); std::memcpy(&value.llVal, &b, 4); break; }
+    case 1: {
+      const auto b = static_cast<uint8_t>(bits);
+      std::memcpy(&value.llVal, &b, 1);
+      break;
+    }
+    case 2: {
+      const auto b = static_cast<uint16_t>(bits);
+      std::memcpy(&value.llVal, &b, 2);
+      break;
+    }
+    case 4: {
+      const auto b = static_cast<uint32_t>(bits);
+      std::memcpy(&value.llVal, &b, 4);
+      break;
+    }
     default: std::memcpy(&value.llVal, &bits, 8); break;
   }
 }

@@ -114,9 +114,7 @@ bool ReadNumber(const VARIANT& v, Number* out) {
   const kinds::KindRow* row = kinds::RowOfType(v.vt);
   if (row == nullptr || row->compare != kinds::Compare::kNumber) return false;
   switch (row->payload) {
-    case kinds::Payload::kSigned:
-      *out = FromSigned(kinds::SignedValue(v, row->size));
-      break;
+    case kinds::Payload::kSigned: *out = FromSigned(kinds::SignedValue(v, row->size)); break;
     case kinds::Payload::kUnsigned:
       *out = FromInteger(false, kinds::PayloadBits(v, row->size));
       break;

@@ -124,7 +124,7 @@ std::vector<Query> Queries() {
           out.push_back(q);
         }
   // Several criteria: the most selective one is resolved, the others examined.
-  auto add = [&](Query q) {
+  auto add = [&](const Query& q) {
     for (const char16_t* direction : directions)
       for (const auto& start : starts) {
         Query copy = q;
@@ -409,7 +409,7 @@ TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
   twins.ExpectAlike("building");
   Ref<clsKestrum> other = BuildStore(Content());
   other->UseSearchIndex(true);
-  other->Search(S(u"Ada"));
+  (void)other->Search(S(u"Ada"));  // for its cursor
   Ref<clsObject> other_object = other->clsObject();
   other_object->SetPropertyValue(S(u"Bob"), 1);
   twins.ExpectAlike("an edit in another store");

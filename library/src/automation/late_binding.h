@@ -67,7 +67,8 @@ HRESULT DispatchInvoke(const RefCounted& owner, IDispatch* self, const Thunk* th
       int bad_param = -1;
       ClearExceptionText();
       const HRESULT hr = thunks[entry->get_or_method - 1](self, nullptr, &bad_param, result);
-      if (FAILED(hr)) [[unlikely]] return DispatchFailure(owner, hr, excep);
+      if (FAILED(hr)) [[unlikely]]
+        return DispatchFailure(owner, hr, excep);
       return S_OK;
     }
   }

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "format.h"
-#include "limits.h"
 #include "automation/interfaces.h"
 #include "automation/runtime.h"
+#include "format.h"
+#include "limits.h"
 
 namespace tavelind::persist {
 

@@ -130,9 +130,7 @@ class BinaryParser {
     const char* kValue = "a value";
     VARIANT& raw = *out;
     switch (row->payload) {
-      case kinds::Payload::kNone:
-        raw.vt = row->vt;
-        break;
+      case kinds::Payload::kNone: raw.vt = row->vt; break;
       case kinds::Payload::kSigned:
       case kinds::Payload::kUnsigned:
       case kinds::Payload::kFloating: {

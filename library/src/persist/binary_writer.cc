@@ -93,12 +93,12 @@ class BinarySink {
   void BeginType(int objects_count) { out_.Put(static_cast<uint16_t>(objects_count)); }
   void Object(const StoredObject& object, int type_index, int object_index) {
     out_.Put(static_cast<uint16_t>(StoreAccess::Count(object)));
-    ForEachProperty(object, finder_, type_index, object_index,
-                    [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved,
-                        int p) {
-                      out_.PutCompactText(name);
-                      PutValue(out_, raw, saved, Where{finder_, type_index, object_index, p}, 1);
-                    });
+    ForEachProperty(
+        object, finder_, type_index, object_index,
+        [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved, int p) {
+          out_.PutCompactText(name);
+          PutValue(out_, raw, saved, Where{finder_, type_index, object_index, p}, 1);
+        });
   }
   void Cursor(const persist::Cursor& cursor, const SavedCurrent& current) {
     out_.Put(static_cast<uint16_t>(cursor.type_count));

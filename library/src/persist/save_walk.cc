@@ -1,6 +1,5 @@
 #include "save_walk.h"
 
-
 #include "../object_faces.h"
 #include "../value_limits.h"
 #include "arrays.h"

@@ -128,8 +128,8 @@ TEST(Refusal, SaveNamesWhatCannotBeSavedAndWritesNothing) {
     const ULONG caller_refs = caller.refs;
     for (int way = 0; way < 3; ++way) {
       try {
-        if (way == 0) tavelind::SaveStoreToBytes(*store);
-        if (way == 1) tavelind::ExportStoreJson(*store);
+        if (way == 0) (void)tavelind::SaveStoreToBytes(*store);
+        if (way == 1) (void)tavelind::ExportStoreJson(*store);
         if (way == 2) tavelind::SaveStore(*store, file);
         ADD_FAILURE() << c.label << ": saved, way " << way;
       } catch (const UnsavableValueError& e) {
@@ -286,8 +286,8 @@ std::vector<BadFile> BadFiles() {
        Framed(Body().u16(1).u16(1).u16(1).varint(201).no_cursor().bytes, 2), 30,
        "the length of a property name (100 code units) runs past the end"},
       {"a text length over 32 bits",
-       Framed(one_value2(19).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF).u8(0x1F).no_cursor().bytes, 2),
-       33, "over 32 bits"},
+       Framed(one_value2(19).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF).u8(0x1F).no_cursor().bytes, 2), 33,
+       "over 32 bits"},
       {"a text length not in its shortest form",
        Framed(one_value2(19).u8(0x83).u8(0x00).u8('x').no_cursor().bytes, 2), 33, "shortest form"},
       {"a name of byte-sized units kept wide",
@@ -309,8 +309,8 @@ std::vector<BadFile> BadFiles() {
       {"more properties than the data holds",
        Framed(Body().u16(1).u16(1).u16(32767).no_cursor().bytes), 28, "runs past the end"},
       {"an unknown kind", Framed(one_value(99).no_cursor().bytes), 36, "unknown value kind 99"},
-      {"an array of an unknown element kind", Framed(one_value(25).u8(99).u16(1).no_cursor().bytes), 37,
-       "unknown array element kind 99"},
+      {"an array of an unknown element kind", Framed(one_value(25).u8(99).u16(1).no_cursor().bytes),
+       37, "unknown array element kind 99"},
       {"an array whose elements run past the end",
        Framed(one_value(25).u8(6).u16(1).u32(0).u32(1000).no_cursor().bytes), 40,
        "elements run past the end"},
@@ -319,15 +319,15 @@ std::vector<BadFile> BadFiles() {
       {"a string in an array of i4",
        Framed(one_value(25).u8(6).u16(1).u32(0).u32(1).u8(19).text(u"x").no_cursor().bytes), 48,
        "a value of kind string in an array of i4"},
-      {"a string longer than the data",
-       Framed(one_value(19).u32(0x7FFFFFFF).no_cursor().bytes), 37, "runs past the end"},
+      {"a string longer than the data", Framed(one_value(19).u32(0x7FFFFFFF).no_cursor().bytes), 37,
+       "runs past the end"},
       {"a reference to a type that does not exist",
        Framed(one_value(21).u16(2).u16(1).no_cursor().bytes), 36, "type 2, object 1"},
       {"a reference to an object that does not exist",
        Framed(one_value(22).u16(1).u16(2).no_cursor().bytes), 36, "type 1, object 2"},
       {"a current object that does not exist",
-       Framed(Body().u16(1).u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(1).u16(1).u16(1).bytes),
-       37, "the current object is type 1, object 1"},
+       Framed(Body().u16(1).u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(1).u16(1).u16(1).bytes), 37,
+       "the current object is type 1, object 1"},
       {"an unknown place of the current object",
        Framed(Body().u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(7).bytes), 35,
        "unknown place of the current object 7"},

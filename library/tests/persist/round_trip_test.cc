@@ -208,8 +208,7 @@ TEST(RoundTrip, TextsOfEveryLengthComeBackNarrowOrWide) {
       store->clsObject()->SetPropertyName(text, 1);
       const std::vector<uint8_t> bytes = tavelind::SaveStoreToBytes(*store);
       const size_t units = &text == &texts[0] ? 1 : 2;
-      EXPECT_EQ(bytes.size(), empty_size + 2 * units * length)
-          << length << ": " << Units(text);
+      EXPECT_EQ(bytes.size(), empty_size + 2 * units * length) << length << ": " << Units(text);
       Ref<clsKestrum> again = clsKestrum::Create();
       tavelind::LoadStoreFromBytes(*again, bytes);
       EXPECT_EQ(Observe(*again), Observe(*store)) << length << ": " << Units(text);
