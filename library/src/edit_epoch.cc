@@ -14,7 +14,7 @@ std::atomic<uint64_t> edit_epoch{0};
 // The first edits of watched objects, read by every index. Never destroyed:
 // an object may be edited while the process exits.
 struct EditLog {
-  SpinLock lock;  // held only to add or copy entries
+  SpinLock lock;                             // held only to add or copy entries
   std::vector<const StoredObject*> entries;  // room for kLogKept, taken once
   uint64_t base = 0;                         // the epoch entries[0] was logged at
 };

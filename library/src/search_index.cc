@@ -111,9 +111,7 @@ Standing Classify(const Variant& value, uint32_t text_hash, Keys* keys) noexcept
   if (row == nullptr) return Standing::kAside;  // arrays, references by VT_BYREF, the rest
   switch (row->compare) {
     case kinds::Compare::kNever: return Standing::kNever;
-    case kinds::Compare::kText:
-      keys->hash[keys->count++] = text_hash;
-      return Standing::kKeyed;
+    case kinds::Compare::kText: keys->hash[keys->count++] = text_hash; return Standing::kKeyed;
     case kinds::Compare::kNumber: break;
     default: return Standing::kAside;  // references, errors
   }
@@ -133,7 +131,6 @@ Standing Classify(const Variant& value, uint32_t text_hash, Keys* keys) noexcept
       return Standing::kUnanswered;
   }
 }
-
 
 // The keys of one object's values into *keys (sorted, once each), its aside
 // names to on_aside; whether it holds a value without a key.
@@ -227,7 +224,8 @@ bool SearchIndex::Oversized() const noexcept {
 
 bool SearchIndex::Ready(const clsKestrum& store) {
   try {
-    if (built_ && changes_ == ContentAccess::ListChanges(store) && CatchUp(store) && !Oversized()) return true;
+    if (built_ && changes_ == ContentAccess::ListChanges(store) && CatchUp(store) && !Oversized())
+      return true;
     Build(store);
     return true;
   } catch (const std::bad_alloc&) {
@@ -248,7 +246,9 @@ bool SearchIndex::CatchUp(const clsKestrum& store) {
     if ((flags_[id] & kLive) == 0) continue;  // examined by every search, or gone
     const Place p = place_of_[id];
     const int t = TypeOf(p), o = ObjectOf(p);
-    if (t < 1 || t > n || o < 1 || o > ContentAccess::Objects(*ContentAccess::Type(store, t)).Count()) return false;
+    if (t < 1 || t > n || o < 1 ||
+        o > ContentAccess::Objects(*ContentAccess::Type(store, t)).Count())
+      return false;
     StoredObject& stored = *ContentAccess::Object(store, t, o);
     if (&stored != object) return false;  // lost track of it: built anew
     Rekey(stored, id);
@@ -496,16 +496,14 @@ void SearchIndex::Start(const clsKestrum& store, uint32_t key, bool keyed, int16
   for (int i = 0; i < out->stream_count_; ++i) {
     Candidates::Stream& s = out->streams_[i];
     const auto place = [&](uint32_t e) { return s.ids ? places[e] : e; };
-    s.next = up ? static_cast<size_t>(std::upper_bound(s.data, s.data + s.size, bound,
-                                                       [&](Place b, uint32_t e) {
-                                                         return b < place(e);
-                                                       }) -
-                                      s.data)
-                : static_cast<size_t>(std::lower_bound(s.data, s.data + s.size, bound,
-                                                       [&](uint32_t e, Place b) {
-                                                         return place(e) < b;
-                                                       }) -
-                                      s.data);
+    s.next = up ? static_cast<size_t>(
+                      std::upper_bound(s.data, s.data + s.size, bound,
+                                       [&](Place b, uint32_t e) { return b < place(e); }) -
+                      s.data)
+                : static_cast<size_t>(
+                      std::lower_bound(s.data, s.data + s.size, bound,
+                                       [&](uint32_t e, Place b) { return place(e) < b; }) -
+                      s.data);
   }
 }
 
@@ -649,7 +647,8 @@ void SearchIndex::Collapse(Place low, Place high, Place to) noexcept {
     if ((flags_[i] & kLive) != 0 && place_of_[i] - low <= high - low) Retire(static_cast<Id>(i));
 }
 
-void SearchIndex::NoteObjectInserted(SearchIndex* followed, const clsKestrum& store, int type, int object) {
+void SearchIndex::NoteObjectInserted(SearchIndex* followed, const clsKestrum& store, int type,
+                                     int object) {
   SearchIndex* const index = Following(followed, store);
   if (index == nullptr) return;
   try {
@@ -660,22 +659,23 @@ void SearchIndex::NoteObjectInserted(SearchIndex* followed, const clsKestrum& st
   }
 }
 
-void SearchIndex::NoteObjectRemoved(SearchIndex* followed, const clsKestrum& store, int type, int object,
-                                    const StoredObject& removed) {
+void SearchIndex::NoteObjectRemoved(SearchIndex* followed, const clsKestrum& store, int type,
+                                    int object, const StoredObject& removed) {
   SearchIndex* const index = Following(followed, store);
   if (index == nullptr) return;
   index->Forget(removed);
   index->Shift(PlaceOf(type, object) + 1, PlaceOf(type, kLastObject), -1);
 }
 
-void SearchIndex::NoteObjectMoved(SearchIndex* followed, const clsKestrum& store, int type, int from, int to) {
+void SearchIndex::NoteObjectMoved(SearchIndex* followed, const clsKestrum& store, int type,
+                                  int from, int to) {
   SearchIndex* const index = Following(followed, store);
   if (index == nullptr || from == to) return;
   try {
     const StoredObject& moved = *ContentAccess::Object(store, type, to);
     const AddressSlot* const slot = index->AddressOf(&moved);
-    const bool late = slot != nullptr && slot->id >= index->late_from_ &&
-                      (index->flags_[slot->id] & kLive) != 0;
+    const bool late =
+        slot != nullptr && slot->id >= index->late_from_ && (index->flags_[slot->id] & kLive) != 0;
     if (!late) index->Forget(moved);
     if (from < to) index->Shift(PlaceOf(type, from) + 1, PlaceOf(type, to), -1);
     else index->Shift(PlaceOf(type, to), PlaceOf(type, from) - 1, 1);
@@ -688,7 +688,8 @@ void SearchIndex::NoteObjectMoved(SearchIndex* followed, const clsKestrum& store
   }
 }
 
-void SearchIndex::NoteTypeInserted(SearchIndex* followed, const clsKestrum& store, int type, int objects) {
+void SearchIndex::NoteTypeInserted(SearchIndex* followed, const clsKestrum& store, int type,
+                                   int objects) {
   SearchIndex* const index = Following(followed, store);
   if (index == nullptr) return;
   if (!index->RoomForLate(static_cast<size_t>(objects))) {

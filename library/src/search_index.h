@@ -53,8 +53,8 @@
 #include "content_access.h"
 #include "edit_epoch.h"
 #include "property_hash.h"
-#include "tavelind/stored_object.h"
 #include "tavelind/store.h"
+#include "tavelind/stored_object.h"
 #include "tavelind/variant.h"
 
 namespace tavelind::internal {
@@ -136,17 +136,18 @@ class SearchIndex {
   }
 
   // The store's reports of what its operations did to the lists, each made
-  // right after the change and its count, with the store's index (null when
-  // off): an index that stood on the store as it was follows, any other is
-  // left to be built anew.
-  static void NoteObjectInserted(SearchIndex* index, const clsKestrum& store, int type, int object);
-  static void NoteObjectRemoved(SearchIndex* index, const clsKestrum& store, int type, int object,
+  // right after the change and its count, with the store's index `followed`
+  // (null when off): an index that stood on the store as it was follows, any
+  // other is left to be built anew.
+  static void NoteObjectInserted(SearchIndex* followed, const clsKestrum& store, int type, int object);
+  static void NoteObjectRemoved(SearchIndex* followed, const clsKestrum& store, int type, int object,
                                 const StoredObject& removed);
-  static void NoteObjectMoved(SearchIndex* index, const clsKestrum& store, int type, int from, int to);
+  static void NoteObjectMoved(SearchIndex* followed, const clsKestrum& store, int type, int from,
+                              int to);
   // A type of `objects` objects (an empty one, or a copy).
-  static void NoteTypeInserted(SearchIndex* index, const clsKestrum& store, int type, int objects);
-  static void NoteTypeRemoved(SearchIndex* index, const clsKestrum& store, int type);
-  static void NoteTypeMoved(SearchIndex* index, const clsKestrum& store, int from, int to);
+  static void NoteTypeInserted(SearchIndex* followed, const clsKestrum& store, int type, int objects);
+  static void NoteTypeRemoved(SearchIndex* followed, const clsKestrum& store, int type);
+  static void NoteTypeMoved(SearchIndex* followed, const clsKestrum& store, int from, int to);
 
   // What the index holds, in bytes, and the property values it covers.
   // (In line: the tests read it from outside the library.)
@@ -194,8 +195,8 @@ class SearchIndex {
     uint32_t next;  // the next node + 1; 0 ends the chain
   };
   // An id's flags.
-  static constexpr uint8_t kLive = 1;         // its postings describe its object
-  static constexpr uint8_t kUnanswered = 2;   // it holds a value without a key
+  static constexpr uint8_t kLive = 1;        // its postings describe its object
+  static constexpr uint8_t kUnanswered = 2;  // it holds a value without a key
   // best_size of a search for a value that equals nothing.
   static constexpr size_t kNever = ~size_t{0};
 
@@ -259,7 +260,7 @@ class SearchIndex {
   uint64_t epoch_ = 0;
   std::vector<Slot> slots_;
   std::vector<Id> postings_;
-  std::vector<Id> unanswered_;  // ids, sorted; those still kUnanswered count
+  std::vector<Id> unanswered_;   // ids, sorted; those still kUnanswered count
   std::vector<Place> place_of_;  // by id, never decreasing
   std::vector<uint8_t> flags_;   // by id
   // The build's objects by address, for the log's entries: open

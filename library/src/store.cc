@@ -114,8 +114,7 @@ bool clsKestrum::AddNew(int16_t TypeIndex, int16_t ObjectIndex) {
   if (object_index == m + 1) objects.Add(object);
   else objects.AddBefore(object, object_index);
   ++changes_;
-  internal::SearchIndex::NoteObjectInserted(search_index_.get(), *this, TypeIndex,
-                                            object_index);
+  internal::SearchIndex::NoteObjectInserted(search_index_.get(), *this, TypeIndex, object_index);
   SetCursor(std::move(object), TypeIndex, static_cast<int16_t>(object_index),
             static_cast<int16_t>(m + 1));
   return true;
@@ -165,8 +164,8 @@ bool clsKestrum::Delete(int16_t TypeIndex, int16_t ObjectIndex) {
         ++changes_;
         removed_object = objects.Item(ObjectIndex);
         objects.Remove(ObjectIndex);
-        internal::SearchIndex::NoteObjectRemoved(search_index_.get(), *this, TypeIndex,
-                                                 ObjectIndex, *removed_object);
+        internal::SearchIndex::NoteObjectRemoved(search_index_.get(), *this, TypeIndex, ObjectIndex,
+                                                 *removed_object);
         removed = true;
       }
     }

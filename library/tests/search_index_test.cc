@@ -298,15 +298,18 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
          s.Choose(1, 1);
          object->SetPropertyValue(Variant(int32_t{1815}), 3);
        }},
-      {"a count written larger", [](clsKestrum& s) {
+      {"a count written larger",
+       [](clsKestrum& s) {
          s.Choose(2, 1);
          s.clsObject()->CurrentObjectPropertyCount(5);
        }},
-      {"a count written smaller", [](clsKestrum& s) {
+      {"a count written smaller",
+       [](clsKestrum& s) {
          s.Choose(1, 4);
          s.clsObject()->CurrentObjectPropertyCount(1);
        }},
-      {"a count written negative", [](clsKestrum& s) {
+      {"a count written negative",
+       [](clsKestrum& s) {
          BoxRecorder quiet;
          s.Choose(1, 5);
          s.clsObject()->CurrentObjectPropertyCount(-1);
@@ -318,7 +321,8 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
       {"a deleted object", [](clsKestrum& s) { s.Delete(1, 2); }},
       {"a deleted type", [](clsKestrum& s) { s.Delete(3, 0); }},
       {"a new type in front", [](clsKestrum& s) { s.AddNew(1, 0); }},
-      {"a new object filled", [](clsKestrum& s) {
+      {"a new object filled",
+       [](clsKestrum& s) {
          s.AddNew(1, 1);
          s.clsObject()->CurrentObjectPropertyCount(2);
          s.clsObject()->SetPropertyName(u"name", 2);
@@ -329,29 +333,36 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
       {"the new object moved back up",
        [](clsKestrum& s) { s.Move(1, 4, 0, 2, u"OnlyObjectIndex"); }},
       {"the new object's type moved", [](clsKestrum& s) { s.Move(1, 0, 3, 0); }},
-      {"the new object edited where it now is", [](clsKestrum& s) {
+      {"the new object edited where it now is",
+       [](clsKestrum& s) {
          s.Choose(3, 2);
          s.clsObject()->SetPropertyValue(S(u"Ada"), 2);
        }},
       {"the type moved back", [](clsKestrum& s) { s.Move(3, 0, 1, 0); }},
-      {"an object value stored", [](clsKestrum& s) {
+      {"an object value stored",
+       [](clsKestrum& s) {
          s.AddNew(1, -1);
          s.clsObject()->CurrentObjectPropertyCount(2);
          s.clsObject()->SetPropertyValue(Variant::Object(SharedUnknown()), 2);
-       }, {u""}},
-      {"the object value replaced", [](clsKestrum& s) {
+       },
+       {u""}},
+      {"the object value replaced",
+       [](clsKestrum& s) {
          s.Choose(1, 0);
          s.clsObject()->SetPropertyValue(Variant(int16_t{1815}), 2);
        }},
       {"a store loaded", [](clsKestrum& s) { LoadStoreFromBytes(s, SmallStoreBytes()); }},
-      {"an edit after the load", [](clsKestrum& s) {
+      {"an edit after the load",
+       [](clsKestrum& s) {
          s.Choose(1, 2);
          s.clsObject()->SetPropertyValue(S(u"Ada"), 1);
        }},
-      {"the object value stored again", [](clsKestrum& s) {
+      {"the object value stored again",
+       [](clsKestrum& s) {
          s.Choose(2, 1);
          s.clsObject()->SetPropertyValue(Variant::Object(SharedUnknown()), 1);
-       }, {u"born"}},
+       },
+       {u"born"}},
       {"the object the value is in deleted", [](clsKestrum& s) { s.Delete(2, 1); }},
   };
   for (const Edit& edit : edits) {
@@ -460,18 +471,18 @@ TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
     uint32_t seed;
     int objects;  // per type at the start
   };
-  for (const Sequence run : {Sequence{1, 20}, Sequence{2, 20}, Sequence{3, 20}, Sequence{4, 300},
-                             Sequence{5, 300}}) {
+  for (const Sequence run :
+       {Sequence{1, 20}, Sequence{2, 20}, Sequence{3, 20}, Sequence{4, 300}, Sequence{5, 300}}) {
     const uint32_t seed = run.seed;
     const int span = run.objects + 4;  // object positions drawn: some past the end
     // Values of every standing, strings held by few objects each, and the
     // object value last.
-    std::vector<Variant> values = {S(u"Ada"),   Variant(int16_t{7}), Variant(7.0),
-                                   Variant(),   Variant::Null(),     Variant::Currency(15000),
-                                   S(u""),      Variant(0.5),        Variant::Boolean(true)};
+    std::vector<Variant> values = {S(u"Ada"), Variant(int16_t{7}), Variant(7.0),
+                                   Variant(), Variant::Null(),     Variant::Currency(15000),
+                                   S(u""),    Variant(0.5),        Variant::Boolean(true)};
     for (int i = 0; i < 2 * run.objects; ++i) {
       const std::string text = "s" + std::to_string(i);
-      values.push_back(Variant(std::u16string(text.begin(), text.end())));
+      values.emplace_back(std::u16string(text.begin(), text.end()));
     }
     values.push_back(Variant::Object(SharedUnknown()));
     std::mt19937 rng(seed);
@@ -510,7 +521,9 @@ TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
       for (clsKestrum* store : {indexed.get(), walked.get()}) {
         clsKestrum& s = *store;
         switch (what) {
-          case 0: case 1: case 2:
+          case 0:
+          case 1:
+          case 2:
             if (s.Choose(t, o)) s.clsObject()->SetPropertyValue(value, p);
             break;
           case 3:
@@ -531,9 +544,13 @@ TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
             break;
           case 7: s.AddNew(t, 0); break;
           case 8: s.Delete(t, o); break;
-          case 9: if (whole) s.Delete(t, 0); break;
+          case 9:
+            if (whole) s.Delete(t, 0);
+            break;
           case 10: s.Copy(t, o, t2, o2, u"OnlyObjectIndex"); break;
-          case 11: if (whole) s.Copy(t, o, t2, o2); break;
+          case 11:
+            if (whole) s.Copy(t, o, t2, o2);
+            break;
           case 12:
             // Often the object the cursor is on: one just added or moved.
             if (whole) s.Move(t, o, t2, o2, u"OnlyObjectIndex");
@@ -726,7 +743,8 @@ TEST(SearchIndex, ChangesMadeFromCallbacksAreFollowedAsTheWalkSeesThem) {
     s.clsObject()->SetPropertyValue(S(text), 1);
   };
   const Edit changes[] = {
-      {"an object added", [&](clsKestrum& s) {
+      {"an object added",
+       [&](clsKestrum& s) {
          s.AddNew(2, 1);
          fill(s, u"needle");
        }},
@@ -736,7 +754,8 @@ TEST(SearchIndex, ChangesMadeFromCallbacksAreFollowedAsTheWalkSeesThem) {
       {"a type copied", [](clsKestrum& s) { s.Copy(4, 0, 1, 0); }},
       {"a type moved", [](clsKestrum& s) { s.Move(4, 0, 1, 0); }},
       {"a type deleted", [](clsKestrum& s) { s.Delete(1, 0); }},
-      {"a value set", [](clsKestrum& s) {
+      {"a value set",
+       [](clsKestrum& s) {
          internal::ContentAccess::Object(s, 2, 1)->SetPropertyValue(S(u"needle"), 1);
        }},
   };

@@ -155,7 +155,8 @@ constexpr size_t TypePositionOf(const AutomationTypeDesc& type) {
 // The index of a type of the description, known where it is compiled, so
 // that a lookup's multiplier and table are constants.
 template <size_t TypeAt>
-inline constexpr const DispidIndex& kDispidIndexOf = kDispidIndexes.at(TypeAt);  // past the end: no build
+inline constexpr const DispidIndex& kDispidIndexOf =
+    kDispidIndexes.at(TypeAt);  // past the end: no build
 
 // The index of a type of the description, or null for any other type.
 inline const DispidIndex* DispidIndexOf(const AutomationTypeDesc& type) noexcept {
