@@ -13,6 +13,7 @@
 #include "automation/values.h"
 #include "content_access.h"
 #include "property_block.h"
+#include "value_kinds.h"
 
 namespace tavelind {
 
@@ -102,39 +103,48 @@ Standing FloatingKeys(double value, Keys* keys) noexcept {
   return Standing::kKeyed;
 }
 
+// An integer kind's value: one that is a whole number once scaled (a
+// currency) meets the integer kinds, the rest has no key.
+Standing IntegerKeys(const kinds::KindRow& row, const VARIANT& v, Keys* keys) noexcept {
+  if (row.payload == kinds::Payload::kUnsigned) {
+    keys->hash[keys->count++] = IntegerHash(false, kinds::PayloadBits(v, row.size));
+    return Standing::kKeyed;
+  }
+  int64_t value = kinds::SignedValue(v, row.size);
+  for (int s = 0; s < row.scale; ++s) {
+    if (value % 10 != 0) return Standing::kUnanswered;
+    value /= 10;
+  }
+  keys->hash[keys->count++] = SignedHash(value);
+  return Standing::kKeyed;
+}
+
 Standing Classify(const Variant& value, Keys* keys) noexcept {
   const VARIANT& v = value.raw();
-  switch (v.vt) {
-    case VT_EMPTY:  // 0 against a number, "" against a string
+  const kinds::KindRow* row = kinds::RowOfType(v.vt);
+  if (row == nullptr) return Standing::kAside;  // arrays, references by VT_BYREF, the rest
+  switch (row->compare) {
+    case kinds::Compare::kNever: return Standing::kNever;
+    case kinds::Compare::kText:
+      keys->hash[keys->count++] = StringHash(value.string());
+      return Standing::kKeyed;
+    case kinds::Compare::kNumber: break;
+    default: return Standing::kAside;  // references, errors
+  }
+  switch (row->payload) {
+    case kinds::Payload::kNone:  // Empty: 0 against a number, "" against a string
       keys->hash[keys->count++] = IntegerHash(false, 0);
       keys->hash[keys->count++] = StringHash({});
       return Standing::kKeyed;
-    case VT_NULL: return Standing::kNever;
-    case VT_BSTR: keys->hash[keys->count++] = StringHash(value.string()); return Standing::kKeyed;
-    case VT_I1: keys->hash[keys->count++] = SignedHash(v.cVal); return Standing::kKeyed;
-    case VT_UI1: keys->hash[keys->count++] = IntegerHash(false, v.bVal); return Standing::kKeyed;
-    case VT_I2: keys->hash[keys->count++] = SignedHash(v.iVal); return Standing::kKeyed;
-    case VT_UI2: keys->hash[keys->count++] = IntegerHash(false, v.uiVal); return Standing::kKeyed;
-    case VT_I4: keys->hash[keys->count++] = SignedHash(v.lVal); return Standing::kKeyed;
-    case VT_UI4: keys->hash[keys->count++] = IntegerHash(false, v.ulVal); return Standing::kKeyed;
-    case VT_INT: keys->hash[keys->count++] = SignedHash(v.intVal); return Standing::kKeyed;
-    case VT_UINT: keys->hash[keys->count++] = IntegerHash(false, v.uintVal); return Standing::kKeyed;
-    case VT_I8: keys->hash[keys->count++] = SignedHash(v.llVal); return Standing::kKeyed;
-    case VT_UI8: keys->hash[keys->count++] = IntegerHash(false, v.ullVal); return Standing::kKeyed;
-    case VT_BOOL: keys->hash[keys->count++] = SignedHash(v.boolVal); return Standing::kKeyed;
-    case VT_R4: return FloatingKeys(static_cast<double>(v.fltVal), keys);
-    case VT_R8: return FloatingKeys(v.dblVal, keys);
-    case VT_DATE: return FloatingKeys(v.date, keys);
-    case VT_CY:
-      if (v.cyVal.int64 % 10000 != 0) return Standing::kUnanswered;
-      keys->hash[keys->count++] = SignedHash(v.cyVal.int64 / 10000);
-      return Standing::kKeyed;
-    case VT_DECIMAL:
-      // Compared exactly against every number; one that cannot be read throws.
+    case kinds::Payload::kSigned:
+    case kinds::Payload::kUnsigned: return IntegerKeys(*row, v, keys);
+    case kinds::Payload::kFloating: return FloatingKeys(kinds::FloatingValue(v, row->size), keys);
+    default:
+      // A decimal is compared exactly against every number; one that cannot
+      // be read throws.
       if (v.decVal.scale > 28 || (v.decVal.sign != 0 && v.decVal.sign != DECIMAL_NEG))
         return Standing::kAside;
       return Standing::kUnanswered;
-    default: return Standing::kAside;  // references, arrays, objects, errors, the rest
   }
 }
 

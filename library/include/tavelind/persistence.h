@@ -259,7 +259,7 @@ TAVELIND_API StoreFileSummary CheckStoreBytes(std::span<const uint8_t> bytes);
 TAVELIND_API StoreFileSummary CheckStoreFile(const std::filesystem::path& file);
 
 // The highest format version this library reads and the one it writes.
-inline constexpr uint32_t kStoreFormatVersion = 1;
+inline constexpr uint32_t kStoreFormatVersion = 2;
 
 }  // namespace tavelind
 
