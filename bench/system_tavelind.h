@@ -106,7 +106,7 @@ class TavelindCpp {
       const tavelind::StoredObject& object = objects.Item(o);
       const int16_t count = object.CurrentObjectPropertyCount();
       for (int16_t p = 1; p <= count; ++p) {
-        sum += Fold<char16_t>(object.PropertyNameAt(p), object.PropertyValueAt(p).string());
+        sum += Fold<char16_t>(object.PropertyNameAt(p), object.PropertyViewAt(p).string());
       }
     }
     return sum;

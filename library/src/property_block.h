@@ -127,6 +127,10 @@ struct ObjectAccess {
   static const Variant& Value(const StoredObject& object, int16_t i) noexcept {
     return object.block_->records()[i].value;
   }
+  // The view StoredObject::PropertyViewAt gives, in line for the walks.
+  static ValueView View(const StoredObject& object, int16_t i) noexcept {
+    return ValueView::Of(object.block_->records()[i].value);
+  }
 
   // The store's mode, given to the objects it holds (no thread check: the
   // store's own).

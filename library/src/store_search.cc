@@ -17,6 +17,7 @@
 #include "search_index.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
+#include "tavelind/value_view.h"
 #include "tavelind/variant_equality.h"
 
 namespace tavelind {
@@ -56,17 +57,18 @@ struct WalkChanged {};
 // Compares a stored value with an item. A stored value that may call
 // callers' code is compared as a held copy; the footing is checked after
 // every call that may have run such code.
-bool Compare(const Variant& stored, const Variant& item, const internal::Footing& footing) {
+bool Compare(const ValueView& stored, const Variant& item, const internal::Footing& footing) {
   const bool foreign_item = internal::MayCallForeign(item);
-  if (!internal::MayCallForeign(stored)) {
-    const bool equal = VariantEquals(stored, item);
+  const Variant* kept = stored.held();  // only a held value can call callers' code
+  if (kept == nullptr || !internal::MayCallForeign(*kept)) {
+    const bool equal = ValueEquals(stored, item);
     if (foreign_item && !footing.Holds()) throw WalkChanged{};
     return equal;
   }
   bool equal;
   {
     // A copy: a callback may let go of the stored value while it is compared.
-    const Variant held(stored);  // NOLINT(performance-unnecessary-copy-initialization)
+    const Variant held(*kept);  // NOLINT(performance-unnecessary-copy-initialization)
     if (!footing.Holds()) throw WalkChanged{};
     equal = VariantEquals(held, item);
     if (!footing.Holds()) throw WalkChanged{};
@@ -92,7 +94,8 @@ bool ScanByHashes(const StoredObject& object, const Range& range, const Criterio
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
     if ((!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
-        VariantEquals(object.PropertyValueAt(q), *c.item)) {
+        ValueEquals(internal::ObjectAccess::View(object, static_cast<int16_t>(q - 1)),
+                    *c.item)) {
       *position = q;
       return true;
     }
@@ -110,11 +113,11 @@ bool ScanNamed(const StoredObject& object, const Range& range, const Criterion& 
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
     if (object.NameHashAt(q) == c.name_hash && object.PropertyNameAt(q) == c.name) {
-      const Variant& value = object.PropertyValueAt(q);
+      const ValueView value = internal::ObjectAccess::View(object, static_cast<int16_t>(q - 1));
       bool passes;
       if (!c.item_may_fail && !internal::ComparisonCanFail(value.vt()))
         passes = (!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
-                 VariantEquals(value, *c.item);
+                 ValueEquals(value, *c.item);
       else
         passes = Compare(value, *c.item, footing);
       if (passes) {
@@ -136,7 +139,8 @@ bool Scan(const StoredObject& object, const Range& range, const Criterion& c,
     return ScanByHashes(object, range, c, position);
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
-    if (Compare(object.PropertyValueAt(q), *c.item, footing)) {
+    if (Compare(internal::ObjectAccess::View(object, static_cast<int16_t>(q - 1)), *c.item,
+                footing)) {
       *position = q;
       return true;
     }
@@ -198,9 +202,9 @@ template <bool kUp>
                                                 int last, const Criterion& c) {
   auto candidate = [&](int p) { return (PairOf(hashes[p - 1]) & c.hash_mask) == c.hash_key; };
   auto meets = [&](int p) {
-    const internal::PropertyBlock& block = *internal::ObjectAccess::Block(object);
-    return (c.name.empty() || block.NameAt(static_cast<int16_t>(p - 1)) == c.name) &&
-           VariantEquals(block.records()[p - 1].value, *c.item);
+    const auto i = static_cast<int16_t>(p - 1);
+    return (c.name.empty() || internal::ObjectAccess::Block(object)->NameAt(i) == c.name) &&
+           ValueEquals(internal::ObjectAccess::View(object, i), *c.item);
   };
   int p = first;
   if constexpr (!kUp) {

@@ -304,6 +304,13 @@ void StoredObject::PutCopy(int16_t position, const Variant& value) {
   PutValue(position, value);  // a copy of its own
 }
 
+void StoredObject::PutCopy(int16_t position, const ValueView& value) {
+  if (const Variant* held = value.held()) return PutCopy(position, *held);
+  if (value.is_text() && value.string().size() <= kLongestInPlace)
+    return PutText(position, value.string());
+  PutValue(position, value.ToVariant());
+}
+
 int16_t StoredObject::PositionOf(std::u16string_view name) const noexcept {
   for (int p = 1; p <= count_; ++p)  // an int: count_ may be kMaxCount
     if (PropertyNameAt(static_cast<int16_t>(p)) == name) return static_cast<int16_t>(p);
@@ -417,10 +424,14 @@ Ref<StoredObject> StoredObject::Duplicate(const StoredObject& source,
   // again only while the footing holds.
   for (const int16_t q : foreign) {
     if (!footing.Holds()) return nullptr;
-    copy->PutCopy(q, source.PropertyValueAt(q));
+    copy->PutCopy(q, source.PropertyViewAt(q));
   }
   if (!footing.Holds()) return nullptr;
   return copy;
+}
+
+ValueView StoredObject::PropertyViewAt(int16_t position) const noexcept {
+  return internal::ObjectAccess::View(*this, static_cast<int16_t>(position - 1));
 }
 
 const Variant& StoredObject::PropertyValueAt(int16_t position) const noexcept {

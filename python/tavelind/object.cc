@@ -77,8 +77,16 @@ int16_t Existing(const clsObject& object, py::handle key) {
 }
 
 py::object ValueAt(const clsObject& object, int16_t position) {
-  if (const StoredObject* stored = object.AsStored())
-    return FromVariant(stored->PropertyValueAt(position).raw());
+  if (const StoredObject* stored = object.AsStored()) {
+    const tavelind::ValueView value = stored->PropertyViewAt(position);
+    if (value.is_text()) {
+      PyObject* text = NewStr(value.string());
+      if (text == nullptr) throw py::error_already_set();
+      return py::reinterpret_steal<py::object>(text);
+    }
+    if (const tavelind::Variant* held = value.held()) return FromVariant(held->raw());
+    return FromVariant(value.scalar());
+  }
   return FromVariant(object.GetPropertyValue(position).raw());
 }
 

@@ -4,11 +4,11 @@
 //
 //   const StoredObject& o = store->types().Item(1).objects().Item(1);
 //   for (int16_t p = 1; p <= o.CurrentObjectPropertyCount(); ++p)
-//     Use(o.PropertyNameAt(p), o.PropertyValueAt(p));  // count > 0 checked first
+//     Use(o.PropertyNameAt(p), o.PropertyViewAt(p));  // count > 0 checked first
 //
-// A borrowed name, and the characters of a borrowed string value, stand until
-// the object is next changed; the borrowed Variant itself until its position
-// or the count is next written.
+// A borrowed name and a value's view (value_view.h) stand until the object is
+// next changed; a borrowed Variant (PropertyValueAt) until its position or
+// the count is next written.
 //
 // An object's storage is the library's own (it lies in one block per list
 // of properties); only these reads reach into it.
@@ -24,6 +24,7 @@
 #include "tavelind/faults.h"
 #include "tavelind/object.h"
 #include "tavelind/ref.h"
+#include "tavelind/value_view.h"
 #include "tavelind/variant.h"
 
 namespace tavelind {
@@ -78,7 +79,9 @@ class TAVELIND_API StoredObject final : public clsObject {
   void AppendProperty(std::u16string_view name, Variant value);
 
   // Borrowing reads: position is 1..CurrentObjectPropertyCount() and the
-  // count is positive.
+  // count is positive. The view makes no Variant; PropertyValueAt is the
+  // value as the Variant the object keeps.
+  ValueView PropertyViewAt(int16_t position) const noexcept;
   const Variant& PropertyValueAt(int16_t position) const noexcept;
   std::u16string_view PropertyNameAt(int16_t position) const noexcept;
   // The hashes of that property's name and of its value's text (a string's
@@ -123,6 +126,7 @@ class TAVELIND_API StoredObject final : public clsObject {
   void PutKept(int16_t position, Variant value);
   // A copy of the value, a string into the object's text.
   void PutCopy(int16_t position, const Variant& value);
+  void PutCopy(int16_t position, const ValueView& value);
   // A new object with the source's count and copies of its names and
   // values; null once callers' code run meanwhile (the box of a count of 0
   // or less, a value's AddRef) moved the footing.

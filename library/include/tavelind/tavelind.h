@@ -24,7 +24,8 @@
 //                     the read-only views of its content
 //   object.h          clsObject, an object's properties as the cursor hands
 //                     them out; stored_object.h, StoredObject, the library's
-//                     own objects that types hold, with borrowing reads
+//                     own objects that types hold, with borrowing reads;
+//                     value_view.h, ValueView, a stored value read in place
 //   variant.h         Variant, the value type; variant_equality.h, the rule
 //                     by which Search compares
 //   ref.h             Ref, the strong reference every object is held by
@@ -36,9 +37,9 @@
 // Ownership: stores and objects are reference counted and held by Ref; a
 // store holds its types and objects, and a Ref taken to one keeps it alive
 // after it leaves the store. Views and borrowed reads (ListView,
-// PropertyNameAt, PropertyValueAt) own nothing and stand until the store or
-// the object is next changed. A store and its objects are used from the
-// thread that created them: elsewhere their operations throw
+// PropertyNameAt, PropertyViewAt, PropertyValueAt) own nothing and stand
+// until the store or the object is next changed. A store and its objects are
+// used from the thread that created them: elsewhere their operations throw
 // WrongThreadError (store.h); reference counts alone are atomic (ref.h).
 // Headers under tavelind/internal/ are the library's own and not for callers.
 #ifndef TAVELIND_TAVELIND_H_
@@ -50,6 +51,7 @@
 #include "tavelind/ref.h"
 #include "tavelind/store.h"
 #include "tavelind/stored_object.h"
+#include "tavelind/value_view.h"
 #include "tavelind/variant.h"
 #include "tavelind/variant_equality.h"
 
