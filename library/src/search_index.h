@@ -139,13 +139,15 @@ class SearchIndex {
   // right after the change and its count, with the store's index `followed`
   // (null when off): an index that stood on the store as it was follows, any
   // other is left to be built anew.
-  static void NoteObjectInserted(SearchIndex* followed, const clsKestrum& store, int type, int object);
-  static void NoteObjectRemoved(SearchIndex* followed, const clsKestrum& store, int type, int object,
-                                const StoredObject& removed);
+  static void NoteObjectInserted(SearchIndex* followed, const clsKestrum& store, int type,
+                                 int object);
+  static void NoteObjectRemoved(SearchIndex* followed, const clsKestrum& store, int type,
+                                int object, const StoredObject& removed);
   static void NoteObjectMoved(SearchIndex* followed, const clsKestrum& store, int type, int from,
                               int to);
   // A type of `objects` objects (an empty one, or a copy).
-  static void NoteTypeInserted(SearchIndex* followed, const clsKestrum& store, int type, int objects);
+  static void NoteTypeInserted(SearchIndex* followed, const clsKestrum& store, int type,
+                               int objects);
   static void NoteTypeRemoved(SearchIndex* followed, const clsKestrum& store, int type);
   static void NoteTypeMoved(SearchIndex* followed, const clsKestrum& store, int from, int to);
 

@@ -94,8 +94,7 @@ bool ScanByHashes(const StoredObject& object, const Range& range, const Criterio
   for (int p = range.first;; p += range.step) {
     const auto q = static_cast<int16_t>(p);
     if ((!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
-        ValueEquals(internal::ObjectAccess::View(object, static_cast<int16_t>(q - 1)),
-                    *c.item)) {
+        ValueEquals(internal::ObjectAccess::View(object, static_cast<int16_t>(q - 1)), *c.item)) {
       *position = q;
       return true;
     }
@@ -116,8 +115,8 @@ bool ScanNamed(const StoredObject& object, const Range& range, const Criterion& 
       const ValueView value = internal::ObjectAccess::View(object, static_cast<int16_t>(q - 1));
       bool passes;
       if (!c.item_may_fail && !internal::ComparisonCanFail(value.vt()))
-        passes = (!c.text_item || object.ValueHashAt(q) == c.value_hash) &&
-                 ValueEquals(value, *c.item);
+        passes =
+            (!c.text_item || object.ValueHashAt(q) == c.value_hash) && ValueEquals(value, *c.item);
       else
         passes = Compare(value, *c.item, footing);
       if (passes) {

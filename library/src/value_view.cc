@@ -59,8 +59,7 @@ bool ValueEqualsAnyKind(const ValueView& value, const Variant& item) {
   // only whether the text is empty decides (Empty is ""), so the rule is
   // asked with a stand-in of the same emptiness.
   VARIANT target;
-  if (SUCCEEDED(::automation::ReadThroughReference(item.raw(), &target)) &&
-      target.vt == VT_BSTR) {
+  if (SUCCEEDED(::automation::ReadThroughReference(item.raw(), &target)) && target.vt == VT_BSTR) {
     const std::u16string_view units =
         target.bstrVal == nullptr
             ? std::u16string_view()
