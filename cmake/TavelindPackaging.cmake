@@ -91,7 +91,10 @@ set(_ldconfig_trigger ${PROJECT_BINARY_DIR}/debian/triggers)
 
 # The libraries' symbols files: from the checked-in ones, each symbol with the
 # version that first had it, and any new symbol at this version. The build
-# fails when a symbol listed there has gone (an incompatible library).
+# fails when a symbol of an earlier version has gone (an incompatible
+# library); one listed at this very version stays listed without a word
+# (dpkg-gensymbols takes it for one never released): scripts/package-check
+# names it.
 find_program(DPKG_GENSYMBOLS dpkg-gensymbols)
 # tavelind_library_symbols(TARGET PACKAGE COMPONENT): DEBIAN/symbols of PACKAGE.
 function(tavelind_library_symbols target package component)
