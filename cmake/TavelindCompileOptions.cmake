@@ -8,12 +8,21 @@ include(CheckCXXCompilerFlag)
 # them directly within the library. Our libraries are not built for that.
 check_cxx_compiler_flag(-fno-semantic-interposition TAVELIND_HAVE_NO_SEMANTIC_INTERPOSITION)
 
-# For the objects that go into a shared library.
-function(tavelind_no_semantic_interposition)
-  if(TAVELIND_HAVE_NO_SEMANTIC_INTERPOSITION)
-    foreach(target IN LISTS ARGN)
+# For every target whose objects go into one of our shared libraries or
+# modules (object libraries included).
+#
+# GCC marks some objects of the standard headers (std::piecewise_construct,
+# the digit tables of std::to_chars, inline statics of templates) unique, and
+# glibc then never unloads a library that defines one: a server could not be
+# let go by CoFreeUnusedLibraries, nor the runtime after a dlclose of what
+# brought it in. Without them each library keeps its own copy, which those
+# constants allow.
+function(tavelind_shared_object_code)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+    if(TAVELIND_HAVE_NO_SEMANTIC_INTERPOSITION)
       target_compile_options(${target} PRIVATE
         $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
-    endforeach()
-  endif()
+    endif()
+  endforeach()
 endfunction()

@@ -4,7 +4,8 @@
 // past the checksum); anything else to the JSON loader. Beyond the
 // sanitizers it checks that a refused input leaves the store exactly as it
 // was, that the checker agrees with the loader, and that what was loaded
-// saves back to the same bytes (binary) or the same document (JSON).
+// saves back to the same bytes (binary; a file of an older version to the
+// same content) or the same document (JSON).
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -77,7 +78,20 @@ void Binary(std::span<const uint8_t> input) {
   }
   CHECK(checked);
   const std::vector<uint8_t> again = tavelind::SaveStoreToBytes(*store);
-  CHECK(again.size() == input.size() && std::memcmp(again.data(), input.data(), input.size()) == 0);
+  uint32_t version;
+  std::memcpy(&version, input.data() + 8, sizeof version);
+  if (version == tavelind::kStoreFormatVersion) {
+    CHECK(again.size() == input.size() &&
+          std::memcmp(again.data(), input.data(), input.size()) == 0);
+  } else {
+    // An older version is written in the current one: the same content,
+    // which then saves to the same bytes.
+    Ref<clsKestrum> reloaded = clsKestrum::Create();
+    tavelind::LoadStoreFromBytes(*reloaded, again);
+    CHECK(tavelind::SaveStoreToBytes(*reloaded) == again);
+    CHECK(tavelind::ExportStoreJson(*reloaded) == tavelind::ExportStoreJson(*store));
+    DropReferences(*reloaded);
+  }
   DropReferences(*store);
 }
 

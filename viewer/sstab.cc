@@ -117,7 +117,7 @@ FittedCaption SSTab::Fit(const QFont& base, const QSize& room, const QString& ca
                           .arg(room.width())
                           .arg(room.height());
   if (const auto found = fitted_.constFind(key); found != fitted_.constEnd()) return *found;
-  if (fitted_.size() > 8 * Tabs()) fitted_.clear();
+  if (fitted_.size() > qsizetype{8} * Tabs()) fitted_.clear();
   return *fitted_.insert(key, FitCaption(base, room, caption));
 }
 

@@ -179,7 +179,7 @@ QString RegisteredLibrary(const GUID& clsid) {
   const QString header =
       QStringLiteral("[class %1]").arg(QString::fromStdString(automation::GuidText(clsid)));
   for (const QString& file : RegistryFiles()) {
-    const QString server = ServerInFile(file, header);
+    QString server = ServerInFile(file, header);
     if (!server.isNull()) return server;
   }
   return QString();

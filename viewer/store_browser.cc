@@ -70,7 +70,7 @@ enum SearchKindIndex { kString, kNumber, kBoolean };
 // `count` by `text`, one marked with QT_TRANSLATE_N_NOOP: its plural form
 // from the catalogue, or the English singular or plural where none has it.
 QString Counted(const char* text, int count, const char* one, const char* many) {
-  const QString translated = Text::tr(text, nullptr, count);
+  QString translated = Text::tr(text, nullptr, count);
   if (translated != QString::fromUtf8(text).replace(QStringLiteral("%n"), QString::number(count)))
     return translated;
   return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));

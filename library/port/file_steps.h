@@ -133,7 +133,7 @@ uint64_t TemporaryOwner(std::string_view name) noexcept;
 // Writes `bytes` to a new file beside the file `target` names, flushes it,
 // renames it over that file and flushes the folder. A failure before the
 // rename removes the new file and leaves the old one as it was.
-void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& target,
+void ReplaceFileDurably(FileSteps& steps, const std::filesystem::path& requested,
                         std::span<const uint8_t> bytes);
 
 // The whole of a regular file, read once; at most `limit` bytes (a longer

@@ -122,7 +122,8 @@ class Collection {
     if (position - 1 < size_ / 2) {
       ShiftUp(gap_, at);
       ++gap_;
-      if (gap_ == chunk_size() && chunk_mask_ != 0) {  // the first chunk is empty: it goes to the back
+      if (gap_ == chunk_size() &&
+          chunk_mask_ != 0) {  // the first chunk is empty: it goes to the back
         first_ = (first_ + 1) & chunk_mask_;
         gap_ = 0;
       }
@@ -184,7 +185,8 @@ class Collection {
           std::memcpy(static_cast<void*>(base), static_cast<const void*>(base + mask_), sizeof(T));
         } else {
           std::memmove(static_cast<void*>(base + top - run + 2),
-                       static_cast<const void*>(base + top - run + 1), sizeof(T) * static_cast<size_t>(run));
+                       static_cast<const void*>(base + top - run + 1),
+                       sizeof(T) * static_cast<size_t>(run));
         }
         y -= run;
       }
@@ -206,7 +208,8 @@ class Collection {
         if (bottom == 0) {
           std::memcpy(static_cast<void*>(base + mask_), static_cast<const void*>(base), sizeof(T));
         } else {
-          std::memmove(static_cast<void*>(base + bottom - 1), static_cast<const void*>(base + bottom),
+          std::memmove(static_cast<void*>(base + bottom - 1),
+                       static_cast<const void*>(base + bottom),
                        sizeof(T) * static_cast<size_t>(run));
         }
         x += run;

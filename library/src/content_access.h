@@ -18,21 +18,23 @@ namespace tavelind::internal {
 
 struct ContentAccess {
   static Collection<Ref<ObjectType>>& Types(clsKestrum& store) noexcept {
-    return *store.ObjectsTypeCollection_;
+    return *store.objects_type_collection_;
   }
   static const Collection<Ref<ObjectType>>& Types(const clsKestrum& store) noexcept {
-    return *store.ObjectsTypeCollection_;
+    return *store.objects_type_collection_;
   }
-  static Collection<Ref<StoredObject>>& Objects(ObjectType& type) noexcept { return *type.objects_; }
+  static Collection<Ref<StoredObject>>& Objects(ObjectType& type) noexcept {
+    return *type.objects_;
+  }
   static const Collection<Ref<StoredObject>>& Objects(const ObjectType& type) noexcept {
     return *type.objects_;
   }
   // The stored object itself: type is 1..TypeCount, object 1..the type's count.
   static const Ref<StoredObject>& Object(const clsKestrum& store, int type, int object) noexcept {
-    return store.ObjectsTypeCollection_->Item(type)->objects_->Item(object);
+    return store.objects_type_collection_->Item(type)->objects_->Item(object);
   }
   static const Ref<ObjectType>& Type(const clsKestrum& store, int type) noexcept {
-    return store.ObjectsTypeCollection_->Item(type);
+    return store.objects_type_collection_->Item(type);
   }
 
   // The cursor's fields, the current object aside.
@@ -43,14 +45,14 @@ struct ContentAccess {
     uint8_t error_code = 0;
   };
   static Cursor ReadCursor(const clsKestrum& store) noexcept {
-    return {store.CurrentTypeObjectsCount_, store.CurrentTypeIndex_, store.CurrentObjectIndex_,
-            store.ErrorCode_};
+    return {store.current_type_objects_count_, store.current_type_index_,
+            store.current_object_index_, store.error_code_};
   }
   static void WriteCursor(clsKestrum& store, const Cursor& cursor) noexcept {
-    store.CurrentTypeObjectsCount_ = cursor.current_type_objects_count;
-    store.CurrentTypeIndex_ = cursor.current_type_index;
-    store.CurrentObjectIndex_ = cursor.current_object_index;
-    store.ErrorCode_ = cursor.error_code;
+    store.current_type_objects_count_ = cursor.current_type_objects_count;
+    store.current_type_index_ = cursor.current_type_index;
+    store.current_object_index_ = cursor.current_object_index;
+    store.error_code_ = cursor.error_code;
   }
   static Ref<clsObject>& Current(clsKestrum& store) noexcept { return store.current_; }
   // Gives every object the store holds, and its cursor, the store's fault mode.

@@ -1,19 +1,31 @@
 // "An object was edited", for whatever describes objects as they stood: a
-// process-wide count that the first edit of a watched object bumps. A
-// watcher (the search index) notes the count when it looks at the objects
-// and marks them watched; a later count tells it that one changed since.
-// Atomic, so that an edit on another thread is seen as well; an object that
-// nothing watches pays the test of its flag alone.
+// process-wide log of the first edits of watched objects, and its length
+// (the epoch). A watcher (the search index) notes the epoch when it looks at
+// the objects and marks them watched; a later epoch tells it that some
+// changed since, and the log which. Shared by every thread, so that an edit
+// on another thread is seen as well; an object that nothing watches pays
+// the test of its flag alone. The log keeps its latest entries only: a
+// watcher that falls too far behind learns that it lost some.
 #ifndef TAVELIND_SRC_EDIT_EPOCH_H_
 #define TAVELIND_SRC_EDIT_EPOCH_H_
 
 #include <cstdint>
+#include <vector>
+
+namespace tavelind {
+class StoredObject;
+}  // namespace tavelind
 
 namespace tavelind::internal {
 
-// The epoch as it stands, and its bump by the first edit of a watched object.
+// The epoch as it stands: how many watched edits were ever logged.
 uint64_t EditEpoch() noexcept;
-void NoteWatchedEdit() noexcept;
+// Logs the first edit of a watched object.
+void NoteWatchedEdit(const StoredObject* object) noexcept;
+// The objects logged from *epoch on into *out (replacing what it held),
+// *epoch moved on to the end; false, with nothing read, when some of them
+// are no longer kept. Throws std::bad_alloc with nothing read.
+bool EditsSince(uint64_t* epoch, std::vector<const StoredObject*>* out);
 
 }  // namespace tavelind::internal
 

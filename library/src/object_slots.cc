@@ -29,6 +29,7 @@ struct SlotPool::Slab {
 namespace {
 
 constexpr size_t kHeaderBytes = 64;
+// NOLINTNEXTLINE(bugprone-sizeof-expression): SlotPool is complete here.
 static_assert(sizeof(SlotPool) > 0 && kHeaderBytes >= 48, "a slab's header fits its room");
 
 size_t RoundedSlot(size_t size) {
@@ -47,12 +48,12 @@ SlotPool::~SlotPool() {
     Slab* slab = with_room_;
     Unlink(slab);
     TAVELIND_UNPOISON(slab, kSlabBytes);
-    ::operator delete(static_cast<void*>(slab), std::align_val_t{kSlabBytes});
+    ::operator delete (static_cast<void*>(slab), std::align_val_t{kSlabBytes});
   }
 }
 
 SlotPool::Slab* SlotPool::NewSlab() {
-  void* at = ::operator new(kSlabBytes, std::align_val_t{kSlabBytes});
+  void* at = ::operator new (kSlabBytes, std::align_val_t{kSlabBytes});
   auto* slab = ::new (at) Slab();
   TAVELIND_POISON(static_cast<char*>(at) + kHeaderBytes, kSlabBytes - kHeaderBytes);
   ++slabs_;
@@ -77,7 +78,7 @@ void SlotPool::Unlink(Slab* slab) noexcept {
 }
 
 void* SlotPool::Take() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const SpinLocked locked(lock_);
   if (with_room_ == nullptr) Link(NewSlab());  // throws with nothing changed
   Slab* slab = with_room_;
   char* slot;
@@ -96,8 +97,10 @@ void* SlotPool::Take() {
 }
 
 void SlotPool::Give(void* slot) noexcept {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(slot) & ~(kSlabBytes - 1));
+  const SpinLocked locked(lock_);
+  // A slot's slab is found by masking the slot's address.
+  auto* slab = reinterpret_cast<Slab*>(  // NOLINT(performance-no-int-to-ptr)
+      reinterpret_cast<uintptr_t>(slot) & ~(kSlabBytes - 1));
   *static_cast<void**>(slot) = slab->free;
   slab->free = slot;
   TAVELIND_POISON(slot, slot_size_);
@@ -110,11 +113,11 @@ void SlotPool::Give(void* slot) noexcept {
   Unlink(slab);
   --slabs_;
   TAVELIND_UNPOISON(slab, kSlabBytes);
-  ::operator delete(static_cast<void*>(slab), std::align_val_t{kSlabBytes});
+  ::operator delete (static_cast<void*>(slab), std::align_val_t{kSlabBytes});
 }
 
 size_t SlotPool::SlabCount() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const SpinLocked locked(lock_);
   return slabs_;
 }
 

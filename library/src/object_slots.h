@@ -10,7 +10,8 @@
 #define TAVELIND_SRC_OBJECT_SLOTS_H_
 
 #include <cstddef>
-#include <mutex>
+
+#include "spin_lock.h"
 
 namespace tavelind::internal {
 
@@ -40,7 +41,7 @@ class SlotPool {
 
   const size_t slot_size_;
   const size_t slots_per_slab_;
-  mutable std::mutex mutex_;
+  mutable SpinLock lock_;
   Slab* with_room_ = nullptr;  // the slabs with a free slot, doubly linked
   size_t slabs_ = 0;
   size_t empty_ = 0;  // slabs with no slot taken

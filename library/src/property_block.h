@@ -43,12 +43,12 @@ struct PropertyRecord {
 inline constexpr int16_t kInlineHashes = 8;
 
 struct PropertyBlock {
-  int16_t size = 0;        // records
-  bool own_hashes = false; // the hashes lie in the block, before the records
-  uint32_t used = 0;       // text units written, dead ones included
-  uint32_t capacity = 0;   // text units there is room for
+  int16_t size = 0;                     // records
+  bool own_hashes = false;              // the hashes lie in the block, before the records
+  uint32_t used = 0;                    // text units written, dead ones included
+  uint32_t capacity = 0;                // text units there is room for
   PropertyHashes* hashes_at = nullptr;  // size of them
-  char16_t* own_text = nullptr;  // the text once it outgrew the block
+  char16_t* own_text = nullptr;         // the text once it outgrew the block
 
   PropertyHashes* hashes() noexcept { return hashes_at; }
   const PropertyHashes* hashes() const noexcept { return hashes_at; }
@@ -120,9 +120,8 @@ struct ObjectAccess {
   static const PropertyHashes* Hashes(const StoredObject& object, int16_t count) noexcept {
     return count <= kInlineHashes ? InlineHashes(object) : object.block_->hashes();
   }
-  static constexpr size_t kInlineOffset =
-      (sizeof(StoredObject) + alignof(PropertyHashes) - 1) / alignof(PropertyHashes) *
-      alignof(PropertyHashes);
+  static constexpr size_t kInlineOffset = (sizeof(StoredObject) + alignof(PropertyHashes) - 1) /
+                                          alignof(PropertyHashes) * alignof(PropertyHashes);
   // What an object's allocation takes.
   static constexpr size_t kObjectBytes = kInlineOffset + kInlineHashes * sizeof(PropertyHashes);
   static const Variant& Value(const StoredObject& object, int16_t i) noexcept {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tavelind/variant.h"
+#include "value_kinds.h"
 
 namespace tavelind::internal {
 
@@ -28,14 +29,13 @@ uint32_t ValueHash(const VARIANT& value) noexcept;
 // range). A comparison between two kinds for which this is false always
 // answers, never throws and runs no callers' code.
 inline bool ComparisonCanFail(VARTYPE vt) noexcept {
-  switch (vt) {
-    case VT_BSTR: case VT_EMPTY: case VT_NULL:
-    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_INT:
-    case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8: case VT_UINT:
-    case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BOOL:
-      return false;
-    default:
-      return true;
+  const kinds::KindRow* row = kinds::RowOfType(vt);
+  if (row == nullptr) return true;
+  switch (row->compare) {
+    case kinds::Compare::kNever:
+    case kinds::Compare::kText: return false;
+    case kinds::Compare::kNumber: return row->payload == kinds::Payload::kDecimal;
+    default: return true;
   }
 }
 

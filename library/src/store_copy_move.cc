@@ -5,6 +5,7 @@
 #include "list_storage.h"
 #include "position.h"
 #include "property_block.h"
+#include "search_index.h"
 #include "tavelind/port.h"
 #include "tavelind/store.h"
 
@@ -74,7 +75,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   if (!StartCopyOrMove(scope)) return false;
   const int16_t n = CountTypes();
   const int16_t s = KeepOrLast(from_type, n);
-  const Ref<ObjectType> source_type = ObjectsTypeCollection_->Item(s);
+  const Ref<ObjectType> source_type = objects_type_collection_->Item(s);
   const auto& source_objects = *source_type->objects_;
   const int16_t m = static_cast<int16_t>(source_objects.Count());
   // The positions worked out here stand while changes_ does.
@@ -94,10 +95,11 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
       duplicate->objects_->Add(std::move(copy));
     }
     const int16_t o = KeepOrLast(from_object, m);
-    Ref<tavelind::clsObject> cursor = ObjectOrDetached(source_objects, o, NewObject());
-    if (t == n + 1) ObjectsTypeCollection_->Add(std::move(duplicate));
-    else ObjectsTypeCollection_->AddBefore(std::move(duplicate), t);
+    Ref<Object> cursor = ObjectOrDetached(source_objects, o, NewObject());
+    if (t == n + 1) objects_type_collection_->Add(std::move(duplicate));
+    else objects_type_collection_->AddBefore(std::move(duplicate), t);
     ++changes_;
+    internal::SearchIndex::NoteTypeInserted(search_index_.get(), *this, t, m);
     SetCursor(std::move(cursor), t <= s ? static_cast<int16_t>(s + 1) : s, o, m);
     return true;
   }
@@ -114,6 +116,7 @@ bool clsKestrum::CopyIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   if (t == m + 1) objects.Add(std::move(duplicate));
   else objects.AddBefore(std::move(duplicate), t);
   ++changes_;
+  internal::SearchIndex::NoteObjectInserted(search_index_.get(), *this, s, t);
   SetCursor(std::move(source), s, t <= o ? static_cast<int16_t>(o + 1) : o,
             static_cast<int16_t>(m + 1));
   return true;
@@ -140,18 +143,19 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
 
   if (*scope == Scope::kWholeType) {
     const int16_t p = KeepOrLast(to_type, n);
-    const Ref<ObjectType> moved = ObjectsTypeCollection_->Item(s);
+    const Ref<ObjectType> moved = objects_type_collection_->Item(s);
     const auto& objects = *moved->objects_;
     const int16_t k = static_cast<int16_t>(objects.Count());
     const int16_t o = KeepOrLast(to_object, k);
-    Ref<tavelind::clsObject> cursor = ObjectOrDetached(objects, o, NewObject());
-    MoveWithin(*ObjectsTypeCollection_, s, p);
+    Ref<Object> cursor = ObjectOrDetached(objects, o, NewObject());
+    MoveWithin(*objects_type_collection_, s, p);
     ++changes_;
+    internal::SearchIndex::NoteTypeMoved(search_index_.get(), *this, s, p);
     SetCursor(std::move(cursor), p, o, k);
     return true;
   }
 
-  auto& objects = *ObjectsTypeCollection_->Item(s)->objects_;
+  auto& objects = *objects_type_collection_->Item(s)->objects_;
   const int16_t m = static_cast<int16_t>(objects.Count());
   if (m == 0) return ResetAndFail(Fault::kTypeIsEmpty);
   const int16_t o = KeepOrLast(from_object, m);
@@ -159,6 +163,7 @@ bool clsKestrum::MoveIn(std::optional<Scope> scope, int16_t from_type, int16_t f
   Ref<StoredObject> moved = objects.Item(o);
   MoveWithin(objects, o, p);
   ++changes_;
+  internal::SearchIndex::NoteObjectMoved(search_index_.get(), *this, s, o, p);
   SetCursor(std::move(moved), s, p, m);
   return true;
 }

@@ -24,7 +24,9 @@ namespace tavelind {
 namespace internal {
 struct SearchItem {
   SearchItem(const Variant* item, std::u16string_view name) noexcept
-      : item(item), name(name), name_hash(TextHash(name)),
+      : item(item),
+        name(name),
+        name_hash(TextHash(name)),
         value_hash(item != nullptr && item->is_string() ? TextHash(item->string()) : 0),
         text_item(item != nullptr && item->is_string()),
         item_may_fail(item != nullptr && ComparisonCanFail(item->vt())),
@@ -63,7 +65,8 @@ bool Compare(const Variant& stored, const Variant& item, const internal::Footing
   }
   bool equal;
   {
-    const Variant held(stored);
+    // A copy: a callback may let go of the stored value while it is compared.
+    const Variant held(stored);  // NOLINT(performance-unnecessary-copy-initialization)
     if (!footing.Holds()) throw WalkChanged{};
     equal = VariantEquals(held, item);
     if (!footing.Holds()) throw WalkChanged{};
@@ -169,7 +172,7 @@ inline uint64_t PairOf(const internal::PropertyHashes& h) noexcept {
   const __m128i key = _mm_set1_epi64x(static_cast<long long>(c.hash_key));
   uint32_t bits = 0;
   for (int k = 0; k < 4; ++k) {
-    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 2 * k));
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + ptrdiff_t{2} * k));
     const __m128i halves = _mm_cmpeq_epi32(_mm_and_si128(pairs, mask), key);
     // A pair is equal where both its halves are.
     const __m128i equal = _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1));
@@ -204,7 +207,8 @@ template <bool kUp>
     for (; p + 7 <= last; p += 8) {
       for (uint32_t bits = CandidatesOfEight(hashes + (p - 1), c); bits != 0; bits &= bits - 1) {
         const int q = p + std::countr_zero(bits);
-        if (meets(q)) [[likely]] return static_cast<int16_t>(q);
+        if (meets(q)) [[likely]]
+          return static_cast<int16_t>(q);
       }
     }
     for (; p <= last; ++p)
@@ -213,7 +217,8 @@ template <bool kUp>
     for (; p - 7 >= last; p -= 8) {
       for (uint32_t bits = CandidatesOfEight(hashes + (p - 8), c); bits != 0;) {
         const int top = 31 - std::countl_zero(bits);
-        if (meets(p - 7 + top)) [[likely]] return static_cast<int16_t>(p - 7 + top);
+        if (meets(p - 7 + top)) [[likely]]
+          return static_cast<int16_t>(p - 7 + top);
         bits &= ~(1u << top);
       }
     }
@@ -240,7 +245,8 @@ RunStop WalkPlainRun(const Ref<StoredObject>* at, int run, const Criterion* crit
                      size_t count_of, int16_t first_property, int16_t start_property) {
   for (int i = 0; i < run; ++i) {
     const StoredObject& object = *at[kUp ? -i : i];
-    if (object.MayFailComparison()) [[unlikely]] return {i, 0};
+    if (object.MayFailComparison()) [[unlikely]]
+      return {i, 0};
     const int16_t count = internal::ObjectAccess::Count(object);
     if (count <= 0) continue;  // an empty range either way
     int first, last;
@@ -254,7 +260,8 @@ RunStop WalkPlainRun(const Ref<StoredObject>* at, int run, const Criterion* crit
     }
     const internal::PropertyHashes* hashes = internal::ObjectAccess::Hashes(object, count);
     int16_t position = ScanPlain<kUp>(object, hashes, first, last, criteria[0]);
-    if (position == 0) [[likely]] continue;
+    if (position == 0) [[likely]]
+      continue;
     for (size_t k = 1; k < count_of && position != 0; ++k) {
       const Criterion& c = criteria[k];
       if (c.item == nullptr) {
@@ -286,7 +293,7 @@ int16_t clsKestrum::Search(const Variant& ObjectMatchedItem, std::u16string_view
   } else {
     // Made before the box, so that running out of memory afterwards cannot
     // leave a recorded code with the cursor not reset.
-    Ref<tavelind::clsObject> detached = NewObject();
+    Ref<Object> detached = NewObject();
     ReportBeforeReset(Fault::kBadDirection, detached);
     SetCursor(std::move(detached), 0, 0, 0);
     return 0;
@@ -307,7 +314,8 @@ int16_t clsKestrum::Search(const SearchQuery& query) {
   criteria.reserve(query.criteria.size());
   for (const SearchCriterion& c : query.criteria) {
     const bool left_out = !criteria.empty() && c.value.is_missing();
-    criteria.push_back({left_out ? nullptr : &c.value, c.name});
+    // An aggregate: emplace_back would need a constructor.
+    criteria.push_back({left_out ? nullptr : &c.value, c.name});  // NOLINT(modernize-use-emplace)
   }
   return Walk(criteria.data(), criteria.size(), query.start_type, query.start_object,
               query.start_property, query.direction);
@@ -351,11 +359,10 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
     const int m = objects.Count();
     const Ref<StoredObject>& in_list = objects.Item(o);
     if (plain && !in_list->MayFailComparison()) {
-      const RunStop stop =
-          up ? WalkPlainRun<true>(&in_list, 1, criteria, criteria_count, first_property,
-                                  start_property)
-             : WalkPlainRun<false>(&in_list, 1, criteria, criteria_count, first_property,
-                                   start_property);
+      const RunStop stop = up ? WalkPlainRun<true>(&in_list, 1, criteria, criteria_count,
+                                                   first_property, start_property)
+                              : WalkPlainRun<false>(&in_list, 1, criteria, criteria_count,
+                                                    first_property, start_property);
       if (stop.position != 0) {
         SetCursor(in_list, static_cast<int16_t>(t), static_cast<int16_t>(o),
                   static_cast<int16_t>(m));
@@ -382,7 +389,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       for (internal::SearchIndex::Place place; candidates.Next(&place);) {
         const int t = internal::SearchIndex::TypeOf(place);
         const int o = internal::SearchIndex::ObjectOf(place);
-        const Ref<ObjectType> type = ObjectsTypeCollection_->Item(t);
+        const Ref<ObjectType> type = objects_type_collection_->Item(t);
         if (const int16_t hit = examine(t, o, *type->objects_)) return hit;
       }
     } else {
@@ -395,7 +402,7 @@ int16_t clsKestrum::Walk(const internal::SearchItem* criteria, size_t criteria_c
       const int16_t first_type = start_type <= 0 ? int16_t{1} : start_type;
       const int16_t top_type = internal::KeepOrLast(start_type, n);
       for (int t = up ? top_type : first_type; up ? t >= 1 : t <= n; t += up ? -1 : 1) {
-        const Ref<ObjectType> type = ObjectsTypeCollection_->Item(t);
+        const Ref<ObjectType> type = objects_type_collection_->Item(t);
         const auto& objects = *type->objects_;
         const int m = objects.Count();
         int o = up ? internal::KeepOrLast<int>(start_object, m)

@@ -14,9 +14,9 @@
 #include "position.h"
 #include "property_block.h"
 #include "property_hash.h"
-#include "value_limits.h"
 #include "tavelind/faults.h"
 #include "tavelind/port.h"
+#include "value_limits.h"
 
 namespace tavelind {
 namespace {
@@ -81,9 +81,9 @@ OwnedBlock MakeBlock(StoredObject& object, int16_t size, size_t text_units) {
   if (text_units > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   const auto records = static_cast<size_t>(size);
   const bool own_hashes = size > kInlineHashes;
-  void* at = ::operator new(sizeof(PropertyBlock) +
-                            (own_hashes ? records * sizeof(PropertyHashes) : 0) +
-                            records * sizeof(PropertyRecord) + text_units * sizeof(char16_t));
+  void* at =
+      ::operator new(sizeof(PropertyBlock) + (own_hashes ? records * sizeof(PropertyHashes) : 0) +
+                     records * sizeof(PropertyRecord) + text_units * sizeof(char16_t));
   // Nothing fails from here.
   auto* block = ::new (at) PropertyBlock();
   block->size = size;
@@ -146,7 +146,7 @@ inline void StoredObject::Install(int16_t position, const VARIANT& raw) noexcept
 inline void StoredObject::NoteEdit() noexcept {
   if (!watched_) [[likely]] return;
   watched_ = false;
-  internal::NoteWatchedEdit();
+  internal::NoteWatchedEdit(this);
 }
 
 size_t StoredObject::TextRoomFor(int16_t count) noexcept {
@@ -446,7 +446,7 @@ void ObjectAccess::Take(StoredObject& object, int16_t i, std::vector<Variant>& t
   PropertyBlock& block = *object.block_;
   std::swap(taken.back(), block.records()[i].value);
   block.hashes()[i].value = 0;  // Empty's
-  object.NoteEdit();  // a search index covering it is stale
+  object.NoteEdit();            // a search index covering it is stale
   ++object.revision_;
 }
 

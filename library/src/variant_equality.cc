@@ -14,6 +14,7 @@
 #include "automation/values.h"
 #include "tavelind/errors.h"
 #include "tavelind/port.h"
+#include "value_kinds.h"
 
 namespace tavelind {
 namespace {
@@ -110,27 +111,17 @@ Number FromDouble(double value) {
 
 // Reads the number a variant holds; false when it holds no number.
 bool ReadNumber(const VARIANT& v, Number* out) {
-  switch (v.vt) {
-    case VT_EMPTY: *out = FromInteger(false, 0); return true;
-    case VT_I1: *out = FromSigned(v.cVal); return true;
-    case VT_UI1: *out = FromInteger(false, v.bVal); return true;
-    case VT_I2: *out = FromSigned(v.iVal); return true;
-    case VT_UI2: *out = FromInteger(false, v.uiVal); return true;
-    case VT_I4: *out = FromSigned(v.lVal); return true;
-    case VT_UI4: *out = FromInteger(false, v.ulVal); return true;
-    case VT_INT: *out = FromSigned(v.intVal); return true;
-    case VT_UINT: *out = FromInteger(false, v.uintVal); return true;
-    case VT_I8: *out = FromSigned(v.llVal); return true;
-    case VT_UI8: *out = FromInteger(false, v.ullVal); return true;
-    case VT_BOOL: *out = FromSigned(v.boolVal); return true;
-    case VT_R4: *out = FromDouble(static_cast<double>(v.fltVal)); return true;  // exact
-    case VT_R8: *out = FromDouble(v.dblVal); return true;
-    case VT_DATE: *out = FromDouble(v.date); return true;
-    case VT_CY:
-      *out = FromSigned(v.cyVal.int64);
-      out->scale = 4;
-      return true;
-    case VT_DECIMAL: {
+  const kinds::KindRow* row = kinds::RowOfType(v.vt);
+  if (row == nullptr || row->compare != kinds::Compare::kNumber) return false;
+  switch (row->payload) {
+    case kinds::Payload::kSigned: *out = FromSigned(kinds::SignedValue(v, row->size)); break;
+    case kinds::Payload::kUnsigned:
+      *out = FromInteger(false, kinds::PayloadBits(v, row->size));
+      break;
+    case kinds::Payload::kFloating:
+      *out = FromDouble(kinds::FloatingValue(v, row->size));  // a single widens exactly
+      break;
+    case kinds::Payload::kDecimal: {
       const DECIMAL& d = v.decVal;
       if (d.scale > 28 || (d.sign != 0 && d.sign != DECIMAL_NEG)) throw TypeMismatchError();
       *out = FromInteger(d.sign == DECIMAL_NEG, 0);
@@ -138,8 +129,12 @@ bool ReadNumber(const VARIANT& v, Number* out) {
       out->scale = d.scale;
       return true;
     }
-    default: return false;
+    default:  // Empty
+      *out = FromInteger(false, 0);
+      break;
   }
+  out->scale = row->scale;
+  return true;
 }
 
 bool NumbersEqual(const Number& a, const Number& b) {

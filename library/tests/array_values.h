@@ -34,13 +34,14 @@ VARIANT MakeArray(VARTYPE element, std::vector<SAFEARRAYBOUND> bounds, const std
     const VARIANT& v = RawOf(cells[i]);
     unsigned char* at = data + i * psa->cbElements;
     if (element == VT_VARIANT) {
-      VariantCopy(reinterpret_cast<VARIANT*>(at), &v);
+      (void)VariantCopy(reinterpret_cast<VARIANT*>(at), &v);  // a failed copy leaves the cell Empty
     } else if (element == VT_BSTR) {
       BSTR copy = v.bstrVal == nullptr ? nullptr : SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
       std::memcpy(at, &copy, sizeof copy);
     } else if (element == VT_UNKNOWN || element == VT_DISPATCH) {
       if (v.punkVal != nullptr) v.punkVal->AddRef();
-      std::memcpy(at, &v.punkVal, sizeof v.punkVal);
+      std::memcpy(at, &v.punkVal,
+                  sizeof v.punkVal);  // NOLINT(bugprone-sizeof-expression): the pointer
     } else if (element == VT_DECIMAL) {
       std::memcpy(at, &v.decVal, sizeof(DECIMAL));
       reinterpret_cast<DECIMAL*>(at)->wReserved = 0;

@@ -48,6 +48,7 @@ TEST(SlotPoolTest, SlotsAreDistinctWholeAndKeepWhatIsWritten) {
 TEST(SlotPoolTest, SlotsTakenInTurnLieSideBySide) {
   SlotPool pool(104);
   std::vector<char*> slots;
+  slots.reserve(100);
   for (int i = 0; i < 100; ++i) slots.push_back(static_cast<char*>(pool.Take()));
   for (size_t i = 1; i < slots.size(); ++i) EXPECT_EQ(slots[i] - slots[i - 1], 112) << i;
   for (char* slot : slots) pool.Give(slot);
@@ -94,6 +95,7 @@ TEST(SlotPoolTest, ThreadsTakeAndGiveWithoutSharingASlot) {
   SlotPool pool(64);
   constexpr int kThreads = 4, kRounds = 2000;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   std::vector<int> faults(kThreads, 0);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&pool, &faults, t] {

@@ -84,8 +84,8 @@ TEST(ObjectText, EveryOrderOfWritesReadsBackAsWritten) {
              o.SetPropertyName(o.PropertyNameAt(static_cast<int16_t>(p - 1)), p);
              e.names[p] = e.names[1];
            }
-           o.SetPropertyText(Text(u'z', static_cast<size_t>(round * 3)), 8);
-           e.strings[8] = Text(u'z', static_cast<size_t>(round * 3));
+           o.SetPropertyText(Text(u'z', static_cast<size_t>(round) * 3), 8);
+           e.strings[8] = Text(u'z', static_cast<size_t>(round) * 3);
          }
        }},
       {"a string copied from the object's own text while it moves",
@@ -97,8 +97,8 @@ TEST(ObjectText, EveryOrderOfWritesReadsBackAsWritten) {
              o.SetPropertyText(o.PropertyValueAt(static_cast<int16_t>(p - 1)).string(), p);
              e.strings[p] = e.strings[1];
            }
-           o.SetPropertyName(Text(u'n', static_cast<size_t>(round * 5)), 8);
-           e.names[8] = Text(u'n', static_cast<size_t>(round * 5));
+           o.SetPropertyName(Text(u'n', static_cast<size_t>(round) * 5), 8);
+           e.names[8] = Text(u'n', static_cast<size_t>(round) * 5);
          }
        }},
       {"long strings stand on their own, short ones in place, mixed with plain values",

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "box_recorder.h"
 #include "content_access.h"
 #include "fake_object.h"
+#include "property_hash.h"
 #include "search_index.h"
 #include "store_content.h"
 #include "tavelind/persistence.h"
@@ -121,7 +124,7 @@ std::vector<Query> Queries() {
           out.push_back(q);
         }
   // Several criteria: the most selective one is resolved, the others examined.
-  auto add = [&](Query q) {
+  auto add = [&](const Query& q) {
     for (const char16_t* direction : directions)
       for (const auto& start : starts) {
         Query copy = q;
@@ -321,6 +324,16 @@ TEST(SearchIndex, AnswersAsTheWalkDoesWithEditsThroughEveryPathBetween) {
          s.clsObject()->SetPropertyName(u"name", 2);
          s.clsObject()->SetPropertyValue(S(u"Bob"), 2);
        }},
+      {"the new object moved down its type",
+       [](clsKestrum& s) { s.Move(1, 1, 0, 4, u"OnlyObjectIndex"); }},
+      {"the new object moved back up",
+       [](clsKestrum& s) { s.Move(1, 4, 0, 2, u"OnlyObjectIndex"); }},
+      {"the new object's type moved", [](clsKestrum& s) { s.Move(1, 0, 3, 0); }},
+      {"the new object edited where it now is", [](clsKestrum& s) {
+         s.Choose(3, 2);
+         s.clsObject()->SetPropertyValue(S(u"Ada"), 2);
+       }},
+      {"the type moved back", [](clsKestrum& s) { s.Move(3, 0, 1, 0); }},
       {"an object value stored", [](clsKestrum& s) {
          s.AddNew(1, -1);
          s.clsObject()->CurrentObjectPropertyCount(2);
@@ -396,12 +409,186 @@ TEST(SearchIndex, EditsElsewhereOnlyMakeItRebuild) {
   twins.ExpectAlike("building");
   Ref<clsKestrum> other = BuildStore(Content());
   other->UseSearchIndex(true);
-  other->Search(S(u"Ada"));
+  (void)other->Search(S(u"Ada"));  // for its cursor
   Ref<clsObject> other_object = other->clsObject();
   other_object->SetPropertyValue(S(u"Bob"), 1);
   twins.ExpectAlike("an edit in another store");
   EXPECT_EQ(other->Search(S(u"Ada")), 1);
   EXPECT_EQ(other->CurrentObjectIndex(), 4);
+}
+
+// The log of edits is shared by every store: a flood of edits elsewhere
+// (another store's, on this thread or another) that pushes out entries an
+// index had not read yet makes it build anew, and it answers as the walk.
+TEST(SearchIndex, EditsItCouldNotReadMakeItBuildAnew) {
+  for (const bool elsewhere : {false, true}) {
+    Twins twins;
+    twins.ExpectAlike("building");
+    const uint64_t builds = SearchIndex::Of(*twins.indexed)->builds();
+    twins.Each([](clsKestrum& s) {
+      s.Choose(4, 4);
+      s.clsObject()->SetPropertyValue(S(u"Ada"), 1);
+    });
+    auto flood = [] {
+      std::vector<TypeSpec> content(1);
+      for (int o = 0; o < 100; ++o) content[0].push_back({{u"name", S(u"Zed")}});
+      Ref<clsKestrum> other = BuildStore(content);
+      other->UseSearchIndex(true);
+      // Each round's searches key the edited objects anew and watch them,
+      // so every edit is logged: far more than the log keeps.
+      for (int round = 0; round < 400; ++round) {
+        for (int o = 1; o <= 100; ++o)
+          internal::ContentAccess::Object(*other, 1, o)->SetPropertyValue(S(u"Zed"), 1);
+        EXPECT_EQ(other->Search(S(u"Zed")), 1);
+      }
+    };
+    if (elsewhere) std::thread(flood).join();
+    else flood();
+    twins.ExpectAlike("an edit, then a flood of edits elsewhere");
+    EXPECT_EQ(SearchIndex::Of(*twins.indexed)->builds(), builds + 1);
+  }
+}
+
+// Long random runs of edits through every path, each followed by searches:
+// the index follows the changes (re-keying edited objects, late ids for
+// objects brought in or moved) and must answer as the walk does throughout.
+TEST(SearchIndex, FollowsLongRandomRunsOfEditsAndSearchesAsTheWalkAnswers) {
+  const char16_t* names[] = {u"name", u"born", u"x", u"who"};
+  // Small types build often (the late ids' bound grows with the store);
+  // large ones keep late ids and the delta through long runs.
+  struct Sequence {
+    uint32_t seed;
+    int objects;  // per type at the start
+  };
+  for (const Sequence run : {Sequence{1, 20}, Sequence{2, 20}, Sequence{3, 20}, Sequence{4, 300},
+                             Sequence{5, 300}}) {
+    const uint32_t seed = run.seed;
+    const int span = run.objects + 4;  // object positions drawn: some past the end
+    // Values of every standing, strings held by few objects each, and the
+    // object value last.
+    std::vector<Variant> values = {S(u"Ada"),   Variant(int16_t{7}), Variant(7.0),
+                                   Variant(),   Variant::Null(),     Variant::Currency(15000),
+                                   S(u""),      Variant(0.5),        Variant::Boolean(true)};
+    for (int i = 0; i < 2 * run.objects; ++i) {
+      const std::string text = "s" + std::to_string(i);
+      values.push_back(Variant(std::u16string(text.begin(), text.end())));
+    }
+    values.push_back(Variant::Object(SharedUnknown()));
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    // The object value only under "who", so that searches by the other
+    // names stay answered; now and then anywhere.
+    auto value_for = [&](std::u16string_view name) {
+      const int n = static_cast<int>(values.size()) - (name == u"who" || pick(40) == 0 ? 0 : 1);
+      return values[pick(n)];
+    };
+    std::vector<TypeSpec> content(3);
+    for (TypeSpec& type : content)
+      for (int o = 0; o < run.objects; ++o) {
+        ObjectSpec object;
+        for (int p = 0; p < 3; ++p) {
+          const char16_t* name = names[pick(4)];
+          object.push_back({name, value_for(name)});
+        }
+        type.push_back(object);
+      }
+    BoxRecorder boxes;
+    Ref<clsKestrum> indexed = BuildStore(content);
+    Ref<clsKestrum> walked = BuildStore(content);
+    indexed->UseSearchIndex(true);
+    size_t searches = 0;
+    for (int step = 0; step < 1500; ++step) {
+      // One edit, drawn once and applied to both.
+      const int what = pick(14);
+      const auto t = static_cast<int16_t>(pick(5) - 1), o = static_cast<int16_t>(pick(span) - 1);
+      const auto t2 = static_cast<int16_t>(pick(5)), o2 = static_cast<int16_t>(pick(span));
+      const auto p = static_cast<int16_t>(pick(5));
+      const char16_t* name = names[pick(4)];
+      const Variant value = value_for(name);
+      const int16_t count = static_cast<int16_t>(pick(6) - 1);
+      const bool whole = pick(4) == 0;  // whole types: rarer
+      for (clsKestrum* store : {indexed.get(), walked.get()}) {
+        clsKestrum& s = *store;
+        switch (what) {
+          case 0: case 1: case 2:
+            if (s.Choose(t, o)) s.clsObject()->SetPropertyValue(value, p);
+            break;
+          case 3:
+            if (s.Choose(t, o)) s.clsObject()->SetPropertyText(u"s1", p);
+            break;
+          case 4:
+            if (s.Choose(t, o)) s.clsObject()->SetPropertyName(name, p);
+            break;
+          case 5:
+            if (s.Choose(t, o)) s.clsObject()->CurrentObjectPropertyCount(count);
+            break;
+          case 6:
+            if (s.AddNew(t, o == 0 ? -1 : o)) {
+              s.clsObject()->CurrentObjectPropertyCount(2);
+              s.clsObject()->SetPropertyName(name, 2);
+              s.clsObject()->SetPropertyValue(value, 2);
+            }
+            break;
+          case 7: s.AddNew(t, 0); break;
+          case 8: s.Delete(t, o); break;
+          case 9: if (whole) s.Delete(t, 0); break;
+          case 10: s.Copy(t, o, t2, o2, u"OnlyObjectIndex"); break;
+          case 11: if (whole) s.Copy(t, o, t2, o2); break;
+          case 12:
+            // Often the object the cursor is on: one just added or moved.
+            if (whole) s.Move(t, o, t2, o2, u"OnlyObjectIndex");
+            else s.Move(s.CurrentTypeIndex(), s.CurrentObjectIndex(), 0, o2, u"OnlyObjectIndex");
+            break;
+          case 13: s.Move(t, o, t2, o2); break;
+        }
+      }
+      boxes.Take();
+      // Then a search or two, from anywhere, either way.
+      for (int k = pick(3); k > 0; --k) {
+        Query q{values[pick(static_cast<int>(values.size()) - 1)]};
+        if (pick(2) == 0) {
+          // Now and then a value some object holds, wherever it now stands:
+          // often the one the edit left the cursor on (just added or moved).
+          const int n = walked->TypeCount();
+          const bool cursor = pick(2) == 0 && walked->CurrentObjectIndex() > 0;
+          const int at_type = cursor ? walked->CurrentTypeIndex() : n == 0 ? 0 : 1 + pick(n);
+          const int m = at_type == 0 ? 0 : walked->types().Item(at_type).objects().Count();
+          if (m > 0) {
+            const StoredObject& holder = walked->types().Item(at_type).objects().Item(
+                cursor ? walked->CurrentObjectIndex() : 1 + pick(m));
+            const int16_t k = holder.CurrentObjectPropertyCount();
+            if (k > 0) {
+              const Variant& held = holder.PropertyValueAt(static_cast<int16_t>(1 + pick(k)));
+              if (!internal::ComparisonCanFail(held.vt())) q.item = held;
+            }
+          }
+        }
+        if (pick(3) != 0) q.name = names[pick(3)];
+        q.start_type = static_cast<int16_t>(pick(5) - 1);
+        q.start_object = static_cast<int16_t>(pick(span) - 1);
+        q.start_property = static_cast<int16_t>(pick(4) - 1);
+        q.direction = pick(2) == 0 ? u"Up" : u"Down";
+        if (pick(3) == 0) {
+          q.second = values[pick(static_cast<int>(values.size()) - 1)];
+          q.second_name = names[pick(3)];
+        }
+        const Outcome got = SearchAndSee(*indexed, q, boxes);
+        const Outcome want = SearchAndSee(*walked, q, boxes);
+        ASSERT_EQ(got, want) << "seed " << seed << ", step " << step << ": " << Describe(q);
+        ++searches;
+      }
+      if (step % 100 == 0) {
+        ASSERT_EQ(Dump(*indexed), Dump(*walked)) << "seed " << seed;
+      }
+    }
+    const SearchIndex* index = SearchIndex::Of(*indexed);
+    ASSERT_NE(index, nullptr);
+    EXPECT_GT(index->answered(), searches / 4) << "seed " << seed;
+    EXPECT_GT(index->rekeyed(), 0u) << "seed " << seed;
+    EXPECT_GT(index->followed(), 0u) << "seed " << seed;
+    // Followed, not built anew at every change.
+    EXPECT_LT(index->builds(), index->followed() / 4) << "seed " << seed;
+  }
 }
 
 // A caller's object whose query or Release runs `action` once it is armed.
@@ -524,6 +711,77 @@ TEST(SearchIndex, CallbacksDuringAWalkEndItAsTheyWouldWithoutTheIndex) {
     stores[1] = nullptr;
     EXPECT_EQ(caller.refs, 1u);
     EXPECT_EQ(probe.refs, 1u);
+  }
+}
+
+// Callers' code that changes the store's lists while an indexed search ends
+// (the cursor write lets the detached current object go, and its value's
+// Release runs), or while an edit lets its old value go: the index follows
+// those changes from inside the call, and every search, nested or after,
+// answers as the walk does.
+TEST(SearchIndex, ChangesMadeFromCallbacksAreFollowedAsTheWalkSeesThem) {
+  auto fill = [](clsKestrum& s, const char16_t* text) {
+    s.clsObject()->CurrentObjectPropertyCount(2);
+    s.clsObject()->SetPropertyName(u"name", 1);
+    s.clsObject()->SetPropertyValue(S(text), 1);
+  };
+  const Edit changes[] = {
+      {"an object added", [&](clsKestrum& s) {
+         s.AddNew(2, 1);
+         fill(s, u"needle");
+       }},
+      {"an object deleted", [](clsKestrum& s) { s.Delete(1, 1); }},
+      {"an object moved", [](clsKestrum& s) { s.Move(1, 4, 0, 1, u"OnlyObjectIndex"); }},
+      {"an object copied", [](clsKestrum& s) { s.Copy(1, 4, 0, 1, u"OnlyObjectIndex"); }},
+      {"a type copied", [](clsKestrum& s) { s.Copy(4, 0, 1, 0); }},
+      {"a type moved", [](clsKestrum& s) { s.Move(4, 0, 1, 0); }},
+      {"a type deleted", [](clsKestrum& s) { s.Delete(1, 0); }},
+      {"a value set", [](clsKestrum& s) {
+         internal::ContentAccess::Object(s, 2, 1)->SetPropertyValue(S(u"needle"), 1);
+       }},
+  };
+  for (const Edit& change : changes) {
+    for (const bool during_edit : {false, true}) {
+      Twins twins;
+      twins.ExpectAlike("building");
+      std::vector<int16_t> nested[2];
+      CallingBack callers[2];
+      Outcome outer[2];
+      for (int i = 0; i < 2; ++i) {
+        clsKestrum& store = i == 0 ? *twins.indexed : *twins.walked;
+        callers[i].action = [&store, &nested, &change, i] {
+          change.apply(store);
+          for (const char16_t* item : {u"needle", u"Ada", u"Bob"}) {
+            nested[i].push_back(store.Search(S(item), u"name", 0, 0, 0, u"Up"));
+            nested[i].push_back(store.CurrentTypeIndex());
+            nested[i].push_back(store.CurrentObjectIndex());
+          }
+        };
+        if (during_edit) {
+          // Held in a stored object and replaced: its Release comes once the
+          // new value stands.
+          Ref<StoredObject> holder = internal::ContentAccess::Object(store, 4, 2);
+          holder->SetPropertyValue(Variant::Object(&callers[i]), 2);
+          callers[i].armed = true;
+          holder->SetPropertyValue(S(u"Ada"), 2);
+        } else {
+          Ref<clsObject> detached = clsObject::Create();
+          detached->CurrentObjectPropertyCount(1);
+          detached->SetPropertyValue(Variant::Object(&callers[i]), 1);
+          store.clsObject(detached);
+          callers[i].armed = true;
+          outer[i] = SearchAndSee(store, {S(u"Bob"), u"name"}, twins.boxes, true);
+        }
+        EXPECT_FALSE(callers[i].armed) << change.what;
+      }
+      twins.boxes.Take();
+      EXPECT_EQ(outer[0], outer[1]) << change.what;
+      EXPECT_EQ(nested[0], nested[1]) << change.what << (during_edit ? ", during an edit" : "");
+      EXPECT_EQ(nested[0].size(), 9u) << change.what;
+      twins.ExpectAlike(std::string(change.what) + " from a callback");
+      EXPECT_EQ(callers[0].refs, 1u) << change.what;
+      EXPECT_EQ(callers[1].refs, 1u) << change.what;
+    }
   }
 }
 

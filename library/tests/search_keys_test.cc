@@ -244,7 +244,7 @@ TEST(SearchKeys, UncomparableValuesFailTheSearchesThatCompareThem) {
     // name, reaches property 2 and so meets the array or not.
     for (const char16_t* name : {u"", u"b"}) {
       if (c.fails) {
-        EXPECT_THROW(store->Search(S(u"zzz"), name), TypeMismatchError) << c.label;
+        EXPECT_THROW((void)store->Search(S(u"zzz"), name), TypeMismatchError) << c.label;
       } else {
         EXPECT_EQ(store->Search(S(u"zzz"), name), 0) << c.label;
       }

@@ -89,8 +89,9 @@ inline Ref<clsKestrum> BuildLayout(std::u16string_view layout) {
   size_t start = 0;
   while (true) {
     const size_t bar = layout.find(u'|', start);
-    types.push_back(LabelledType(layout.substr(start, bar == layout.npos ? layout.npos : bar - start)));
-    if (bar == layout.npos) break;
+    types.push_back(LabelledType(layout.substr(
+        start, bar == std::u16string_view::npos ? std::u16string_view::npos : bar - start)));
+    if (bar == std::u16string_view::npos) break;
     start = bar + 1;
   }
   return BuildStore(types);

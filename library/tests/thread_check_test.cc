@@ -21,7 +21,7 @@ TEST(WrongThreadTest, TheStoresOperationsAndTheObjectsAccessorsThrowOffTheirThre
       [&] { store->AddNew(); },
       [&] { store->Choose(1, 1); },
       [&] { store->Delete(1, 0); },
-      [&] { store->Search(Variant(int16_t{7})); },
+      [&] { (void)store->Search(Variant(int16_t{7})); },
       [&] { store->Copy(Scope::kWholeType, 1); },
       [&] { store->Move(Scope::kOneObject, 1, 1, 1, 1); },
       [&] { store->UseSearchIndex(true); },
@@ -29,7 +29,9 @@ TEST(WrongThreadTest, TheStoresOperationsAndTheObjectsAccessorsThrowOffTheirThre
       [&] { object->AsStored()->AppendProperty(u"b", Variant(int16_t{9})); },
       [&] { (void)store->TypeValues(1); },
       [&] { (void)store->TypeNames(1); },
-      [&] { store->SetTypeValues(1, TypeTable<Variant>{1, 1, {Variant(int16_t{9})}}); },
+      [&] {
+        store->SetTypeValues(1, TypeTable<Variant>{1, 1, {Variant(int16_t{9})}});
+      },
       [&] { object->CurrentObjectPropertyCount(3); },
       [&] { (void)object->CurrentObjectPropertyCount(); },
       [&] { object->SetPropertyValue(Variant(int16_t{9}), 1); },
@@ -47,7 +49,8 @@ TEST(WrongThreadTest, TheStoresOperationsAndTheObjectsAccessorsThrowOffTheirThre
       } catch (const WrongThreadError& e) {
         code = e.code();
       }
-      Ref<clsObject> copy = object;  // references are fine anywhere
+      // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): references are fine anywhere
+      Ref<clsObject> copy = object;
     }).join();
     EXPECT_EQ(code, kWrongThreadStatus);
     EXPECT_EQ(store->TypeCount(), 1);

@@ -132,7 +132,7 @@ TEST(TypedForms, SearchQueryWithoutCriteriaIsRefusedAndChangesNothing) {
   Ref<clsKestrum> store = SearchStore();
   ASSERT_TRUE(store->Choose(1, 2));
   const Outcome before = Observe(*store, [](clsKestrum&) { return 0; });
-  EXPECT_THROW(store->Search(SearchQuery{}), std::invalid_argument);
+  EXPECT_THROW((void)store->Search(SearchQuery{}), std::invalid_argument);
   EXPECT_EQ(Observe(*store, [](clsKestrum&) { return 0; }), before);
 }
 

@@ -183,7 +183,7 @@ TEST(VariantObjects, EveryCopyHoldsOneReference) {
     EXPECT_EQ(v.raw().punkVal, &object);
     EXPECT_EQ(object.refs, 2u);
     {
-      const Variant copy(v);
+      const Variant copy(v);  // NOLINT(performance-unnecessary-copy-initialization): under test
       Variant assigned;
       assigned = v;
       EXPECT_EQ(copy.raw().punkVal, &object) << "the same object, not a copy of it";
@@ -198,7 +198,7 @@ TEST(VariantObjects, EveryCopyHoldsOneReference) {
   const Variant none = Variant::Object(static_cast<IUnknown*>(nullptr));
   EXPECT_EQ(none.vt(), VT_UNKNOWN);
   EXPECT_EQ(none.raw().punkVal, nullptr);
-  const Variant none_copy(none);
+  const Variant none_copy(none);  // NOLINT(performance-unnecessary-copy-initialization): under test
   EXPECT_EQ(none_copy.raw().punkVal, nullptr);
 }
 
@@ -362,7 +362,8 @@ TEST(VariantRaw, FromRawCopiesArraysWhicheverWayTheyArrive) {
     EXPECT_EQ(copy.vt(), VT_ARRAY | VT_VARIANT);
     EXPECT_EQ(testing::DescribeValue(copy.raw()), testing::DescribeValue(source));
     EXPECT_FALSE(testing::SharesStorage(copy.raw(), source));
-    const Variant again = copy;  // and a copy of the copy
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): a copy of the copy
+    const Variant again = copy;
     EXPECT_FALSE(testing::SharesStorage(again.raw(), copy.raw()));
   }
   VariantClear(&source);

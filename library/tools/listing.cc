@@ -73,7 +73,7 @@ std::string ObjectHeading(const JsonValue& object) {
 }  // namespace
 
 std::string ValueText(const JsonValue& value) {
-  const std::string kind(KindOf(value));
+  std::string kind(KindOf(value));
   if (kind == "string") {
     const std::string text = TextOf(Member(value, "text"));
     std::string shown = "string " + Quoted(text, kShownCharacters);

@@ -70,6 +70,7 @@ void WriteValue(Writer& out, const JsonValue& value) {
     out.StartArray();
     for (const JsonValue& element : elements.GetArray()) WriteValue(out, element);
     out.EndArray();
+    // NOLINTNEXTLINE(bugprone-branch-clone): an error has a number, which must not be written.
   } else if (kind == "error" || kind == "dispatch" || kind == "unknown") {
     out.Null();  // no JSON meaning outside the store
   } else if (!number.empty()) {

@@ -370,7 +370,7 @@ class Collection final : public Counted<IDispatch> {
     });
     SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(values.size()));
     void* data = nullptr;
-    SafeArrayAccessData(array, &data);
+    (void)SafeArrayAccessData(array, &data);
     std::memcpy(data, values.data(), values.size() * sizeof(VARIANT));
     SafeArrayUnaccessData(array);
     result->parray = array;

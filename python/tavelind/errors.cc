@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "tavelind/errors.h"
 #include "tavelind/faults.h"
@@ -51,7 +52,7 @@ py::object Text(const std::u16string& text) {
 
 void Translate(std::exception_ptr thrown) {
   try {
-    std::rethrow_exception(thrown);
+    std::rethrow_exception(std::move(thrown));
   } catch (const FaultError& e) {
     Raise(classes.fault, py::make_tuple(static_cast<int>(e.fault()), Text(e.text())));
   } catch (const OverflowError& e) {

@@ -229,7 +229,7 @@ void BindObject(py::module_& module) {
                            "An object's properties: by position (0-based) and by name.")
       .def(py::init([](py::object properties) {
              Ref<clsObject> object = clsObject::Create();
-             FillObject(*object, properties);
+             FillObject(*object, std::move(properties));
              return ObjectHandle{std::move(object), Ref<clsKestrum>()};
            }),
            py::arg("properties") = py::none())
@@ -239,10 +239,8 @@ void BindObject(py::module_& module) {
              clsObject& object = Checked(self);
              return ValueAt(object, Existing(object, key));
            })
-      .def("__setitem__",
-           [](ObjectHandle& self, py::handle key, py::handle value) {
-             SetItem(Checked(self), key, value);
-           })
+      .def("__setitem__", [](ObjectHandle& self, py::handle key,
+                             py::handle value) { SetItem(Checked(self), key, value); })
       .def("__delitem__",
            [](ObjectHandle& self, py::handle key) {
              clsObject& object = Checked(self);
@@ -254,13 +252,14 @@ void BindObject(py::module_& module) {
              return IsName(name) && Find(Checked(self), name.ptr()) != 0;
            })
       .def("__iter__", [](ObjectHandle& self) { return py::iter(Names(Checked(self))); })
-      .def("get",
-           [](ObjectHandle& self, py::handle name, py::object fallback) -> py::object {
-             clsObject& object = Checked(self);
-             const int16_t at = IsName(name) ? Find(object, name.ptr()) : 0;
-             return at == 0 ? fallback : ValueAt(object, at);
-           },
-           py::arg("name"), py::arg("default") = py::none())
+      .def(
+          "get",
+          [](ObjectHandle& self, py::handle name, py::object fallback) -> py::object {
+            clsObject& object = Checked(self);
+            const int16_t at = IsName(name) ? Find(object, name.ptr()) : 0;
+            return at == 0 ? std::move(fallback) : ValueAt(object, at);
+          },
+          py::arg("name"), py::arg("default") = py::none())
       .def("names", [](ObjectHandle& self) { return Names(Checked(self)); })
       .def("values", [](ObjectHandle& self) { return Values(Checked(self)); })
       .def("items", [](ObjectHandle& self) { return Items(Checked(self)); })
@@ -276,12 +275,13 @@ void BindObject(py::module_& module) {
                SetItem(object, items[0], items[1]);
              }
            })
-      .def("vartype",
-           [](ObjectHandle& self, py::handle key) {
-             clsObject& object = Checked(self);
-             return int{object.GetPropertyValue(Existing(object, key)).vt()};
-           },
-           "The value's automation type code (an array's has 0x2000 set).")
+      .def(
+          "vartype",
+          [](ObjectHandle& self, py::handle key) {
+            clsObject& object = Checked(self);
+            return int{object.GetPropertyValue(Existing(object, key)).vt()};
+          },
+          "The value's automation type code (an array's has 0x2000 set).")
       .def_property("faults", &ObjectFaults, &SetObjectFaults,
                     "What the object's faults do; on an object taken from a store, the store's.")
       .def_property(
@@ -290,31 +290,35 @@ void BindObject(py::module_& module) {
           [](ObjectHandle& self, long long count) {
             Checked(self).CurrentObjectPropertyCount(Position16(count));
           })
-      .def("SetPropertyValue",
-           [](ObjectHandle& self, py::handle value, long long index) {
-             Variant converted = ToVariant(value);
-             Checked(self).SetPropertyValue(std::move(converted), Position16(index));
-           },
-           py::arg("PropertyValue"), py::arg("PropertyIndex") = 0)
-      .def("GetPropertyValue",
-           [](ObjectHandle& self, long long index) {
-             const Variant value = Checked(self).GetPropertyValue(Position16(index));
-             return FromVariant(value.raw());
-           },
-           py::arg("PropertyIndex") = 0)
-      .def("SetPropertyName",
-           [](ObjectHandle& self, py::handle name, long long index) {
-             std::u16string scratch;
-             const std::u16string_view units = UnitsOf(name.ptr(), scratch);
-             Checked(self).SetPropertyName(units, Position16(index));
-           },
-           py::arg("PropertyNameValue"), py::arg("PropertyIndex") = 0)
-      .def("GetPropertyName",
-           [](ObjectHandle& self, long long index) {
-             const std::u16string name = Checked(self).GetPropertyName(Position16(index));
-             return py::reinterpret_steal<py::object>(NewStr(name));
-           },
-           py::arg("PropertyIndex") = 0)
+      .def(
+          "SetPropertyValue",
+          [](ObjectHandle& self, py::handle value, long long index) {
+            Variant converted = ToVariant(value);
+            Checked(self).SetPropertyValue(std::move(converted), Position16(index));
+          },
+          py::arg("PropertyValue"), py::arg("PropertyIndex") = 0)
+      .def(
+          "GetPropertyValue",
+          [](ObjectHandle& self, long long index) {
+            const Variant value = Checked(self).GetPropertyValue(Position16(index));
+            return FromVariant(value.raw());
+          },
+          py::arg("PropertyIndex") = 0)
+      .def(
+          "SetPropertyName",
+          [](ObjectHandle& self, py::handle name, long long index) {
+            std::u16string scratch;
+            const std::u16string_view units = UnitsOf(name.ptr(), scratch);
+            Checked(self).SetPropertyName(units, Position16(index));
+          },
+          py::arg("PropertyNameValue"), py::arg("PropertyIndex") = 0)
+      .def(
+          "GetPropertyName",
+          [](ObjectHandle& self, long long index) {
+            const std::u16string name = Checked(self).GetPropertyName(Position16(index));
+            return py::reinterpret_steal<py::object>(NewStr(name));
+          },
+          py::arg("PropertyIndex") = 0)
       .def("__eq__",
            [](const ObjectHandle& self, py::handle other) {
              return py::isinstance<ObjectHandle>(other) &&

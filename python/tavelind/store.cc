@@ -385,10 +385,13 @@ void BindStore(py::module_& module) {
           },
           "What an anticipated fault does: \"box\", \"raise\" or \"quiet\".")
       // The cursor and the latest fault.
-      .def_property_readonly("ErrorCode", [](StoreHandle& self) { return self.Checked().ErrorCode(); })
-      .def_property_readonly("TypeCount", [](StoreHandle& self) { return self.Checked().TypeCount(); })
-      .def_property_readonly("CurrentTypeObjectsCount",
-                             [](StoreHandle& self) { return self.Checked().CurrentTypeObjectsCount(); })
+      .def_property_readonly("ErrorCode",
+                             [](StoreHandle& self) { return self.Checked().ErrorCode(); })
+      .def_property_readonly("TypeCount",
+                             [](StoreHandle& self) { return self.Checked().TypeCount(); })
+      .def_property_readonly(
+          "CurrentTypeObjectsCount",
+          [](StoreHandle& self) { return self.Checked().CurrentTypeObjectsCount(); })
       .def_property_readonly("CurrentTypeIndex",
                              [](StoreHandle& self) { return self.Checked().CurrentTypeIndex(); })
       .def_property_readonly("CurrentObjectIndex",
@@ -399,72 +402,82 @@ void BindStore(py::module_& module) {
             self.Checked();
             return Current(self);
           },
-          [](StoreHandle& self, py::object object) {
+          [](StoreHandle& self, const py::object& object) {
             clsKestrum& checked = self.Checked();
             if (object.is_none()) return checked.clsObject(Ref<clsObject>());
             auto& handle = object.cast<ObjectHandle&>();
             handle.object->CheckThread();
             checked.clsObject(handle.object);
           })
-      .def("AddNew",
-           [](StoreHandle& self, long long t, long long o) {
-             return WithFaults(self, [&](clsKestrum& s) { return s.AddNew(Position16(t), Position16(o)); });
-           },
-           py::arg("TypeIndex") = 0, py::arg("ObjectIndex") = 0)
-      .def("Choose",
-           [](StoreHandle& self, long long t, long long o, py::handle point_to_nothing) {
-             const Variant nothing = ToVariant(point_to_nothing);
-             return WithFaults(self, [&](clsKestrum& s) {
-               return s.Choose(Position16(t), Position16(o), nothing);
-             });
-           },
-           py::arg("TypeIndex") = 0, py::arg("ObjectIndex") = 0, py::arg("PointToNothing") = missing)
-      .def("Delete",
-           [](StoreHandle& self, long long t, long long o) {
-             return WithFaults(self, [&](clsKestrum& s) { return s.Delete(Position16(t), Position16(o)); });
-           },
-           py::arg("TypeIndex") = 0, py::arg("ObjectIndex") = 0)
-      .def("Search",
-           [](StoreHandle& self, py::handle item, py::handle name, long long t, long long o, long long p,
-              py::handle direction, py::handle item2, py::handle name2, py::handle item3,
-              py::handle name3) {
-             const Variant first = ToVariant(item), second = ToVariant(item2), third = ToVariant(item3);
-             const std::u16string n1 = Units(name), n2 = Units(name2), n3 = Units(name3),
-                                  d = Units(direction);
-             return Unlocked(self, [&](clsKestrum& s) {
-               return s.Search(first, n1, Position16(t), Position16(o), Position16(p), d, second, n2,
-                               third, n3);
-             });
-           },
-           py::arg("ObjectMatchedItem"), py::arg("ObjectItem") = "", py::arg("StartTypeIndex") = 0,
-           py::arg("StartObjectIndex") = 0, py::arg("StartPropertyIndex") = 0,
-           py::arg("Direction") = "", py::arg("SecondObjectMatchedItem") = missing,
-           py::arg("SecondObjectItem") = "", py::arg("ThirdObjectMatchedItem") = missing,
-           py::arg("ThirdObjectItem") = "")
-      .def("Copy",
-           [](StoreHandle& self, long long st, long long so, long long tt, long long to,
-              py::handle option) {
-             const std::u16string units = Units(option);
-             return Unlocked(self, [&](clsKestrum& s) {
-               return s.Copy(Position16(st), Position16(so), Position16(tt), Position16(to), units);
-             });
-           },
-           py::arg("SourceTypeIndex") = 0, py::arg("SourceObjectIndex") = 0,
-           py::arg("TargetTypeIndex") = 0, py::arg("TargetObjectIndex") = 0,
-           py::arg("CopyOption") = "")
-      .def("Move",
-           [](StoreHandle& self, long long st, long long so, long long tt, long long to,
-              py::handle option) {
-             const std::u16string units = Units(option);
-             return WithFaults(self, [&](clsKestrum& s) {
-               return s.Move(Position16(st), Position16(so), Position16(tt), Position16(to), units);
-             });
-           },
-           py::arg("SourceTypeIndex") = 0, py::arg("SourceObjectIndex") = 0,
-           py::arg("TargetTypeIndex") = 0, py::arg("TargetObjectIndex") = 0,
-           py::arg("MoveOption") = "")
-      .def("UseSearchIndex", [](StoreHandle& self, bool on) { self.Checked().UseSearchIndex(on); },
-           py::arg("on"))
+      .def(
+          "AddNew",
+          [](StoreHandle& self, long long t, long long o) {
+            return WithFaults(
+                self, [&](clsKestrum& s) { return s.AddNew(Position16(t), Position16(o)); });
+          },
+          py::arg("TypeIndex") = 0, py::arg("ObjectIndex") = 0)
+      .def(
+          "Choose",
+          [](StoreHandle& self, long long t, long long o, py::handle point_to_nothing) {
+            const Variant nothing = ToVariant(point_to_nothing);
+            return WithFaults(self, [&](clsKestrum& s) {
+              return s.Choose(Position16(t), Position16(o), nothing);
+            });
+          },
+          py::arg("TypeIndex") = 0, py::arg("ObjectIndex") = 0, py::arg("PointToNothing") = missing)
+      .def(
+          "Delete",
+          [](StoreHandle& self, long long t, long long o) {
+            return WithFaults(
+                self, [&](clsKestrum& s) { return s.Delete(Position16(t), Position16(o)); });
+          },
+          py::arg("TypeIndex") = 0, py::arg("ObjectIndex") = 0)
+      .def(
+          "Search",
+          [](StoreHandle& self, py::handle item, py::handle name, long long t, long long o,
+             long long p, py::handle direction, py::handle item2, py::handle name2,
+             py::handle item3, py::handle name3) {
+            const Variant first = ToVariant(item), second = ToVariant(item2),
+                          third = ToVariant(item3);
+            const std::u16string n1 = Units(name), n2 = Units(name2), n3 = Units(name3),
+                                 d = Units(direction);
+            return Unlocked(self, [&](clsKestrum& s) {
+              return s.Search(first, n1, Position16(t), Position16(o), Position16(p), d, second, n2,
+                              third, n3);
+            });
+          },
+          py::arg("ObjectMatchedItem"), py::arg("ObjectItem") = "", py::arg("StartTypeIndex") = 0,
+          py::arg("StartObjectIndex") = 0, py::arg("StartPropertyIndex") = 0,
+          py::arg("Direction") = "", py::arg("SecondObjectMatchedItem") = missing,
+          py::arg("SecondObjectItem") = "", py::arg("ThirdObjectMatchedItem") = missing,
+          py::arg("ThirdObjectItem") = "")
+      .def(
+          "Copy",
+          [](StoreHandle& self, long long st, long long so, long long tt, long long to,
+             py::handle option) {
+            const std::u16string units = Units(option);
+            return Unlocked(self, [&](clsKestrum& s) {
+              return s.Copy(Position16(st), Position16(so), Position16(tt), Position16(to), units);
+            });
+          },
+          py::arg("SourceTypeIndex") = 0, py::arg("SourceObjectIndex") = 0,
+          py::arg("TargetTypeIndex") = 0, py::arg("TargetObjectIndex") = 0,
+          py::arg("CopyOption") = "")
+      .def(
+          "Move",
+          [](StoreHandle& self, long long st, long long so, long long tt, long long to,
+             py::handle option) {
+            const std::u16string units = Units(option);
+            return WithFaults(self, [&](clsKestrum& s) {
+              return s.Move(Position16(st), Position16(so), Position16(tt), Position16(to), units);
+            });
+          },
+          py::arg("SourceTypeIndex") = 0, py::arg("SourceObjectIndex") = 0,
+          py::arg("TargetTypeIndex") = 0, py::arg("TargetObjectIndex") = 0,
+          py::arg("MoveOption") = "")
+      .def(
+          "UseSearchIndex", [](StoreHandle& self, bool on) { self.Checked().UseSearchIndex(on); },
+          py::arg("on"))
       .def_property_readonly("UsesSearchIndex",
                              [](StoreHandle& self) { return self.Checked().UsesSearchIndex(); })
       // The current object's members, on the store as the cursor names it.
@@ -474,58 +487,62 @@ void BindStore(py::module_& module) {
           [](StoreHandle& self, long long count) {
             CurrentOf(self).CurrentObjectPropertyCount(Position16(count));
           })
-      .def("GetPropertyValue",
-           [](StoreHandle& self, long long index) {
-             return Current(self).attr("GetPropertyValue")(index);
-           },
-           py::arg("PropertyIndex") = 0)
-      .def("SetPropertyValue",
-           [](StoreHandle& self, py::handle value, long long index) {
-             CurrentOf(self);
-             Current(self).attr("SetPropertyValue")(value, index);
-           },
-           py::arg("PropertyValue"), py::arg("PropertyIndex") = 0)
-      .def("GetPropertyName",
-           [](StoreHandle& self, long long index) {
-             CurrentOf(self);
-             return Current(self).attr("GetPropertyName")(index);
-           },
-           py::arg("PropertyIndex") = 0)
-      .def("SetPropertyName",
-           [](StoreHandle& self, py::handle name, long long index) {
-             CurrentOf(self);
-             Current(self).attr("SetPropertyName")(name, index);
-           },
-           py::arg("PropertyNameValue"), py::arg("PropertyIndex") = 0)
+      .def(
+          "GetPropertyValue",
+          [](StoreHandle& self, long long index) {
+            return Current(self).attr("GetPropertyValue")(index);
+          },
+          py::arg("PropertyIndex") = 0)
+      .def(
+          "SetPropertyValue",
+          [](StoreHandle& self, py::handle value, long long index) {
+            CurrentOf(self);
+            Current(self).attr("SetPropertyValue")(value, index);
+          },
+          py::arg("PropertyValue"), py::arg("PropertyIndex") = 0)
+      .def(
+          "GetPropertyName",
+          [](StoreHandle& self, long long index) {
+            CurrentOf(self);
+            return Current(self).attr("GetPropertyName")(index);
+          },
+          py::arg("PropertyIndex") = 0)
+      .def(
+          "SetPropertyName",
+          [](StoreHandle& self, py::handle name, long long index) {
+            CurrentOf(self);
+            Current(self).attr("SetPropertyName")(name, index);
+          },
+          py::arg("PropertyNameValue"), py::arg("PropertyIndex") = 0)
       // The Python forms.
-      .def_property_readonly("error_code", [](StoreHandle& self) { return self.Checked().ErrorCode(); })
+      .def_property_readonly("error_code",
+                             [](StoreHandle& self) { return self.Checked().ErrorCode(); })
       .def_property(
           "current",
           [](StoreHandle& self) {
             self.Checked();
             return Current(self);
           },
-          [](StoreHandle& self, py::object object) {
-            py::cast(&self).attr("clsObject") = object;
-          },
+          [](StoreHandle& self, py::object object) { py::cast(&self).attr("clsObject") = object; },
           "The current object (the cursor's), or None.")
       .def_property_readonly("types",
                              [](StoreHandle& self) {
                                self.Checked();
                                return TypesHandle{self.store};
                              })
-      .def("objects",
-           [](StoreHandle& self) {
-             clsKestrum& store = self.Checked();
-             ObjectIterator it{self.store, {}};
-             const auto types = store.types();
-             for (int t = 1; t <= types.Count(); ++t) {
-               auto members = MembersOf(types.Item(t));
-               it.members.insert(it.members.end(), members.begin(), members.end());
-             }
-             return it;
-           },
-           "Every object, type by type, as the store holds them now.")
+      .def(
+          "objects",
+          [](StoreHandle& self) {
+            clsKestrum& store = self.Checked();
+            ObjectIterator it{self.store, {}};
+            const auto types = store.types();
+            for (int t = 1; t <= types.Count(); ++t) {
+              auto members = MembersOf(types.Item(t));
+              it.members.insert(it.members.end(), members.begin(), members.end());
+            }
+            return it;
+          },
+          "Every object, type by type, as the store holds them now.")
       .def_property(
           "use_search_index", [](StoreHandle& self) { return self.Checked().UsesSearchIndex(); },
           [](StoreHandle& self, bool on) { self.Checked().UseSearchIndex(on); })

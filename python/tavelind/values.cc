@@ -384,6 +384,7 @@ py::object ArrayOf(const VARIANT& value) {
       case VT_VARIANT: std::memcpy(&element, cell, sizeof element); break;
       case VT_BSTR: std::memcpy(&element.bstrVal, cell, sizeof element.bstrVal); break;
       case VT_DISPATCH:
+      // NOLINTNEXTLINE(bugprone-sizeof-expression): the pointer itself.
       case VT_UNKNOWN: std::memcpy(&element.punkVal, cell, sizeof element.punkVal); break;
       case VT_DECIMAL:
         std::memcpy(&element.decVal, cell, sizeof element.decVal);
@@ -476,13 +477,14 @@ void BindValues(py::module_& module) {
   py::class_<Reference>(module, "Reference",
                         "A value that refers to an object; writing it back keeps the reference.")
       .def("__eq__",
-           [](const Reference& self, py::object other) {
+           [](const Reference& self, const py::object& other) {
              if (!py::isinstance<Reference>(other)) return false;
              return self.value.raw().punkVal == other.cast<const Reference&>().value.raw().punkVal;
            })
-      .def("__hash__", [](const Reference& self) {
-        return reinterpret_cast<uintptr_t>(self.value.raw().punkVal);
-      })
+      .def("__hash__",
+           [](const Reference& self) {
+             return reinterpret_cast<uintptr_t>(self.value.raw().punkVal);
+           })
       .def("__repr__", [](const Reference& self) {
         return "<tavelind.Reference to an object at " +
                std::to_string(reinterpret_cast<uintptr_t>(self.value.raw().punkVal)) + ">";

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
       const std::u16string value = Widen("s" + std::to_string(random.Next() % 50));
       SearchQuery query;
       query.criteria = {{u"p1", Variant(value)}};
-      store->Search(query);
+      (void)store->Search(query);  // the walk is what is driven
       continue;
     }
     if (n == 0) continue;

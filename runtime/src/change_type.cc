@@ -143,6 +143,7 @@ HRESULT ReadNumber(const VARIANT& v, Number* out) {
   switch (v.vt) {
     case VT_EMPTY: out->kind = Number::kSigned; out->i = 0; return S_OK;
     case VT_BOOL: out->kind = Number::kSigned; out->i = v.boolVal != 0 ? -1 : 0; return S_OK;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): VT_I1 is a signed 8-bit number.
     case VT_I1: out->kind = Number::kSigned; out->i = v.cVal; return S_OK;
     case VT_I2: out->kind = Number::kSigned; out->i = v.iVal; return S_OK;
     case VT_I4: out->kind = Number::kSigned; out->i = v.lVal; return S_OK;

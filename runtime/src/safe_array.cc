@@ -396,6 +396,8 @@ AUTOMATION_CALLS_FOREIGN HRESULT CopyNested(SAFEARRAY* root, SAFEARRAY* root_cop
 
 extern "C" {
 
+// NOLINTBEGIN(readability-identifier-naming): the parameters are named as declared.
+
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
   ElementKind kind;
   if (!KindOf(vt, &kind) || cDims == 0 || cDims > std::numeric_limits<USHORT>::max() ||
@@ -567,5 +569,7 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
   }
   return S_OK;
 }
+
+// NOLINTEND(readability-identifier-naming)
 
 }  // extern "C"

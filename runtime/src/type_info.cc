@@ -105,7 +105,7 @@ HRESULT TypeInfo::GetFuncDesc(UINT index, FUNCDESC** out) {
   if (block == nullptr) return E_OUTOFMEMORY;
   // Each type description needs at most two pointer levels from the pool.
   block->params = new (std::nothrow) ELEMDESC[visible > 0 ? visible : 1]{};
-  block->pool = new (std::nothrow) TYPEDESC[2 * (visible + 1)]{};
+  block->pool = new (std::nothrow) TYPEDESC[2 * (size_t{visible} + 1)]{};
   if (block->params == nullptr || block->pool == nullptr) {
     delete[] block->params;
     delete[] block->pool;

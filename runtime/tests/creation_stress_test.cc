@@ -31,11 +31,13 @@ template <typename Work>
 void WhileUnloading(Work work) {
   std::atomic<bool> done{false};
   std::vector<std::thread> unloaders;
+  unloaders.reserve(kUnloaders);
   for (int u = 0; u < kUnloaders; ++u)
     unloaders.emplace_back([&done] {
       while (!done.load(std::memory_order_relaxed)) CoFreeUnusedLibraries();
     });
   std::vector<std::thread> creators;
+  creators.reserve(kCreators);
   for (int c = 0; c < kCreators; ++c) creators.emplace_back(work, c);
   for (std::thread& t : creators) t.join();
   done = true;
@@ -53,7 +55,7 @@ TEST(CreationStressTest, CreatingAndReleasingWhileOtherThreadsUnload) {
   WhileUnloading([&failures](int thread) {
     for (int round = 0; round < kRounds; ++round) {
       ICounter* counter = nullptr;
-      if (CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, kIID_Counter,
+      if (CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, kIidCounter,
                            reinterpret_cast<void**>(&counter)) != S_OK ||
           counter == nullptr) {
         ++failures;
@@ -148,7 +150,7 @@ TEST(CreationStressTest, LookupsShareWhatWasReadWhileAFileChanges) {
   WhileUnloading([&failures](int) {
     for (int round = 0; round < kRounds; ++round) {
       IUnknown* object = nullptr;
-      if (CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+      if (CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                            reinterpret_cast<void**>(&object)) != S_OK ||
           object == nullptr) {
         ++failures;
@@ -156,9 +158,8 @@ TEST(CreationStressTest, LookupsShareWhatWasReadWhileAFileChanges) {
       }
       object->Release();
       CLSID clsid{};
-      if (CLSIDFromProgID(u"Testlib.clsCounter", &clsid) != S_OK || clsid != kCLSID_Counter ||
-          CLSIDFromProgID(u"Stress.Changing", &clsid) != S_OK || clsid.Data1 < 1 ||
-          clsid.Data1 > 9)
+      if (CLSIDFromProgID(u"Testlib.clsCounter", &clsid) != S_OK || clsid != kClsidCounter ||
+          CLSIDFromProgID(u"Stress.Changing", &clsid) != S_OK || clsid.Data1 < 1 || clsid.Data1 > 9)
         ++failures;
     }
   });

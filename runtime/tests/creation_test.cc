@@ -46,15 +46,15 @@ TEST_F(CreationTest, ArgumentErrorsComeFirst) {
   Register();
   int sentinel = 0;
   void* out = &sentinel;
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr),
             E_POINTER);
   automation_testing::FakeUnknown outer;  // an aggregating outer object, which creation refuses
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(outer.refs, 1u);
   out = &sentinel;
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &out),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &out),
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(out, nullptr);
 }
@@ -62,22 +62,22 @@ TEST_F(CreationTest, ArgumentErrorsComeFirst) {
 TEST_F(CreationTest, UnregisteredOrBrokenRegistrationsFail) {
   void* out = nullptr;
   // No registry file at all, then a registry without the class.
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
             REGDB_E_CLASSNOTREG);
   WriteFile(home_.registry(), kEmptyRegistry);
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
             REGDB_E_CLASSNOTREG);
 
   WriteFile(home_.registry(), "automation-registry 1\n[class {6B1D2E40-3333-4A2B-9C01-000000000003}]\n");
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
             REGDB_E_READREGDB);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("is damaged"), std::string::npos);
 
   WriteFile(home_.registry(), ClassRecord("{6B1D2E40-3333-4A2B-9C01-000000000003}",
                                           home_.root() + "/missing.so"));
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
             CO_E_DLLNOTFOUND);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing.so"), std::string::npos);
 
@@ -88,7 +88,7 @@ TEST_F(CreationTest, UnregisteredOrBrokenRegistrationsFail) {
   ASSERT_NE(realpath(info.dli_fname, runtime), nullptr);
   WriteFile(home_.registry(), ClassRecord("{6B1D2E40-3333-4A2B-9C01-000000000003}", runtime));
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown, &out),
             CO_E_ERRORINDLL);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("DllGetClassObject"), std::string::npos);
   EXPECT_EQ(out, nullptr);
@@ -97,7 +97,7 @@ TEST_F(CreationTest, UnregisteredOrBrokenRegistrationsFail) {
 TEST_F(CreationTest, CreatesThroughTheFactoryAndCallsTheSlots) {
   Register();
   ICounter* counter = nullptr;
-  ASSERT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, kIID_Counter,
+  ASSERT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, kIidCounter,
                              reinterpret_cast<void**>(&counter)),
             S_OK);
   ASSERT_NE(counter, nullptr);
@@ -113,7 +113,7 @@ TEST_F(CreationTest, CreatesThroughTheFactoryAndCallsTheSlots) {
 
   // A second instance is independent and comes from the same loaded module.
   IDispatch* second = nullptr;
-  ASSERT_EQ(CoCreateInstance(kCLSID_Other, nullptr, CLSCTX_ALL, IID_IDispatch,
+  ASSERT_EQ(CoCreateInstance(kClsidOther, nullptr, CLSCTX_ALL, IID_IDispatch,
                              reinterpret_cast<void**>(&second)),
             S_OK);
   SHORT second_count = -1;
@@ -129,7 +129,7 @@ TEST_F(CreationTest, CreatesThroughTheFactoryAndCallsTheSlots) {
   counter->Release();
 
   void* none = &count;
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_ITypeLib, &none),
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_ITypeLib, &none),
             E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
 }
@@ -138,7 +138,7 @@ TEST_F(CreationTest, UnusedModulesAreUnloadedOnlyWhenTheySaySo) {
   Register();
   ASSERT_FALSE(IsLoaded(FAKE_SERVER_PATH));
   IUnknown* object = nullptr;
-  ASSERT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown,
+  ASSERT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown,
                              reinterpret_cast<void**>(&object)),
             S_OK);
   EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
@@ -148,7 +148,7 @@ TEST_F(CreationTest, UnusedModulesAreUnloadedOnlyWhenTheySaySo) {
   CoFreeUnusedLibraries();
   EXPECT_FALSE(IsLoaded(FAKE_SERVER_PATH));
   // It loads again on the next creation.
-  ASSERT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown,
+  ASSERT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown,
                              reinterpret_cast<void**>(&object)),
             S_OK);
   object->Release();
@@ -174,7 +174,7 @@ TEST_F(CreationTest, EachThreadFreesTheLibrariesItsOwnCreationsLoaded) {
   bool loaded_after_own_free = true;
   std::thread other([&] {
     IUnknown* object = nullptr;
-    created = CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown,
+    created = CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown,
                                reinterpret_cast<void**>(&object));
     if (object != nullptr) object->Release();
     advance(1);
@@ -193,7 +193,7 @@ TEST_F(CreationTest, EachThreadFreesTheLibrariesItsOwnCreationsLoaded) {
   // A thread that ends frees what it may.
   std::thread([] {
     IUnknown* object = nullptr;
-    if (CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_ALL, IID_IUnknown,
+    if (CoCreateInstance(kClsidCounter, nullptr, CLSCTX_ALL, IID_IUnknown,
                          reinterpret_cast<void**>(&object)) == S_OK)
       object->Release();
   }).join();
@@ -216,12 +216,12 @@ TEST_F(CreationTest, ProgramIdentifiers) {
     HRESULT hr;
     GUID clsid;
   } cases[] = {
-      {u"Testlib.clsCounter", S_OK, kCLSID_Counter},
-      {u"testlib.CLSCOUNTER", S_OK, kCLSID_Counter},
-      {u"Testlib.clsOther", S_OK, kCLSID_Other},
+      {u"Testlib.clsCounter", S_OK, kClsidCounter},
+      {u"testlib.CLSCOUNTER", S_OK, kClsidCounter},
+      {u"Testlib.clsOther", S_OK, kClsidOther},
       {u"Testlib.clsMissing", CO_E_CLASSSTRING, {}},
       {u"", CO_E_CLASSSTRING, {}},
-      {u"{6B1D2E40-3333-4A2B-9C01-000000000003}", S_OK, kCLSID_Counter},
+      {u"{6B1D2E40-3333-4A2B-9C01-000000000003}", S_OK, kClsidCounter},
       {u"{99999999-3333-4a2b-9c01-0000000000ff}",
        S_OK,
        {0x99999999, 0x3333, 0x4A2B, {0x9C, 0x01, 0, 0, 0, 0, 0, 0xFF}}},
@@ -247,12 +247,12 @@ TEST_F(CreationTest, ProgramIdentifiers) {
 
 TEST(GuidTextTest, RoundTrip) {
   OLECHAR text[39];
-  EXPECT_EQ(StringFromGUID2(kCLSID_Counter, text, 39), 39);
+  EXPECT_EQ(StringFromGUID2(kClsidCounter, text, 39), 39);
   EXPECT_EQ(std::u16string(text), u"{6B1D2E40-3333-4A2B-9C01-000000000003}");
-  EXPECT_EQ(StringFromGUID2(kCLSID_Counter, text, 38), 0);
+  EXPECT_EQ(StringFromGUID2(kClsidCounter, text, 38), 0);
   CLSID parsed{};
   EXPECT_EQ(CLSIDFromString(text, &parsed), S_OK);
-  EXPECT_EQ(parsed, kCLSID_Counter);
+  EXPECT_EQ(parsed, kClsidCounter);
   EXPECT_EQ(CLSIDFromString(u"6B1D2E40-3333-4A2B-9C01-000000000003", &parsed), CO_E_CLASSSTRING);
 }
 

@@ -21,7 +21,7 @@ class Counter final : public ICounter {
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIID_Counter) {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidCounter) {
       *out = static_cast<ICounter*>(this);
       AddRef();
       return S_OK;
@@ -103,7 +103,7 @@ EXPORT HRESULT DllGetClassObject(const GUID* clsid, const GUID* iid, void** out)
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   if (clsid == nullptr || iid == nullptr) return E_INVALIDARG;
-  if (*clsid != kCLSID_Counter && *clsid != kCLSID_Other) return CLASS_E_CLASSNOTAVAILABLE;
+  if (*clsid != kClsidCounter && *clsid != kClsidOther) return CLASS_E_CLASSNOTAVAILABLE;
   return g_factory.QueryInterface(*iid, out);
 }
 

@@ -63,7 +63,7 @@ std::string ClassRecord(const std::string& module) {
 HRESULT CreateCounter(std::string* err) {
   ::testing::internal::CaptureStderr();
   IUnknown* object = nullptr;
-  const HRESULT hr = CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  const HRESULT hr = CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                       reinterpret_cast<void**>(&object));
   if (object != nullptr) object->Release();
   CoFreeUnusedLibraries();
@@ -218,7 +218,7 @@ TEST_F(LibraryPlacementTest, RegsvrRunsNothingOfALibrarySomeoneElseCouldReplace)
       const std::string path = base_ + p.path, real = base_ + p.real;
       const std::string registry = system ? home_.machine_registry(0) : home_.registry();
       std::vector<std::string> args;
-      if (system) args.push_back("--system");
+      if (system) args.emplace_back("--system");
       args.push_back(path);
       const Outcome r = Regsvr(home_.root(), args);
       if (p.why.empty()) {

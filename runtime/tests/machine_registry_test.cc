@@ -66,23 +66,33 @@ TEST(MachineRegistryTest, TheUsersFileAnswersFirstThenEachMachineFolderInOrder) 
     File user, machine0, machine1;
     HRESULT progid_hr;
     std::optional<GUID> progid_clsid;  // what the shared ProgID names
-    HRESULT create_hr;                 // creating kCLSID_Counter
+    HRESULT create_hr;                 // creating kClsidCounter
   } cases[] = {
-      {"nothing registered anywhere", kAbsent, kAbsent, kAbsent, CO_E_CLASSSTRING, {},
+      {"nothing registered anywhere",
+       kAbsent,
+       kAbsent,
+       kAbsent,
+       CO_E_CLASSSTRING,
+       {},
        REGDB_E_CLASSNOTREG},
-      {"only the last machine folder", kAbsent, kAbsent,
-       Records({{kCounter, kProgId, fake}}), S_OK, kCLSID_Counter, S_OK},
+      {"only the last machine folder", kAbsent, kAbsent, Records({{kCounter, kProgId, fake}}), S_OK,
+       kClsidCounter, S_OK},
       {"the user's record wins, even a broken one", Records({{kCounter, kProgId, missing}}),
-       Records({{kCounter, kProgId, fake}}), kAbsent, S_OK, kCLSID_Counter, CO_E_DLLNOTFOUND},
+       Records({{kCounter, kProgId, fake}}), kAbsent, S_OK, kClsidCounter, CO_E_DLLNOTFOUND},
       {"an earlier machine folder wins over a later one", kAbsent,
-       Records({{kOther, kProgId, fake}}), Records({{kCounter, kProgId, fake}}), S_OK,
-       kCLSID_Other, S_OK},
+       Records({{kOther, kProgId, fake}}), Records({{kCounter, kProgId, fake}}), S_OK, kClsidOther,
+       S_OK},
       {"the user's other records do not hide the machine's", Records({{kOther, "User.Own", fake}}),
-       kAbsent, Records({{kCounter, kProgId, fake}}), S_OK, kCLSID_Counter, S_OK},
+       kAbsent, Records({{kCounter, kProgId, fake}}), S_OK, kClsidCounter, S_OK},
       {"a damaged machine file behind the answer is never read",
-       Records({{kCounter, kProgId, fake}}), kDamaged, kAbsent, S_OK, kCLSID_Counter, S_OK},
-      {"a damaged machine file on the way fails clearly", Records({}), kDamaged,
-       Records({{kCounter, kProgId, fake}}), REGDB_E_READREGDB, {}, REGDB_E_READREGDB},
+       Records({{kCounter, kProgId, fake}}), kDamaged, kAbsent, S_OK, kClsidCounter, S_OK},
+      {"a damaged machine file on the way fails clearly",
+       Records({}),
+       kDamaged,
+       Records({{kCounter, kProgId, fake}}),
+       REGDB_E_READREGDB,
+       {},
+       REGDB_E_READREGDB},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +108,7 @@ TEST(MachineRegistryTest, TheUsersFileAnswersFirstThenEachMachineFolderInOrder) 
       EXPECT_EQ(clsid, *c.progid_clsid);
     }
     IUnknown* object = nullptr;
-    EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+    EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(&object)),
               c.create_hr);
     if (object != nullptr) object->Release();

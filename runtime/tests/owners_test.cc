@@ -25,7 +25,7 @@ TEST(ComPtrTest, EachOwnerHoldsExactlyOneReference) {
     EXPECT_EQ(object.refs, 2u);
     ComPtr<IUnknown> moved = std::move(copy);
     EXPECT_EQ(object.refs, 2u);
-    EXPECT_FALSE(copy);
+    EXPECT_FALSE(copy);  // NOLINT(bugprone-use-after-move): what a move leaves
     copy = moved;
     EXPECT_EQ(object.refs, 3u);
     ComPtr<IUnknown>& same = copy;
@@ -58,7 +58,7 @@ TEST(UniqueBstrTest, OwnsOneStringAtATime) {
   *slot = SysAllocString(u"名");
   EXPECT_EQ(name.view(), u"名");
   UniqueBstr moved = std::move(name);
-  EXPECT_FALSE(name);
+  EXPECT_FALSE(name);  // NOLINT(bugprone-use-after-move): what a move leaves
   EXPECT_EQ(name.view(), u"");
   EXPECT_EQ(moved.view(), u"名");
   moved.reset(SysAllocString(u"x"));
@@ -78,7 +78,7 @@ TEST(UniqueVariantTest, ClearsWhatItHoldsAndHandsValuesOver) {
   slot->vt = VT_BSTR;
   slot->bstrVal = SysAllocString(u"red");
   UniqueVariant moved = std::move(text);
-  EXPECT_EQ(text.vt, VT_EMPTY);
+  EXPECT_EQ(text.vt, VT_EMPTY);  // NOLINT(bugprone-use-after-move): what a move leaves
   VARIANT raw = moved.release();
   EXPECT_EQ(moved.vt, VT_EMPTY);
   ASSERT_EQ(raw.vt, VT_BSTR);
@@ -99,7 +99,7 @@ TEST(UniqueSafeArrayTest, DestroysWhatItHoldsUnlessHandedOver) {
   EXPECT_EQ(*slot, nullptr);
   *slot = SafeArrayCreateVector(VT_BSTR, 0, 1);
   UniqueSafeArray moved = std::move(array);
-  EXPECT_FALSE(array);
+  EXPECT_FALSE(array);  // NOLINT(bugprone-use-after-move): what a move leaves
   ASSERT_TRUE(moved);
   SAFEARRAY* handed = moved.release();
   EXPECT_FALSE(moved);

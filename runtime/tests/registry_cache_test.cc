@@ -203,18 +203,18 @@ TEST(RegistryCacheTest, ARegistrationInAnotherProcessIsSeenAtTheNextCreation) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   IUnknown* object = nullptr;
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&object)),
             REGDB_E_CLASSNOTREG);
   ASSERT_EQ(regsvr({FAKE_SERVER_PATH}), 0);
-  ASSERT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  ASSERT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&object)),
             S_OK);
   object->Release();
   CoFreeUnusedLibraries();
   ASSERT_EQ(regsvr({"-u", FAKE_SERVER_PATH}), 0);
   EXPECT_EQ(Probe(), "version 1");
-  EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&object)),
             REGDB_E_CLASSNOTREG);
 }

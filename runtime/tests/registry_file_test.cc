@@ -53,8 +53,8 @@ class RegistryFileTest : public ::testing::Test {
   HRESULT Create(std::string* err) {
     ::testing::internal::CaptureStderr();
     IUnknown* object = nullptr;
-    const HRESULT hr = CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER,
-                                        IID_IUnknown, reinterpret_cast<void**>(&object));
+    const HRESULT hr = CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                        reinterpret_cast<void**>(&object));
     if (object != nullptr) object->Release();
     CoFreeUnusedLibraries();
     *err = ::testing::internal::GetCapturedStderr();
@@ -301,7 +301,7 @@ TEST_F(RegistryFileTest, FilesOfHundredsOfThousandsOfSectionsAreReadAndRewritten
   EXPECT_EQ(SectionCount(ReadFile(home_.registry()).value_or("")), 300000u + 3);
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(u"Testlib.clsOther", &clsid), S_OK);
-  EXPECT_EQ(clsid, kCLSID_Other);
+  EXPECT_EQ(clsid, kClsidOther);
 
   // A repeat is still found at that size, at the end.
   WriteFile(home_.registry(), large.substr(0, large.size() - 4) + "[x 00000]\nend\n");

@@ -99,10 +99,10 @@ TEST_F(RegistryTest, DamagedOrTruncatedFileIsAClearFailureAndStaysUntouched) {
   ASSERT_EQ(server_.Call("DllRegisterServer"), S_OK);
   const std::string good = *ReadFile(home_.registry());
   const std::string damaged[] = {
-      good.substr(0, good.size() - 4),          // the trailer is missing
-      good.substr(0, good.size() / 2),          // cut in the middle of a line
-      "",                                       // cut to nothing
-      "\x7F" "ELF binary garbage\n",
+      good.substr(0, good.size() - 4),  // the trailer is missing
+      good.substr(0, good.size() / 2),  // cut in the middle of a line
+      "",                               // cut to nothing
+      "\177ELF binary garbage\n",
       good.substr(0, 200) + "\n\n" + good.substr(200),  // a line broken in two
   };
   for (const std::string& text : damaged) {

@@ -136,7 +136,7 @@ TEST_F(RegsvrTest, SystemWritesTheFirstMachineFolderWhichEveryUserReads) {
 
     // The user, with no registration of their own, creates the class.
     IUnknown* object = nullptr;
-    EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+    EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(&object)),
               S_OK);
     if (object != nullptr) object->Release();
@@ -148,7 +148,7 @@ TEST_F(RegsvrTest, SystemWritesTheFirstMachineFolderWhichEveryUserReads) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "regsvr: DllUnregisterServer in " + server_ + " succeeded.\n");
     EXPECT_FALSE(ReadFile(home_.machine_registry(0)).has_value());
-    EXPECT_EQ(CoCreateInstance(kCLSID_Counter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+    EXPECT_EQ(CoCreateInstance(kClsidCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(&object)),
               REGDB_E_CLASSNOTREG);
   }

@@ -60,7 +60,7 @@ TEST(SafeArrayCreate, EveryElementKindGetsItsSizeFlagsAndKind) {
     EXPECT_EQ(prefix, c.vt);
     EXPECT_EQ(a->cLocks, 0u);
     ASSERT_NE(a->pvData, nullptr);
-    const std::vector<unsigned char> zero(3 * c.size, 0);
+    const std::vector<unsigned char> zero(size_t{3} * c.size, 0);
     EXPECT_EQ(std::memcmp(a->pvData, zero.data(), zero.size()), 0) << "elements start zeroed";
   }
 }

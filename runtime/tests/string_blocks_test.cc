@@ -121,8 +121,11 @@ TEST(StringBlocksTest, AThreadsEndFreesWhatItKept) {
   void* from_here = Blocks::Take(StringBytes(5));
   std::thread worker([&] {
     std::vector<void*> blocks;
-    for (int i = 0; i < 5; ++i) blocks.push_back(Blocks::Take(StringBytes(static_cast<size_t>(i * 20))));
-    for (int i = 0; i < 5; ++i) Blocks::Give(blocks[static_cast<size_t>(i)], StringBytes(static_cast<size_t>(i * 20)));
+    blocks.reserve(5);
+    for (int i = 0; i < 5; ++i)
+      blocks.push_back(Blocks::Take(StringBytes(static_cast<size_t>(i) * 20)));
+    for (int i = 0; i < 5; ++i)
+      Blocks::Give(blocks[static_cast<size_t>(i)], StringBytes(static_cast<size_t>(i) * 20));
     Blocks::Give(from_here, StringBytes(5));  // made on another thread: kept here all the same
     EXPECT_EQ(Blocks::Held(), 6u);
   });
@@ -242,6 +245,7 @@ TEST(StringBlocksTest, StringsFreedOnOtherThreadsStayWhole) {
     if (s[n] != u'\0') ++wrong;
   };
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int r = 0; r < kRounds; ++r) {

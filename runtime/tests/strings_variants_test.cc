@@ -184,6 +184,7 @@ TEST(InlineVariantsTest, InitIsTheRuntimesInit) {
   std::memset(&in_line, 0xCD, sizeof in_line);
   VariantInit(&by_runtime);
   automation::InitVariant(&in_line);
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bytes is the point.
   EXPECT_EQ(std::memcmp(&by_runtime, &in_line, sizeof(VARIANT)), 0);
 }
 
@@ -218,6 +219,7 @@ TEST(InlineVariantsTest, ClearOfValuesThatOwnNothingOrCannotBeHeld) {
     VARIANT in_line = by_runtime;
     const HRESULT expected = VariantClear(&by_runtime);
     EXPECT_EQ(automation::ClearVariant(&in_line), expected);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the same bytes is the point.
     EXPECT_EQ(std::memcmp(&by_runtime, &in_line, sizeof(VARIANT)), 0);
   }
   EXPECT_EQ(automation::ClearVariant(nullptr), VariantClear(nullptr));

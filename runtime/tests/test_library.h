@@ -8,9 +8,12 @@
 namespace automation::testing {
 
 inline constexpr GUID kTestLibId = {0x6B1D2E40, 0x1111, 0x4A2B, {0x9C, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
-inline constexpr GUID kIID_Counter = {0x6B1D2E40, 0x2222, 0x4A2B, {0x9C, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
-inline constexpr GUID kCLSID_Counter = {0x6B1D2E40, 0x3333, 0x4A2B, {0x9C, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
-inline constexpr GUID kCLSID_Other = {0x6B1D2E40, 0x4444, 0x4A2B, {0x9C, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
+inline constexpr GUID kIidCounter = {
+    0x6B1D2E40, 0x2222, 0x4A2B, {0x9C, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
+inline constexpr GUID kClsidCounter = {
+    0x6B1D2E40, 0x3333, 0x4A2B, {0x9C, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
+inline constexpr GUID kClsidOther = {
+    0x6B1D2E40, 0x4444, 0x4A2B, {0x9C, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}};
 
 inline constexpr DISPID kDispCount = 0x68030000;
 inline constexpr DISPID kDispPeer = 0x68030001;
@@ -41,10 +44,10 @@ inline constexpr WORD kDualFlags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_
                                    TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
 
 inline constexpr AutomationTypeDesc kTestTypes[] = {
-    {u"_clsCounter", TKIND_DISPATCH, kIID_Counter, kDualFlags, 5, kCounterMembers, -1, nullptr},
-    {u"clsCounter", TKIND_COCLASS, kCLSID_Counter, TYPEFLAG_FCANCREATE, 0, nullptr, 0,
+    {u"_clsCounter", TKIND_DISPATCH, kIidCounter, kDualFlags, 5, kCounterMembers, -1, nullptr},
+    {u"clsCounter", TKIND_COCLASS, kClsidCounter, TYPEFLAG_FCANCREATE, 0, nullptr, 0,
      u"Testlib.clsCounter"},
-    {u"clsOther", TKIND_COCLASS, kCLSID_Other, TYPEFLAG_FCANCREATE, 0, nullptr, 0,
+    {u"clsOther", TKIND_COCLASS, kClsidOther, TYPEFLAG_FCANCREATE, 0, nullptr, 0,
      u"Testlib.clsOther"},
 };
 

@@ -102,7 +102,7 @@ TEST_F(TypeLibTest, LibraryListsItsTypes) {
   lib_->ReleaseTLibAttr(attr);
 
   Ref<ITypeInfo> other;
-  ASSERT_EQ(lib_->GetTypeInfoOfGuid(kCLSID_Other, other.put()), S_OK);
+  ASSERT_EQ(lib_->GetTypeInfoOfGuid(kClsidOther, other.put()), S_OK);
   Ref<ITypeLib> container;
   UINT index = 99;
   ASSERT_EQ(other->GetContainingTypeLib(container.put(), &index), S_OK);
@@ -122,7 +122,7 @@ TEST_F(TypeLibTest, OutOfRangeAndNullArgumentsFailCleanly) {
   EXPECT_EQ(lib_->GetDocumentation(-2, nullptr, nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
   EXPECT_EQ(lib_->GetTypeInfo(0, nullptr), E_INVALIDARG);
   EXPECT_EQ(lib_->GetTypeInfoType(0, nullptr), E_INVALIDARG);
-  EXPECT_EQ(lib_->GetTypeInfoOfGuid(kIID_Counter, nullptr), E_INVALIDARG);
+  EXPECT_EQ(lib_->GetTypeInfoOfGuid(kIidCounter, nullptr), E_INVALIDARG);
   EXPECT_EQ(lib_->GetLibAttr(nullptr), E_INVALIDARG);
   EXPECT_EQ(lib_->GetTypeComp(nullptr), E_NOTIMPL);
   lib_->ReleaseTLibAttr(nullptr);
@@ -167,10 +167,10 @@ TEST_F(TypeLibTest, TypeAttributes) {
   ASSERT_EQ(lib_->GetTypeInfo(1, counter.put()), S_OK);
   ASSERT_EQ(lib_->GetTypeInfo(2, other.put()), S_OK);
   const Case cases[] = {
-      {dispatch_.get(), {kIID_Counter, TKIND_DISPATCH, kDualFlags, 5, 1, 7 * 8}},
-      {vtable_.get(), {kIID_Counter, TKIND_INTERFACE, kDualFlags, 5, 1, 12 * 8}},
-      {counter.get(), {kCLSID_Counter, TKIND_COCLASS, TYPEFLAG_FCANCREATE, 0, 1, 0}},
-      {other.get(), {kCLSID_Other, TKIND_COCLASS, TYPEFLAG_FCANCREATE, 0, 1, 0}},
+      {dispatch_.get(), {kIidCounter, TKIND_DISPATCH, kDualFlags, 5, 1, 7 * 8}},
+      {vtable_.get(), {kIidCounter, TKIND_INTERFACE, kDualFlags, 5, 1, 12 * 8}},
+      {counter.get(), {kClsidCounter, TKIND_COCLASS, TYPEFLAG_FCANCREATE, 0, 1, 0}},
+      {other.get(), {kClsidOther, TKIND_COCLASS, TYPEFLAG_FCANCREATE, 0, 1, 0}},
   };
   for (const Case& c : cases) {
     const Attr a = ReadAttr(c.info);
@@ -288,7 +288,7 @@ TEST_F(TypeLibTest, FunctionDescriptionsInBothViews) {
     if (user != nullptr) {
       Ref<ITypeInfo> target;
       ASSERT_EQ(info->GetRefTypeInfo(user->hreftype, target.put()), S_OK);
-      EXPECT_EQ(ReadAttr(target.get()).guid, kIID_Counter);
+      EXPECT_EQ(ReadAttr(target.get()).guid, kIidCounter);
     }
     info->ReleaseFuncDesc(fd);
   }
@@ -340,6 +340,7 @@ TEST_F(TypeLibTest, NamesAndIdentifiers) {
   for (const IdsCase& c : ids_cases) {
     std::vector<std::u16string> copies = c.names;
     std::vector<LPOLESTR> names;
+    names.reserve(copies.size());
     for (auto& n : copies) names.push_back(n.data());
     std::vector<MEMBERID> ids(names.size(), 42);
     EXPECT_EQ(dispatch_->GetIDsOfNames(names.data(), static_cast<UINT>(names.size()), ids.data()),
@@ -396,7 +397,7 @@ TEST_F(TypeLibTest, TypeInfosKeepTheirLibraryAlive) {
   ASSERT_EQ(info->GetContainingTypeLib(lib.put(), nullptr), S_OK);
   EXPECT_EQ(lib->GetTypeInfoCount(), 3u);
   lib.reset();
-  EXPECT_EQ(ReadAttr(info).guid, kIID_Counter);
+  EXPECT_EQ(ReadAttr(info).guid, kIidCounter);
   info->Release();
 }
 
@@ -476,7 +477,7 @@ TEST(LoadTypeLibTest, FromTheServerFile) {
   ASSERT_EQ(LoadTypeLib(path.c_str(), &lib), S_OK);
   EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
   Ref<ITypeInfo> info;
-  ASSERT_EQ(lib->GetTypeInfoOfGuid(kIID_Counter, info.put()), S_OK);
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(kIidCounter, info.put()), S_OK);
   lib->Release();
   // The type info still holds the library, and the library its module.
   EXPECT_TRUE(IsLoaded(FAKE_SERVER_PATH));
@@ -577,7 +578,7 @@ TEST(LoadRegTypeLibTest, ThroughTheRegistry) {
     lib->ReleaseTLibAttr(attr);
     lib->Release();
   }
-  EXPECT_EQ(LoadRegTypeLib(kIID_Counter, 7, 0, 0x409, &lib), TYPE_E_LIBNOTREGISTERED);
+  EXPECT_EQ(LoadRegTypeLib(kIidCounter, 7, 0, 0x409, &lib), TYPE_E_LIBNOTREGISTERED);
 
   // A registered file that holds no type library.
   std::string text = *ReadFile(home.registry());
@@ -609,7 +610,7 @@ TEST(TypeInfoCreateInstanceTest, CreatesTheCoclassThroughTheRegistry) {
   Ref<ITypeInfo> coclass;
   ASSERT_EQ(lib->GetTypeInfo(1, coclass.put()), S_OK);
   Ref<ICounter> counter;
-  ASSERT_EQ(coclass->CreateInstance(nullptr, kIID_Counter, reinterpret_cast<void**>(counter.put())),
+  ASSERT_EQ(coclass->CreateInstance(nullptr, kIidCounter, reinterpret_cast<void**>(counter.put())),
             S_OK);
   SHORT count = -1;
   EXPECT_EQ(counter->get_Count(&count), S_OK);

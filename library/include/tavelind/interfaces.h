@@ -7,7 +7,8 @@
 #include "automation/interfaces.h"
 #include "automation/runtime.h"
 
-// NOLINTBEGIN(readability-identifier-naming): the names are the interfaces' own.
+// NOLINTBEGIN(readability-identifier-naming,bugprone-reserved-identifier): the names are the
+// interfaces' own.
 struct _clsObject : IDispatch {
   virtual HRESULT put_CurrentObjectPropertyCount(SHORT count) = 0;             // 7
   virtual HRESULT get_CurrentObjectPropertyCount(SHORT* count) = 0;            // 8
@@ -78,9 +79,12 @@ struct _clsKestrum3 : _clsKestrum2 {
   virtual HRESULT GetNames(SHORT TypeIndex, VARIANT* names) = 0;                // 32
   virtual HRESULT SetValues(SHORT TypeIndex, VARIANT Values) = 0;               // 33
 };
-// NOLINTEND(readability-identifier-naming)
+// NOLINTEND(readability-identifier-naming,bugprone-reserved-identifier)
 
 namespace tavelind {
+
+// NOLINTBEGIN(readability-identifier-naming,bugprone-reserved-identifier): the identifiers are
+// named after their interfaces and classes.
 
 inline constexpr GUID LIBID_Tavelind = {
     0x9DC23E2F, 0xEBC5, 0x4ABB, {0xBC, 0x99, 0x75, 0x34, 0xD9, 0x56, 0x13, 0x09}};
@@ -100,6 +104,7 @@ inline constexpr IID IID__clsObject = {
     0x33E564FE, 0x6C24, 0x4478, {0x85, 0x73, 0x52, 0xB4, 0x1B, 0xFB, 0x1A, 0x8D}};
 inline constexpr CLSID CLSID_clsObject = {
     0x23DD6B4D, 0xC3EB, 0x4EB1, {0xBD, 0xCB, 0x58, 0x3B, 0x6E, 0x89, 0x3F, 0x1C}};
+// NOLINTEND(readability-identifier-naming,bugprone-reserved-identifier)
 
 }  // namespace tavelind
 

@@ -43,7 +43,7 @@ class StoredObject;
 class TAVELIND_API clsObject : public RefCounted {
  public:
   // A new object of the library's own: count 0, no properties.
-  static Ref<clsObject> Create();
+  [[nodiscard]] static Ref<clsObject> Create();
 
   // The count as last written, also a refused 0 or negative one.
   virtual int16_t CurrentObjectPropertyCount() const = 0;

@@ -180,7 +180,7 @@ class TAVELIND_API StoreFormatError : public StoreError {
 // has property_index() 0.
 class TAVELIND_API UnsavableValueError : public StoreError {
  public:
-  UnsavableValueError(int type_index, int object_index, int property_index, std::string why);
+  UnsavableValueError(int type_index, int object_index, int property_index, const std::string& why);
   int type_index() const noexcept { return type_index_; }
   int object_index() const noexcept { return object_index_; }
   int property_index() const noexcept { return property_index_; }
@@ -203,14 +203,14 @@ TAVELIND_API void SaveStore(const clsKestrum& store, const std::filesystem::path
 TAVELIND_API void LoadStore(clsKestrum& store, const std::filesystem::path& file);
 
 // The bytes SaveStore writes.
-TAVELIND_API std::vector<uint8_t> SaveStoreToBytes(const clsKestrum& store);
+[[nodiscard]] TAVELIND_API std::vector<uint8_t> SaveStoreToBytes(const clsKestrum& store);
 
 // LoadStore from memory.
 TAVELIND_API void LoadStoreFromBytes(clsKestrum& store, std::span<const uint8_t> bytes);
 
 // The store as a UTF-8 JSON document (see docs/store-format.md). Throws
 // UnsavableValueError as SaveStore does.
-TAVELIND_API std::string ExportStoreJson(const clsKestrum& store);
+[[nodiscard]] TAVELIND_API std::string ExportStoreJson(const clsKestrum& store);
 
 // Replaces the store's content with a document ExportStoreJson wrote. Throws
 // StoreFormatError (offset into the text), std::bad_alloc; the store is then
@@ -259,7 +259,7 @@ TAVELIND_API StoreFileSummary CheckStoreBytes(std::span<const uint8_t> bytes);
 TAVELIND_API StoreFileSummary CheckStoreFile(const std::filesystem::path& file);
 
 // The highest format version this library reads and the one it writes.
-inline constexpr uint32_t kStoreFormatVersion = 1;
+inline constexpr uint32_t kStoreFormatVersion = 2;
 
 }  // namespace tavelind
 

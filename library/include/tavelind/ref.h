@@ -74,10 +74,13 @@ class TAVELIND_API RefCounted {
     uint32_t count;
     uint32_t owner;  // CurrentThreadTag() of the maker
   };
+  // The members of an anonymous union count as public; they are private storage.
+  // NOLINTBEGIN(readability-identifier-naming)
   union {
     mutable Live live_;
     mutable const RefCounted* next_dead_;  // once the count is 0: the queue's link
   };
+  // NOLINTEND(readability-identifier-naming)
   // Only the library reaches it (the automation layer keeps its faces here).
   friend struct internal::CompanionAccess;
   std::unique_ptr<Companion> companion_;
@@ -112,7 +115,7 @@ class Ref {
     r.p_ = p;
     return r;
   }
-  T* Detach() noexcept { return std::exchange(p_, nullptr); }
+  [[nodiscard]] T* Detach() noexcept { return std::exchange(p_, nullptr); }
 
   T* get() const noexcept { return p_; }
   T* operator->() const noexcept { return p_; }

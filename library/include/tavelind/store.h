@@ -74,8 +74,8 @@
 #include "tavelind/export.h"
 #include "tavelind/faults.h"
 #include "tavelind/object.h"
-#include "tavelind/stored_object.h"
 #include "tavelind/ref.h"
+#include "tavelind/stored_object.h"
 #include "tavelind/variant.h"
 
 namespace tavelind {
@@ -208,15 +208,18 @@ class TAVELIND_API ObjectType : public RefCounted {
 };
 
 class TAVELIND_API clsKestrum : public RefCounted {
+  // The object class, by a name the clsObject property below does not hide.
+  using Object = tavelind::clsObject;
+
  public:
-  static Ref<clsKestrum> Create();
+  [[nodiscard]] static Ref<clsKestrum> Create();
 
   // The cursor and the latest fault, as the last operation left them.
-  uint8_t ErrorCode() const noexcept { return ErrorCode_; }
+  uint8_t ErrorCode() const noexcept { return error_code_; }
   int16_t TypeCount() const noexcept { return CountTypes(); }
-  int16_t CurrentTypeObjectsCount() const noexcept { return CurrentTypeObjectsCount_; }
-  int16_t CurrentTypeIndex() const noexcept { return CurrentTypeIndex_; }
-  int16_t CurrentObjectIndex() const noexcept { return CurrentObjectIndex_; }
+  int16_t CurrentTypeObjectsCount() const noexcept { return current_type_objects_count_; }
+  int16_t CurrentTypeIndex() const noexcept { return current_type_index_; }
+  int16_t CurrentObjectIndex() const noexcept { return current_object_index_; }
 
   // The current object itself (not a copy): the stored object the cursor
   // names, a detached one, or what was last written; null only after a null
@@ -277,28 +280,33 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // a name compares only the values of properties of that name: whatever a
   // property of another name holds, it neither meets nor fails it. A
   // comparison that cannot be made throws TypeMismatchError, the cursor reset.
-  int16_t Search(const Variant& ObjectMatchedItem, std::u16string_view ObjectItem = {},
-                 int16_t StartTypeIndex = 0, int16_t StartObjectIndex = 0,
-                 int16_t StartPropertyIndex = 0, std::u16string_view Direction = {},
-                 const Variant& SecondObjectMatchedItem = Variant::Missing(),
-                 std::u16string_view SecondObjectItem = {},
-                 const Variant& ThirdObjectMatchedItem = Variant::Missing(),
-                 std::u16string_view ThirdObjectItem = {});
+  [[nodiscard]] int16_t Search(const Variant& ObjectMatchedItem,
+                               std::u16string_view ObjectItem = {}, int16_t StartTypeIndex = 0,
+                               int16_t StartObjectIndex = 0, int16_t StartPropertyIndex = 0,
+                               std::u16string_view Direction = {},
+                               const Variant& SecondObjectMatchedItem = Variant::Missing(),
+                               std::u16string_view SecondObjectItem = {},
+                               const Variant& ThirdObjectMatchedItem = Variant::Missing(),
+                               std::u16string_view ThirdObjectItem = {});
   // The same search as a value; query.criteria must not be empty
   // (std::invalid_argument, nothing changed).
-  int16_t Search(const SearchQuery& query);
+  [[nodiscard]] int16_t Search(const SearchQuery& query);
 
   // Switches the search index on or off (off in a new store). With it on, a
   // search whose items have an exact key (strings, and numbers by their
   // value; not Empty) examines only the objects that hold an equal value,
   // from its start position in walking order, with the same results,
   // cursor, ErrorCode and exceptions as the walk. It is built at the first
-  // search and again at the first search after any change to the store or
-  // to any of its objects' properties; while the store holds a value whose
-  // comparison can throw or call back (objects, arrays, error values) it
-  // answers only searches whose every criterion has a name that no such
-  // value's property has, and the others walk. It takes about 14 bytes per property;
-  // switching it off frees it. Worth it for runs of searches between edits.
+  // search and then kept: an edited object is keyed anew at the next
+  // search, and AddNew, Delete, Copy and Move are followed as they happen,
+  // at a few microseconds each; it is built again after a load, a Copy or
+  // Move of a large type, or once the edits followed outweigh a build.
+  // While the store holds a value whose comparison can throw or call back
+  // (objects, arrays, error values) it answers only searches whose every
+  // criterion has a name that no such value's property has, and the others
+  // walk. It takes about 19 bytes per property, and up to about twice that
+  // between builds under edits; switching it off frees it. Worth it for
+  // repeated searches, with or without edits between them.
   void UseSearchIndex(bool on);
   bool UsesSearchIndex() const noexcept { return search_index_ != nullptr; }
 
@@ -342,7 +350,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   //   for (int t = 1; t <= store->types().Count(); ++t)
   //     for (int o = 1; o <= store->types().Item(t).objects().Count(); ++o) ...
   ListView<ObjectType> types() const noexcept {
-    return ListView<ObjectType>(ObjectsTypeCollection_);
+    return ListView<ObjectType>(objects_type_collection_);
   }
 
  protected:
@@ -355,7 +363,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
 
   // The cursor reset: a new detached object and an empty cursor.
   void ResetCursor();
-  void SetCursor(Ref<tavelind::clsObject> object, int16_t type_index, int16_t object_index,
+  void SetCursor(Ref<Object> object, int16_t type_index, int16_t object_index,
                  int16_t objects_count);
   // The fault as the mode says; in kBox the code is kept when the box was
   // closed with OK.
@@ -364,7 +372,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   bool ResetAndFail(Fault fault);
   // The same for a fault whose box comes before the cursor reset: raised,
   // the cursor is reset to `detached` before the error leaves.
-  void ReportBeforeReset(Fault fault, Ref<tavelind::clsObject>& detached);
+  void ReportBeforeReset(Fault fault, Ref<Object>& detached);
   // A new object of the library's own, in the store's fault mode.
   Ref<StoredObject> NewObject() const;
   // Gives every object the store holds, and its cursor, the store's mode.
@@ -381,7 +389,7 @@ class TAVELIND_API clsKestrum : public RefCounted {
   int16_t Walk(const internal::SearchItem* criteria, size_t criteria_count, int16_t start_type,
                int16_t start_object, int16_t start_property, Direction direction);
   int16_t CountTypes() const noexcept {
-    return static_cast<int16_t>(ObjectsTypeCollection_.Count());
+    return static_cast<int16_t>(objects_type_collection_.Count());
   }
   // Where each operation starts: on the store's own thread only (else
   // WrongThreadError, nothing done), and the store kept alive through
@@ -393,13 +401,13 @@ class TAVELIND_API clsKestrum : public RefCounted {
   // Copy's answer when callers' code changed its source under it.
   bool FailChangedSource();
 
-  int16_t CurrentTypeObjectsCount_ = 0;
-  uint8_t ErrorCode_ = 0;
+  int16_t current_type_objects_count_ = 0;
+  uint8_t error_code_ = 0;
   FaultMode fault_mode_ = FaultMode::kBox;
-  int16_t CurrentTypeIndex_ = 0;
-  int16_t CurrentObjectIndex_ = 0;
-  internal::ListStorage<ObjectType> ObjectsTypeCollection_;
-  Ref<tavelind::clsObject> current_;
+  int16_t current_type_index_ = 0;
+  int16_t current_object_index_ = 0;
+  internal::ListStorage<ObjectType> objects_type_collection_;
+  Ref<Object> current_;
   // Counts the changes to the lists of types and objects (see the rule above).
   uint32_t changes_ = 0;
   std::unique_ptr<internal::SearchIndex> search_index_;  // null while switched off

@@ -36,7 +36,7 @@ struct PropertyBlock;
 
 class TAVELIND_API StoredObject final : public clsObject {
  public:
-  static Ref<StoredObject> Create();
+  [[nodiscard]] static Ref<StoredObject> Create();
   // An object's allocation is the library's own: objects made one after
   // another lie side by side, each with room for the hashes of a short list.
   static void* operator new(size_t size);

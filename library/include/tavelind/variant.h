@@ -78,7 +78,7 @@ class TAVELIND_API Variant {
 
   const VARIANT& raw() const noexcept { return v_; }
   // Hands the value over as a raw VARIANT that the receiver clears.
-  VARIANT Detach() noexcept;
+  [[nodiscard]] VARIANT Detach() noexcept;
 
  private:
   friend class StoredObject;  // points values at strings laid out in its own text

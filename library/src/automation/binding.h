@@ -106,9 +106,9 @@ template <auto Member, auto Direct>
 struct DirectSlot {};
 
 // A slot of interface Itf called directly; `self` is the final class.
-#define TAVELIND_DIRECT_SLOT(Itf, Name)                                             \
-  ::tavelind::automation::DirectSlot<&Itf::Name, [](auto& self, auto&&... args) {   \
-    return self.Name(std::forward<decltype(args)>(args)...);                        \
+#define TAVELIND_DIRECT_SLOT(Itf, Name) \
+  ::tavelind::automation::DirectSlot<&Itf::Name, [](auto& self, auto&&... args) { \
+    return self.Name(std::forward<decltype(args)>(args)...); \
   }>()
 
 template <auto Slot>
@@ -134,10 +134,10 @@ struct SlotSignature<Slot> : SlotSignature<Member> {
 // Calls member M of the type at TypeIndex through its slot, on a Self.
 template <int16_t TypeIndex, size_t M, auto Slot, class Self>
 struct Binding {
-  static constexpr const AutomationTypeDesc& Type = kTypeAt<TypeIndex>;
+  static constexpr const AutomationTypeDesc& kType = kTypeAt<TypeIndex>;
   using Signature = SlotSignature<Slot>;
   using Types = typename Signature::Types;
-  static constexpr const AutomationMemberDesc& kMember = Type.members[M];
+  static constexpr const AutomationMemberDesc& kMember = kType.members[M];
   static constexpr size_t kCount = std::tuple_size_v<Types>;
   static_assert(kCount == kMember.param_count, "the slot's parameter count differs");
   static constexpr bool kHasResult = kCount > 0 &&
@@ -192,9 +192,9 @@ constexpr std::array<Thunk, sizeof...(M)> MakeThunks(std::index_sequence<M...>) 
 // table, or of TAVELIND_DIRECT_SLOTs, called on Self).
 template <int16_t TypeIndex, const auto& Slots, class Self = void>
 inline constexpr auto kThunks = [] {
-  constexpr size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(Slots)>>;
-  static_assert(count == kTypeAt<TypeIndex>.member_count, "one slot per described member");
-  return MakeThunks<TypeIndex, Slots, Self>(std::make_index_sequence<count>{});
+  constexpr size_t kCount = std::tuple_size_v<std::remove_cvref_t<decltype(Slots)>>;
+  static_assert(kCount == kTypeAt<TypeIndex>.member_count, "one slot per described member");
+  return MakeThunks<TypeIndex, Slots, Self>(std::make_index_sequence<kCount>{});
 }();
 
 }  // namespace tavelind::automation

@@ -144,14 +144,18 @@ constexpr bool AllFound() {
 }
 static_assert(AllFound(), "every type's DISPIDs have a slot each");
 
+// Where a type of the description stands in it, for a template argument
+// (a reference to an array element is not one every compiler takes).
+constexpr size_t TypePositionOf(const AutomationTypeDesc& type) {
+  size_t at = 0;
+  while (at < std::size(desc::kTypes) && &desc::kTypes[at] != &type) ++at;
+  return at;
+}
+
 // The index of a type of the description, known where it is compiled, so
 // that a lookup's multiplier and table are constants.
-template <const AutomationTypeDesc& Type>
-inline constexpr const DispidIndex& kDispidIndexOf = []() -> const DispidIndex& {
-  size_t at = 0;
-  while (at < std::size(desc::kTypes) && &desc::kTypes[at] != &Type) ++at;
-  return kDispidIndexes.at(at);  // past the end: not a constant, so no build
-}();
+template <size_t TypeAt>
+inline constexpr const DispidIndex& kDispidIndexOf = kDispidIndexes.at(TypeAt);  // past the end: no build
 
 // The index of a type of the description, or null for any other type.
 inline const DispidIndex* DispidIndexOf(const AutomationTypeDesc& type) noexcept {

@@ -25,7 +25,8 @@ void Clear() noexcept;
 }  // namespace exception_text_detail
 
 inline void ClearExceptionText() noexcept {
-  if (exception_text_detail::t_has_text) [[unlikely]] exception_text_detail::Clear();
+  if (exception_text_detail::t_has_text) [[unlikely]]
+    exception_text_detail::Clear();
 }
 // The text left since the last clear, empty when none; clears it.
 std::u16string TakeExceptionText() noexcept;

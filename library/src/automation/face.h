@@ -108,7 +108,7 @@ class Face : public Itf, public Base {
     // The thread is checked there, once (a caller on another thread gets
     // the status itself, not an exception).
     return automation::Guard([&] {
-      return DispatchInvoke<FaceTraits<Itf>::kType>(object_, static_cast<Itf*>(this), thunks, id,
+      return DispatchInvoke<TypePositionOf(FaceTraits<Itf>::kType)>(object_, static_cast<Itf*>(this), thunks, id,
                                                     iid, flags, params, result, excep, arg_err);
     });
   }

@@ -47,6 +47,8 @@ struct SlotTypeOf<Slot> {
 template <auto Slot>
 using SlotType = typename SlotTypeOf<Slot>::type;
 
+// NOLINTBEGIN(modernize-use-override): a slot declared by its type cannot say override.
+
 // _clsKestrum's slots over the store, written once (kestrum_face.cc) for
 // the face and for the views of the older interfaces. Base is the face's
 // or the view's class, which ends in the interface.
@@ -69,7 +71,7 @@ class KestrumSlots : public Base {
   SlotType<&_clsKestrum::Copy> Copy;
   SlotType<&_clsKestrum::Move> Move;
 
- private:
+ protected:
   // The store behind the face or the view.
   clsKestrum& store() const noexcept {
     if constexpr (requires { this->face_; }) return this->face_.object();
@@ -137,6 +139,7 @@ class KestrumFace final : public KestrumSlots<KestrumFaceBase> {
   SlotType<&_clsKestrum3::GetValues> GetValues;
   SlotType<&_clsKestrum3::GetNames> GetNames;
   SlotType<&_clsKestrum3::SetValues> SetValues;
+  // NOLINTEND(modernize-use-override)
 
   void* OlderInterface(REFIID iid) noexcept {
     if (iid == IID__clsKestrum) return static_cast<_clsKestrum*>(&base_);

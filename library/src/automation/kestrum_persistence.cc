@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "automation/text.h"
 #include "exception_text.h"
 #include "file_steps.h"
 #include "kestrum_face.h"
 #include "persist/persistence_status.h"
-#include "automation/text.h"
 
 namespace tavelind::automation {
 namespace {
@@ -50,18 +50,18 @@ std::filesystem::path PathOf(BSTR name) { return port::FileNameOf(View(name)); }
 }  // namespace
 
 HRESULT KestrumFace::Save(BSTR FileName) {
-  return Persist(object_, Access::kWrite, [&] { SaveStore(object_, PathOf(FileName)); });
+  return Persist(store(), Access::kWrite, [&] { SaveStore(store(), PathOf(FileName)); });
 }
 
 HRESULT KestrumFace::Load(BSTR FileName) {
-  return Persist(object_, Access::kRead, [&] { LoadStore(object_, PathOf(FileName)); });
+  return Persist(store(), Access::kRead, [&] { LoadStore(store(), PathOf(FileName)); });
 }
 
 HRESULT KestrumFace::ExportJson(BSTR* json) {
   if (json == nullptr) return E_POINTER;
   *json = nullptr;
-  return Persist(object_, Access::kWrite, [&] {
-    const std::u16string text = ::automation::Utf8ToUtf16(ExportStoreJson(object_));
+  return Persist(store(), Access::kWrite, [&] {
+    const std::u16string text = ::automation::Utf8ToUtf16(ExportStoreJson(store()));
     BSTR out = SysAllocStringLen(port::ToOle(text.c_str()), static_cast<UINT>(text.size()));
     if (out == nullptr) throw std::bad_alloc();
     *json = out;
@@ -69,14 +69,14 @@ HRESULT KestrumFace::ExportJson(BSTR* json) {
 }
 
 HRESULT KestrumFace::ImportJson(BSTR Json) {
-  return Persist(object_, Access::kRead, [&] {
+  return Persist(store(), Access::kRead, [&] {
     size_t bad_at = 0;
     std::optional<std::string> utf8 = ::automation::Utf16ToUtf8Strict(View(Json), &bad_at);
     if (!utf8) {
       throw StoreFormatError(bad_at, "the JSON text holds a lone surrogate at code unit " +
                                          std::to_string(bad_at + 1));
     }
-    ImportStoreJson(object_, *utf8);
+    ImportStoreJson(store(), *utf8);
   });
 }
 

@@ -67,7 +67,7 @@ HRESULT KestrumFace::TypeIndexOf(_clsObject* Target, SHORT* index) {
   if (index == nullptr) return E_POINTER;
   *index = 0;
   return Guard([&] {
-    *index = PositionOf(object_, OwnObject(Target)).type;
+    *index = PositionOf(store(), OwnObject(Target)).type;
     return S_OK;
   });
 }
@@ -76,7 +76,7 @@ HRESULT KestrumFace::ObjectIndexOf(_clsObject* Target, SHORT* index) {
   if (index == nullptr) return E_POINTER;
   *index = 0;
   return Guard([&] {
-    *index = PositionOf(object_, OwnObject(Target)).object;
+    *index = PositionOf(store(), OwnObject(Target)).object;
     return S_OK;
   });
 }
@@ -85,7 +85,7 @@ HRESULT KestrumFace::get_FaultMode(SHORT* mode) {
   if (mode == nullptr) return E_POINTER;
   *mode = 0;
   return Guard([&] {
-    *mode = static_cast<SHORT>(object_.GetFaultMode());
+    *mode = static_cast<SHORT>(store().GetFaultMode());
     return S_OK;
   });
 }
@@ -93,7 +93,7 @@ HRESULT KestrumFace::get_FaultMode(SHORT* mode) {
 HRESULT KestrumFace::put_FaultMode(SHORT mode) {
   return Guard([&] {
     if (mode < 0 || mode > 2) return E_INVALIDARG;
-    object_.SetFaultMode(static_cast<FaultMode>(mode));
+    store().SetFaultMode(static_cast<FaultMode>(mode));
     return S_OK;
   });
 }
@@ -102,14 +102,14 @@ HRESULT KestrumFace::get_SearchIndex(VARIANT_BOOL* on) {
   if (on == nullptr) return E_POINTER;
   *on = VARIANT_FALSE;
   return Guard([&] {
-    *on = ToVariantBool(object_.UsesSearchIndex());
+    *on = ToVariantBool(store().UsesSearchIndex());
     return S_OK;
   });
 }
 
 HRESULT KestrumFace::put_SearchIndex(VARIANT_BOOL on) {
   return Guard([&] {
-    object_.UseSearchIndex(on != VARIANT_FALSE);
+    store().UseSearchIndex(on != VARIANT_FALSE);
     return S_OK;
   });
 }
@@ -120,7 +120,7 @@ HRESULT KestrumFace::GetValues(SHORT TypeIndex, VARIANT* values) {
   const auto hold = Hold();
   return Guard([&] {
     return WholeType([&] {
-      return HandOutTable(object_.TypeValues(TypeIndex), values,
+      return HandOutTable(store().TypeValues(TypeIndex), values,
                           [](Variant&& v) { return v.Detach(); });
     });
   });
@@ -131,7 +131,7 @@ HRESULT KestrumFace::GetNames(SHORT TypeIndex, VARIANT* names) {
   ::automation::InitVariant(names);
   return Guard([&] {
     return WholeType([&] {
-      return HandOutTable(object_.TypeNames(TypeIndex), names,
+      return HandOutTable(store().TypeNames(TypeIndex), names,
                           [](std::u16string&& name) { return Variant(name).Detach(); });
     });
   });
@@ -141,7 +141,7 @@ HRESULT KestrumFace::SetValues(SHORT TypeIndex, VARIANT Values) {
   const auto hold = Hold();
   return Guard([&] {
     return WholeType([&]() -> HRESULT {
-      if (TypeIndex < 1 || TypeIndex > object_.TypeCount()) return DISP_E_BADINDEX;
+      if (TypeIndex < 1 || TypeIndex > store().TypeCount()) return DISP_E_BADINDEX;
       const VARIANT* given = &Values;
       if (given->vt == (VT_BYREF | VT_VARIANT) && given->pvarVal != nullptr)
         given = given->pvarVal;
@@ -155,7 +155,7 @@ HRESULT KestrumFace::SetValues(SHORT TypeIndex, VARIANT Values) {
           return E_INVALIDARG;
       }
       const LONG rows = high[0] - low[0] + 1, columns = high[1] - low[1] + 1;
-      if (rows != object_.types().Item(TypeIndex).objects().Count() || columns < 0 ||
+      if (rows != store().types().Item(TypeIndex).objects().Count() || columns < 0 ||
           columns > kMaxCount)
         return E_INVALIDARG;
       // Read whole before anything is written: a refused array changes nothing.
@@ -172,7 +172,7 @@ HRESULT KestrumFace::SetValues(SHORT TypeIndex, VARIANT Values) {
           table.cells.push_back(Variant::Adopt(cell));
         }
       }
-      object_.SetTypeValues(TypeIndex, std::move(table));
+      store().SetTypeValues(TypeIndex, std::move(table));
       return S_OK;
     });
   });

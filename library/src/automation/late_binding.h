@@ -53,12 +53,13 @@ HRESULT DispatchFailure(const RefCounted& owner, HRESULT hr, EXCEPINFO* excep);
 
 // The same, inline, with the type's index as a constant: a property read
 // finds its member in a few instructions and goes straight to its thunk;
-// every other call goes to DispatchInvokeOn.
-template <const AutomationTypeDesc& Type>
+// every other call goes to DispatchInvokeOn. `TypeAt` is the type's position
+// in the description (TypePositionOf).
+template <size_t TypeAt>
 HRESULT DispatchInvoke(const RefCounted& owner, IDispatch* self, const Thunk* thunks, DISPID id,
                        REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* excep, UINT* arg_err) {
-  constexpr const DispidIndex& kIndex = kDispidIndexOf<Type>;
+  constexpr const DispidIndex& kIndex = kDispidIndexOf<TypeAt>;
   if (params == nullptr || (params->cArgs == 0 && params->cNamedArgs == 0)) [[likely]] {
     const DispidEntry* entry = kIndex.Find(id);
     if (entry != nullptr && entry->bare_get_or_method && iid == IID_NULL &&
@@ -66,12 +67,13 @@ HRESULT DispatchInvoke(const RefCounted& owner, IDispatch* self, const Thunk* th
       int bad_param = -1;
       ClearExceptionText();
       const HRESULT hr = thunks[entry->get_or_method - 1](self, nullptr, &bad_param, result);
-      if (FAILED(hr)) [[unlikely]] return DispatchFailure(owner, hr, excep);
+      if (FAILED(hr)) [[unlikely]]
+        return DispatchFailure(owner, hr, excep);
       return S_OK;
     }
   }
-  return DispatchInvokeOn(owner, self, {Type, thunks, kIndex}, id, iid, flags, params, result,
-                          excep, arg_err);
+  return DispatchInvokeOn(owner, self, {desc::kTypes[TypeAt], thunks, kIndex}, id, iid, flags,
+                          params, result, excep, arg_err);
 }
 
 }  // namespace tavelind::automation

@@ -5,24 +5,24 @@
 #include <tuple>
 #include <vector>
 
+#include "../object_faces.h"
+#include "../value_limits.h"
 #include "binding.h"
 #include "collection_face.h"
 #include "foreign_call.h"
 #include "foreign_object.h"
-#include "../object_faces.h"
-#include "../value_limits.h"
 
 namespace tavelind::automation {
 namespace {
 
 // The slots from 7 on, in slot order: _clsObject's, then _clsObject2's own.
-constexpr auto kObjectSlots = std::make_tuple(
-    TAVELIND_DIRECT_SLOT(_clsObject, put_CurrentObjectPropertyCount),
-    TAVELIND_DIRECT_SLOT(_clsObject, get_CurrentObjectPropertyCount),
-    TAVELIND_DIRECT_SLOT(_clsObject, SetPropertyValue),
-    TAVELIND_DIRECT_SLOT(_clsObject, GetPropertyValue),
-    TAVELIND_DIRECT_SLOT(_clsObject, SetPropertyName),
-    TAVELIND_DIRECT_SLOT(_clsObject, GetPropertyName));
+constexpr auto kObjectSlots =
+    std::make_tuple(TAVELIND_DIRECT_SLOT(_clsObject, put_CurrentObjectPropertyCount),
+                    TAVELIND_DIRECT_SLOT(_clsObject, get_CurrentObjectPropertyCount),
+                    TAVELIND_DIRECT_SLOT(_clsObject, SetPropertyValue),
+                    TAVELIND_DIRECT_SLOT(_clsObject, GetPropertyValue),
+                    TAVELIND_DIRECT_SLOT(_clsObject, SetPropertyName),
+                    TAVELIND_DIRECT_SLOT(_clsObject, GetPropertyName));
 constexpr auto kSlots = std::tuple_cat(
     kObjectSlots, std::make_tuple(TAVELIND_DIRECT_SLOT(_clsObject2, get_Properties),
                                   TAVELIND_DIRECT_SLOT(_clsObject2, SetPropertyByName),

@@ -45,7 +45,7 @@ class OlderView : public Itf {
                  EXCEPINFO* excep, UINT* arg_err) override {
     static const Thunk* const thunks = FaceTraits<Itf>::Thunks();
     return Guard([&] {  // the thread checked there
-      return DispatchInvoke<FaceTraits<Itf>::kType>(face_.object(), this, thunks, id, iid, flags,
+      return DispatchInvoke<TypePositionOf(FaceTraits<Itf>::kType)>(face_.object(), this, thunks, id, iid, flags,
                                                     params, result, excep, arg_err);
     });
   }

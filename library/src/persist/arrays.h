@@ -8,67 +8,52 @@
 #include <cstring>
 #include <vector>
 
-#include "format.h"
-#include "limits.h"
 #include "automation/interfaces.h"
 #include "automation/runtime.h"
+#include "format.h"
+#include "limits.h"
 
 namespace tavelind::persist {
 
-// Element kinds are value kinds (the non-null one for strings and
-// references), and this one for arrays of variants.
-inline constexpr uint8_t kVariantElement = kKindCount;
-inline constexpr const char* kVariantElementName = "variant";
+using kinds::kVariantElement;
+using kinds::kVariantElementName;
 
-// The element kind of an array of `vt`, or false for one that is not kept.
+// The element kind of an array of `vt`, or false for one that is not kept:
+// a value kind (the non-null one for strings and references), or
+// kVariantElement for an array of variants.
 inline bool ElementKindOf(VARTYPE vt, uint8_t* code) {
-  switch (vt) {
-    case VT_I1: *code = uint8_t(Kind::kI1); return true;
-    case VT_UI1: *code = uint8_t(Kind::kUI1); return true;
-    case VT_I2: *code = uint8_t(Kind::kI2); return true;
-    case VT_UI2: *code = uint8_t(Kind::kUI2); return true;
-    case VT_I4: *code = uint8_t(Kind::kI4); return true;
-    case VT_UI4: *code = uint8_t(Kind::kUI4); return true;
-    case VT_INT: *code = uint8_t(Kind::kInt); return true;
-    case VT_UINT: *code = uint8_t(Kind::kUInt); return true;
-    case VT_I8: *code = uint8_t(Kind::kI8); return true;
-    case VT_UI8: *code = uint8_t(Kind::kUI8); return true;
-    case VT_R4: *code = uint8_t(Kind::kSingle); return true;
-    case VT_R8: *code = uint8_t(Kind::kDouble); return true;
-    case VT_CY: *code = uint8_t(Kind::kCurrency); return true;
-    case VT_DATE: *code = uint8_t(Kind::kDate); return true;
-    case VT_BOOL: *code = uint8_t(Kind::kBoolean); return true;
-    case VT_ERROR: *code = uint8_t(Kind::kError); return true;
-    case VT_DECIMAL: *code = uint8_t(Kind::kDecimal); return true;
-    case VT_BSTR: *code = uint8_t(Kind::kString); return true;
-    case VT_DISPATCH: *code = uint8_t(Kind::kDispatch); return true;
-    case VT_UNKNOWN: *code = uint8_t(Kind::kUnknown); return true;
-    case VT_VARIANT: *code = kVariantElement; return true;
-    default: return false;
+  if (vt == VT_VARIANT) {
+    *code = kVariantElement;
+    return true;
   }
+  const kinds::KindRow* row = kinds::RowOfType(vt);
+  if (row == nullptr || !row->element) return false;
+  *code = static_cast<uint8_t>(row->kind);
+  return true;
 }
 
 inline bool ElementVartype(uint8_t code, VARTYPE* vt) {
-  for (VARTYPE candidate : {VT_I1, VT_UI1, VT_I2, VT_UI2, VT_I4, VT_UI4, VT_INT, VT_UINT, VT_I8,
-                            VT_UI8, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BOOL, VT_ERROR, VT_DECIMAL,
-                            VT_BSTR, VT_DISPATCH, VT_UNKNOWN, VT_VARIANT}) {
-    uint8_t c;
-    if (ElementKindOf(candidate, &c) && c == code) {
-      *vt = candidate;
-      return true;
-    }
+  if (code == kVariantElement) {
+    *vt = VT_VARIANT;
+    return true;
   }
-  return false;
+  const kinds::KindRow* row = kinds::RowOfCode(code);
+  if (row == nullptr || !row->element) return false;
+  *vt = row->vt;
+  return true;
 }
 
-// Whether a value of `kind` may stand in an array of `vt`.
+// The name of an element kind in the JSON form and in errors.
+inline const char* ElementName(uint8_t code) {
+  return code == kVariantElement ? kVariantElementName : kinds::kKinds[code].name;
+}
+
+// Whether a value of `kind` may stand in an array of `vt`: one of its type,
+// null strings and references included.
 inline bool ElementAccepts(VARTYPE vt, Kind kind) {
   if (vt == VT_VARIANT) return true;
-  if (vt == VT_BSTR) return kind == Kind::kString || kind == Kind::kNullString;
-  if (vt == VT_DISPATCH) return kind == Kind::kDispatch || kind == Kind::kNullDispatch;
-  if (vt == VT_UNKNOWN) return kind == Kind::kUnknown || kind == Kind::kNullUnknown;
-  uint8_t code;
-  return ElementKindOf(vt, &code) && code == static_cast<uint8_t>(kind);
+  const kinds::KindRow* type = kinds::RowOfType(vt);
+  return type != nullptr && type->element && kinds::RowOf(kind).vt == vt;
 }
 
 // A typed element seen as a value; borrows its string or reference.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "automation/owners.h"
+
 #include "arrays.h"
 #include "automation/owners.h"
 #include "bytes.h"
@@ -53,7 +55,8 @@ uint64_t CheckStoreHeader(std::span<const uint8_t> start, uint64_t size) {
 
 namespace {
 
-constexpr size_t kMinPropertySize = 4 + 1;  // an empty name, a kind without data
+// An empty name and a kind without data.
+constexpr size_t MinPropertySize(uint32_t version) { return version < 2 ? 4 + 1 : 1 + 1; }
 
 // Checks the header and the checksum; returns the version.
 uint32_t CheckFrame(std::span<const uint8_t> bytes) {
@@ -71,8 +74,8 @@ uint32_t CheckFrame(std::span<const uint8_t> bytes) {
 
 class BinaryParser {
  public:
-  BinaryParser(std::span<const uint8_t> body, ImageBuilder& builder) noexcept
-      : in_(body, kHeaderSize), builder_(builder) {}
+  BinaryParser(std::span<const uint8_t> body, uint32_t version, ImageBuilder& builder) noexcept
+      : in_(body, kHeaderSize), version_(version), builder_(builder) {}
 
   void Parse() {
     const uint16_t types = in_.GetCount("the type count", 2);
@@ -92,7 +95,7 @@ class BinaryParser {
   void ReadObject(bool detached) {
     const size_t start = in_.offset();
     const auto count = static_cast<int16_t>(in_.Get<uint16_t>("a property count"));
-    if (count > 0 && static_cast<size_t>(count) * kMinPropertySize > in_.remaining()) {
+    if (count > 0 && static_cast<size_t>(count) * MinPropertySize(version_) > in_.remaining()) {
       ByteReader::FailAt(start, "the property count " + std::to_string(count) +
                                     " runs past the end");
     }
@@ -102,12 +105,12 @@ class BinaryParser {
     for (int p = 1; p <= count; ++p) {
       const auto position = static_cast<int16_t>(p);
       if (object != nullptr) {
-        in_.ReadText("a property name", &name_);
+        in_.ReadText(version_, "a property name", &name_);
         StoreAccess::SetName(*object, position, name_);
       } else {
-        const size_t at = in_.offset();
-        in_.TakeUnits(at, in_.Get<uint32_t>("a property name"), "a property name");
+        in_.SkipText(version_, "a property name");
       }
+      // Filled only once nothing more can fail, so it needs no owner here.
       VARIANT raw;
       VariantInit(&raw);
       ReadValue(&raw, Slot{object, position}, 1);
@@ -122,111 +125,54 @@ class BinaryParser {
   Kind ReadValue(VARIANT* out, const Slot& slot, int depth) {
     const size_t start = in_.offset();
     const uint8_t code = in_.Get<uint8_t>("a value kind");
+    const kinds::KindRow* row = kinds::RowOfCode(code);
+    if (row == nullptr) ByteReader::FailAt(start, "unknown value kind " + std::to_string(code));
     const char* kValue = "a value";
-    const bool build = builder_.building();
     VARIANT& raw = *out;
-    switch (static_cast<Kind>(code)) {
-      case Kind::kEmpty: break;
-      case Kind::kNull: raw.vt = VT_NULL; break;
-      case Kind::kI1:
-        raw.vt = VT_I1;
-        raw.cVal = static_cast<char>(in_.Get<uint8_t>(kValue));
+    switch (row->payload) {
+      case kinds::Payload::kNone: raw.vt = row->vt; break;
+      case kinds::Payload::kSigned:
+      case kinds::Payload::kUnsigned:
+      case kinds::Payload::kFloating: {
+        uint64_t bits;
+        switch (row->size) {
+          case 1: bits = in_.Get<uint8_t>(kValue); break;
+          case 2: bits = in_.Get<uint16_t>(kValue); break;
+          case 4: bits = in_.Get<uint32_t>(kValue); break;
+          default: bits = in_.Get<uint64_t>(kValue); break;
+        }
+        raw.vt = row->vt;
+        kinds::SetPayloadBits(raw, row->size, bits);
         break;
-      case Kind::kUI1:
-        raw.vt = VT_UI1;
-        raw.bVal = in_.Get<uint8_t>(kValue);
-        break;
-      case Kind::kI2:
-        raw.vt = VT_I2;
-        raw.iVal = static_cast<int16_t>(in_.Get<uint16_t>(kValue));
-        break;
-      case Kind::kUI2:
-        raw.vt = VT_UI2;
-        raw.uiVal = in_.Get<uint16_t>(kValue);
-        break;
-      case Kind::kBoolean:
-        raw.vt = VT_BOOL;
-        raw.boolVal = static_cast<VARIANT_BOOL>(in_.Get<uint16_t>(kValue));
-        break;
-      case Kind::kI4:
-        raw.vt = VT_I4;
-        raw.lVal = static_cast<int32_t>(in_.Get<uint32_t>(kValue));
-        break;
-      case Kind::kUI4:
-        raw.vt = VT_UI4;
-        raw.ulVal = in_.Get<uint32_t>(kValue);
-        break;
-      case Kind::kInt:
-        raw.vt = VT_INT;
-        raw.intVal = static_cast<int32_t>(in_.Get<uint32_t>(kValue));
-        break;
-      case Kind::kUInt:
-        raw.vt = VT_UINT;
-        raw.uintVal = in_.Get<uint32_t>(kValue);
-        break;
-      case Kind::kError:
-        raw.vt = VT_ERROR;
-        raw.scode = static_cast<int32_t>(in_.Get<uint32_t>(kValue));
-        break;
-      case Kind::kI8:
-        raw.vt = VT_I8;
-        raw.llVal = static_cast<int64_t>(in_.Get<uint64_t>(kValue));
-        break;
-      case Kind::kUI8:
-        raw.vt = VT_UI8;
-        raw.ullVal = in_.Get<uint64_t>(kValue);
-        break;
-      case Kind::kCurrency:
-        raw.vt = VT_CY;
-        raw.cyVal.int64 = static_cast<int64_t>(in_.Get<uint64_t>(kValue));
-        break;
-      case Kind::kSingle:
-        raw.vt = VT_R4;
-        raw.fltVal = in_.GetSingleBits(kValue);
-        break;
-      case Kind::kDouble:
-        raw.vt = VT_R8;
-        raw.dblVal = in_.GetDoubleBits(kValue);
-        break;
-      case Kind::kDate:
-        raw.vt = VT_DATE;
-        raw.date = in_.GetDoubleBits(kValue);
-        break;
-      case Kind::kDecimal:
+      }
+      case kinds::Payload::kDecimal:
         raw.decVal.scale = in_.Get<uint8_t>(kValue);
         raw.decVal.sign = in_.Get<uint8_t>(kValue);
         raw.decVal.Hi32 = in_.Get<uint32_t>(kValue);
         raw.decVal.Lo64 = in_.Get<uint64_t>(kValue);
         raw.vt = VT_DECIMAL;  // over the decimal's reserved word
         break;
-      case Kind::kString: {
-        const size_t at = in_.offset();
-        const uint32_t length = in_.Get<uint32_t>("a string");
-        const uint8_t* units = in_.TakeUnits(at, length, "a string");
-        if (!build) break;
-        BSTR text = SysAllocStringLen(nullptr, length);
+      case kinds::Payload::kText: {
+        const ByteReader::TextHead head = in_.GetTextHead(version_, "a string");
+        const uint8_t* units = in_.TakeText(head, "a string");
+        if (!builder_.building()) break;
+        BSTR text = SysAllocStringLen(nullptr, head.length);
         if (text == nullptr) throw std::bad_alloc();
-        ByteReader::CopyUnits(units, length, reinterpret_cast<char16_t*>(text));
+        ByteReader::CopyText(head, units, reinterpret_cast<char16_t*>(text));
         raw.vt = VT_BSTR;
         raw.bstrVal = text;
         break;
       }
-      case Kind::kNullString: raw.vt = VT_BSTR; break;
-      case Kind::kNullDispatch: raw.vt = VT_DISPATCH; break;
-      case Kind::kNullUnknown: raw.vt = VT_UNKNOWN; break;
-      case Kind::kDispatch:
-      case Kind::kUnknown: {
+      case kinds::Payload::kReference: {
         Position target;
         target.type = in_.Get<uint16_t>("a reference");
         target.object = in_.Get<uint16_t>("a reference");
-        builder_.AddReference(slot, static_cast<Kind>(code), target, start);
+        builder_.AddReference(slot, row->kind, target, start);
         break;
       }
-      case Kind::kArray: ReadArray(out, start, depth); break;
-      default:
-        ByteReader::FailAt(start, "unknown value kind " + std::to_string(code));
+      case kinds::Payload::kArray: ReadArray(out, start, depth); break;
     }
-    return static_cast<Kind>(code);
+    return row->kind;
   }
 
   void ReadArray(VARIANT* out, size_t start, int depth) {
@@ -273,21 +219,17 @@ class BinaryParser {
     for (uint64_t i = 0; i < count; ++i) {
       const size_t at = in_.offset();
       unsigned char* element = data ? data + i * size : nullptr;
-      VARIANT value;
-      VariantInit(&value);
+      ::automation::UniqueVariant value;
       VARIANT* into = vt == VT_VARIANT && element ? reinterpret_cast<VARIANT*>(element) : &value;
       Slot slot;
       if (vt == VT_VARIANT) slot.variant = into;
       else slot.pointer = reinterpret_cast<void**>(element);
       const Kind kind = ReadValue(into, slot, depth + 1);
       if (!ElementAccepts(vt, kind)) {
-        VariantClear(&value);
-        ByteReader::FailAt(at, std::string("a value of kind ") + kKindNames[uint8_t(kind)] +
-                                   " in an array of " +
-                                   (vt == VT_VARIANT ? kVariantElementName : kKindNames[element_kind]));
+        ByteReader::FailAt(at, std::string("a value of kind ") + kinds::RowOf(kind).name +
+                                   " in an array of " + ElementName(element_kind));
       }
       if (element != nullptr && vt != VT_VARIANT) StoreElement(element, vt, size, value);
-      VariantClear(&value);
     }
     out->vt = static_cast<VARTYPE>(VT_ARRAY | vt);
     out->parray = guard.release();
@@ -321,6 +263,7 @@ class BinaryParser {
   }
 
   ByteReader in_;
+  uint32_t version_;
   ImageBuilder& builder_;
   std::u16string name_;  // reused for every name
 };
@@ -328,7 +271,7 @@ class BinaryParser {
 // Returns the format version.
 uint32_t Parse(std::span<const uint8_t> bytes, ImageBuilder& builder) {
   const uint32_t version = CheckFrame(bytes);
-  BinaryParser(bytes.first(bytes.size() - kTrailerSize), builder).Parse();
+  BinaryParser(bytes.first(bytes.size() - kTrailerSize), version, builder).Parse();
   return version;
 }
 

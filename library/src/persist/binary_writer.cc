@@ -53,44 +53,35 @@ void PutArray(ByteWriter& out, const VARIANT& raw, const Where& where, int depth
 void PutValue(ByteWriter& out, const VARIANT& raw, const SavedValue& saved, const Where& where,
               int depth) {
   out.Put(static_cast<uint8_t>(saved.kind));
-  switch (saved.kind) {
-    case Kind::kEmpty:
-    case Kind::kNull:
-    case Kind::kNullString:
-    case Kind::kNullDispatch:
-    case Kind::kNullUnknown:
+  const kinds::KindRow& row = kinds::RowOf(saved.kind);
+  switch (row.payload) {
+    case kinds::Payload::kNone: break;
+    case kinds::Payload::kSigned:
+    case kinds::Payload::kUnsigned:
+    case kinds::Payload::kFloating: {
+      const uint64_t bits = kinds::PayloadBits(raw, row.size);
+      switch (row.size) {
+        case 1: out.Put(static_cast<uint8_t>(bits)); break;
+        case 2: out.Put(static_cast<uint16_t>(bits)); break;
+        case 4: out.Put(static_cast<uint32_t>(bits)); break;
+        default: out.Put(bits); break;
+      }
       break;
-    case Kind::kArray: PutArray(out, raw, where, depth); break;
-    case Kind::kI1: out.Put(static_cast<uint8_t>(raw.cVal)); break;
-    case Kind::kUI1: out.Put(static_cast<uint8_t>(raw.bVal)); break;
-    case Kind::kI2: out.Put(static_cast<uint16_t>(raw.iVal)); break;
-    case Kind::kUI2: out.Put(static_cast<uint16_t>(raw.uiVal)); break;
-    case Kind::kBoolean: out.Put(static_cast<uint16_t>(raw.boolVal)); break;
-    case Kind::kI4: out.Put(static_cast<uint32_t>(raw.lVal)); break;
-    case Kind::kUI4: out.Put(static_cast<uint32_t>(raw.ulVal)); break;
-    case Kind::kInt: out.Put(static_cast<uint32_t>(raw.intVal)); break;
-    case Kind::kUInt: out.Put(static_cast<uint32_t>(raw.uintVal)); break;
-    case Kind::kError: out.Put(static_cast<uint32_t>(raw.scode)); break;
-    case Kind::kI8: out.Put(static_cast<uint64_t>(raw.llVal)); break;
-    case Kind::kUI8: out.Put(static_cast<uint64_t>(raw.ullVal)); break;
-    case Kind::kCurrency: out.Put(static_cast<uint64_t>(raw.cyVal.int64)); break;
-    case Kind::kSingle: out.PutBits(raw.fltVal); break;
-    case Kind::kDouble: out.PutBits(raw.dblVal); break;
-    case Kind::kDate: out.PutBits(raw.date); break;
-    case Kind::kDecimal:
+    }
+    case kinds::Payload::kDecimal:
       out.Put(static_cast<uint8_t>(raw.decVal.scale));
       out.Put(static_cast<uint8_t>(raw.decVal.sign));
       out.Put(static_cast<uint32_t>(raw.decVal.Hi32));
       out.Put(static_cast<uint64_t>(raw.decVal.Lo64));
       break;
-    case Kind::kString:
-      out.PutText({port::FromOle(raw.bstrVal), ::automation::BstrLength(raw.bstrVal)});
+    case kinds::Payload::kText:
+      out.PutCompactText({port::FromOle(raw.bstrVal), ::automation::BstrLength(raw.bstrVal)});
       break;
-    case Kind::kDispatch:
-    case Kind::kUnknown:
+    case kinds::Payload::kReference:
       out.Put(saved.reference.type);
       out.Put(saved.reference.object);
       break;
+    case kinds::Payload::kArray: PutArray(out, raw, where, depth); break;
   }
 }
 
@@ -102,12 +93,12 @@ class BinarySink {
   void BeginType(int objects_count) { out_.Put(static_cast<uint16_t>(objects_count)); }
   void Object(const StoredObject& object, int type_index, int object_index) {
     out_.Put(static_cast<uint16_t>(StoreAccess::Count(object)));
-    ForEachProperty(object, finder_, type_index, object_index,
-                    [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved,
-                        int p) {
-                      out_.PutText(name);
-                      PutValue(out_, raw, saved, Where{finder_, type_index, object_index, p}, 1);
-                    });
+    ForEachProperty(
+        object, finder_, type_index, object_index,
+        [&](std::u16string_view name, const VARIANT& raw, const SavedValue& saved, int p) {
+          out_.PutCompactText(name);
+          PutValue(out_, raw, saved, Where{finder_, type_index, object_index, p}, 1);
+        });
   }
   void Cursor(const persist::Cursor& cursor, const SavedCurrent& current) {
     out_.Put(static_cast<uint16_t>(cursor.type_count));

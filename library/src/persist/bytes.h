@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "narrow_text.h"
 #include "tavelind/persistence.h"
 
 namespace tavelind::persist {
@@ -39,26 +40,47 @@ class ByteWriter {
     out_.resize(at + sizeof(T));
     std::memcpy(out_.data() + at, &little, sizeof(T));
   }
-  // The bits of a floating-point value, as the integer of its size.
-  void PutBits(float value) { Put(std::bit_cast<uint32_t>(value)); }
-  void PutBits(double value) { Put(std::bit_cast<uint64_t>(value)); }
   void PutBytes(const void* data, size_t size) {
     const size_t at = out_.size();
     out_.resize(at + size);
     if (size != 0) std::memcpy(out_.data() + at, data, size);
   }
-  // A length in code units, then the units.
-  void PutText(std::u16string_view text) {
-    Put(static_cast<uint32_t>(text.size()));
-    if constexpr (std::endian::native == std::endian::little) {
-      PutBytes(text.data(), text.size() * 2);
+  // A text as version 2 keeps it: a varint of length * 2 + narrow, then one
+  // byte per unit when every unit is below 256 (narrow), otherwise the units.
+  // The buffer grows once for all of it.
+  void PutCompactText(std::u16string_view text) {
+    const bool narrow = FitsBytes(text.data(), text.size());
+    uint8_t head[kMaxVarint];
+    const size_t head_size =
+        Varint(static_cast<uint64_t>(text.size()) * 2 + (narrow ? 1 : 0), head);
+    const size_t at = out_.size();
+    out_.resize(at + head_size + text.size() * (narrow ? 1 : 2));
+    uint8_t* to = out_.data() + at;
+    std::memcpy(to, head, head_size);
+    to += head_size;
+    if (narrow) {
+      NarrowUnits(text.data(), text.size(), to);
+    } else if constexpr (std::endian::native == std::endian::little) {
+      if (!text.empty()) std::memcpy(to, text.data(), text.size() * 2);
     } else {
-      for (char16_t unit : text) Put(static_cast<uint16_t>(unit));
+      for (size_t i = 0; i < text.size(); ++i) {
+        to[2 * i] = static_cast<uint8_t>(text[i]);
+        to[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+      }
     }
   }
   size_t size() const noexcept { return out_.size(); }
 
  private:
+  // 7 bits at a time, low bits first; the high bit of a byte says more follow.
+  static constexpr size_t kMaxVarint = 10;
+  static size_t Varint(uint64_t value, uint8_t* bytes) noexcept {
+    size_t n = 0;
+    for (; value >= 0x80; value >>= 7) bytes[n++] = static_cast<uint8_t>(value | 0x80);
+    bytes[n++] = static_cast<uint8_t>(value);
+    return n;
+  }
+
   std::vector<uint8_t>& out_;
 };
 
@@ -85,8 +107,6 @@ class ByteReader {
     at_ += sizeof(T);
     return ToLittle(little);
   }
-  float GetSingleBits(const char* what) { return std::bit_cast<float>(Get<uint32_t>(what)); }
-  double GetDoubleBits(const char* what) { return std::bit_cast<double>(Get<uint64_t>(what)); }
 
   // A count that must not pass `limit`, with at least `min_item_size` bytes
   // per item still to come.
@@ -113,12 +133,79 @@ class ByteReader {
     return units;
   }
 
-  void ReadText(const char* what, std::u16string* text) {
+  // The bytes of a narrow text whose length was just read.
+  const uint8_t* TakeNarrowUnits(size_t start, uint32_t length, const char* what) {
+    if (length > remaining()) {
+      FailAt(start, std::string("the length of ") + what + " (" + std::to_string(length) +
+                        " code units) runs past the end");
+    }
+    const uint8_t* units = bytes_.data() + at_;
+    at_ += length;
+    return units;
+  }
+
+  // A text's length and form, as the file's version keeps them.
+  struct TextHead {
+    size_t start;
+    uint32_t length;
+    bool narrow;
+    bool compact;  // version 2 on: a text that can be narrow is
+  };
+  TextHead GetTextHead(uint32_t version, const char* what) {
     const size_t start = at_;
-    const uint32_t length = Get<uint32_t>(what);
-    const uint8_t* units = TakeUnits(start, length, what);
-    text->resize(length);
-    CopyUnits(units, length, text->data());
+    if (version < 2) return {start, Get<uint32_t>(what), false, false};
+    const uint32_t head = GetVarint32(what);
+    return {start, head >> 1, (head & 1) != 0, true};
+  }
+  // Where the text's units are, checked to be all there. A text has one
+  // form only, so that a file read and written again is the same file.
+  const uint8_t* TakeText(const TextHead& head, const char* what) {
+    if (head.narrow) return TakeNarrowUnits(head.start, head.length, what);
+    const uint8_t* units = TakeUnits(head.start, head.length, what);
+    if (head.compact && UnitsFitBytes(units, head.length)) {
+      FailAt(head.start, std::string(what) + " of units below 256 is not kept one byte a unit");
+    }
+    return units;
+  }
+  static void CopyText(const TextHead& head, const uint8_t* units, char16_t* out) noexcept {
+    if (head.narrow) {
+      WidenBytes(units, head.length, out);
+    } else {
+      CopyUnits(units, head.length, out);
+    }
+  }
+
+  void ReadText(uint32_t version, const char* what, std::u16string* text) {
+    const TextHead head = GetTextHead(version, what);
+    const uint8_t* units = TakeText(head, what);
+    text->resize(head.length);
+    CopyText(head, units, text->data());
+  }
+  void SkipText(uint32_t version, const char* what) { TakeText(GetTextHead(version, what), what); }
+
+  // A varint of at most 32 bits, in its shortest form: one value, one encoding.
+  uint32_t GetVarint32(const char* what) {
+    if (remaining() != 0 && bytes_[at_] < 0x80) return bytes_[at_++];  // most are one byte
+    const size_t start = at_;
+    uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t byte = Get<uint8_t>(what);
+      if (shift == 28 && byte > 0x0F)
+        FailAt(start, std::string(what) + "'s length is over 32 bits");
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) {
+        if (byte == 0 && shift != 0)
+          FailAt(start, std::string(what) + "'s length is not in its shortest form");
+        return static_cast<uint32_t>(value);
+      }
+    }
+  }
+
+  // Whether every little-endian unit is below 256.
+  static bool UnitsFitBytes(const uint8_t* units, size_t length) noexcept {
+    uint8_t high = 0;
+    for (size_t i = 0; i < length; ++i) high |= units[2 * i + 1];
+    return high == 0;
   }
 
   static void CopyUnits(const uint8_t* units, size_t length, char16_t* out) noexcept {

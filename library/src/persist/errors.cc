@@ -56,7 +56,7 @@ StoreFormatError::StoreFormatError(uint64_t offset, std::string problem)
     : StoreError(FormatMessage(offset, problem)), offset_(offset), problem_(std::move(problem)) {}
 
 UnsavableValueError::UnsavableValueError(int type_index, int object_index, int property_index,
-                                         std::string why)
+                                         const std::string& why)
     : StoreError(UnsavableMessage(type_index, object_index, property_index, why)),
       type_index_(type_index),
       object_index_(object_index),

@@ -126,7 +126,7 @@ class JsonSink {
     const VARTYPE vt = raw.vt & VT_TYPEMASK;
     const uint8_t element_kind = CheckedArrayKind(raw, depth, t, o, p);
     out_.Key("element");
-    out_.String(vt == VT_VARIANT ? kVariantElementName : kKindNames[element_kind]);
+    out_.String(ElementName(element_kind));
     out_.Key("bounds");
     SAFEARRAY* array = raw.parray;
     if (array == nullptr) {
@@ -158,48 +158,35 @@ class JsonSink {
   void Value(const VARIANT& raw, const SavedValue& saved, int t, int o, int p, int depth) {
     out_.StartObject();
     out_.Key("kind");
-    out_.String(kKindNames[static_cast<int>(saved.kind)]);
-    switch (saved.kind) {
-      case Kind::kEmpty:
-      case Kind::kNull:
-      case Kind::kNullString:
-      case Kind::kNullDispatch:
-      case Kind::kNullUnknown:
+    const kinds::KindRow& row = kinds::RowOf(saved.kind);
+    out_.String(row.name);
+    switch (row.payload) {
+      case kinds::Payload::kNone: break;
+      case kinds::Payload::kSigned:
+        out_.Key("value"), out_.Int64(kinds::SignedValue(raw, row.size));
         break;
-      case Kind::kArray: Array(raw, t, o, p, depth); break;
-      case Kind::kI1: out_.Key("value"), out_.Int(static_cast<signed char>(raw.cVal)); break;
-      case Kind::kUI1: out_.Key("value"), out_.Uint(raw.bVal); break;
-      case Kind::kI2: out_.Key("value"), out_.Int(raw.iVal); break;
-      case Kind::kUI2: out_.Key("value"), out_.Uint(raw.uiVal); break;
-      case Kind::kBoolean: out_.Key("value"), out_.Int(raw.boolVal); break;
-      case Kind::kI4: out_.Key("value"), out_.Int(raw.lVal); break;
-      case Kind::kUI4: out_.Key("value"), out_.Uint(raw.ulVal); break;
-      case Kind::kInt: out_.Key("value"), out_.Int(raw.intVal); break;
-      case Kind::kUInt: out_.Key("value"), out_.Uint(raw.uintVal); break;
-      case Kind::kError: out_.Key("value"), out_.Int(raw.scode); break;
-      case Kind::kI8: out_.Key("value"), out_.Int64(raw.llVal); break;
-      case Kind::kUI8: out_.Key("value"), out_.Uint64(raw.ullVal); break;
-      case Kind::kCurrency: out_.Key("value"), out_.Int64(raw.cyVal.int64); break;
-      case Kind::kSingle:
-        Floating(raw.fltVal, std::bit_cast<uint32_t>(raw.fltVal), 8);
+      case kinds::Payload::kUnsigned:
+        out_.Key("value"), out_.Uint64(kinds::PayloadBits(raw, row.size));
         break;
-      case Kind::kDouble: Floating(raw.dblVal, std::bit_cast<uint64_t>(raw.dblVal), 16); break;
-      case Kind::kDate: Floating(raw.date, std::bit_cast<uint64_t>(raw.date), 16); break;
-      case Kind::kDecimal:
+      case kinds::Payload::kFloating:
+        if (row.size == 4) Floating(raw.fltVal, kinds::PayloadBits(raw, 4), 8);
+        else Floating(raw.dblVal, kinds::PayloadBits(raw, 8), 16);
+        break;
+      case kinds::Payload::kDecimal:
         out_.Key("scale"), out_.Uint(raw.decVal.scale);
         out_.Key("sign"), out_.Uint(raw.decVal.sign);
         out_.Key("hi32"), out_.Uint(raw.decVal.Hi32);
         out_.Key("lo64"), out_.Uint64(raw.decVal.Lo64);
         break;
-      case Kind::kString:
+      case kinds::Payload::kText:
         out_.Key("text");
         Text({port::FromOle(raw.bstrVal), ::automation::BstrLength(raw.bstrVal)});
         break;
-      case Kind::kDispatch:
-      case Kind::kUnknown:
+      case kinds::Payload::kReference:
         out_.Key("type"), out_.Uint(saved.reference.type);
         out_.Key("object"), out_.Uint(saved.reference.object);
         break;
+      case kinds::Payload::kArray: Array(raw, t, o, p, depth); break;
     }
     out_.EndObject();
   }
@@ -221,7 +208,7 @@ std::string ExportStoreJson(const clsKestrum& store) {
   out.Key("format");
   out.String("tavelind-store");
   out.Key("version");
-  out.Uint(kStoreFormatVersion);
+  out.Uint(kJsonFormatVersion);
   ReferenceFinder finder(store);
   JsonSink sink(out, finder);
   WalkStore(store, sink);

@@ -3,6 +3,7 @@
 // document being read, which checks the shape and every limit and builds
 // the store aside. The first fault stops the reading with its offset, and
 // nothing is kept but what is being built.
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -14,6 +15,8 @@
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+
+#include "automation/owners.h"
 
 #include "arrays.h"
 #include "format.h"
@@ -129,9 +132,8 @@ enum class Part : uint8_t { kDocument, kTypes, kType, kObject, kProperty, kUnits
 
 // One part being read; the parts open form a stack, innermost last.
 struct Frame {
-  explicit Frame(Part p, size_t at = 0) noexcept : part(p), start(at) { VariantInit(&value); }
+  explicit Frame(Part p, size_t at = 0) noexcept : part(p), start(at) {}
   ~Frame() {
-    VariantClear(&value);
     if (array != nullptr) SafeArrayDestroy(array);
   }
   Frame(const Frame&) = delete;
@@ -149,7 +151,7 @@ struct Frame {
   bool detached = false;
   int16_t position = 0;
   // A property's value, or an element of a typed array while it is read.
-  VARIANT value;
+  ::automation::UniqueVariant value;
 
   // {"utf16": [...]}: where its units go, and what it is.
   std::u16string* units = nullptr;
@@ -200,24 +202,24 @@ struct Fields {
 };
 
 Fields FieldsOf(Kind kind) {
-  switch (kind) {
-    case Kind::kEmpty:
-    case Kind::kNull:
-    case Kind::kNullString:
-    case Kind::kNullDispatch:
-    case Kind::kNullUnknown: return {{}, 0};
-    case Kind::kDecimal: return {{"scale", "sign", "hi32", "lo64"}, 4};
-    case Kind::kString: return {{"text"}, 1};
-    case Kind::kDispatch:
-    case Kind::kUnknown: return {{"type", "object"}, 2};
-    case Kind::kArray: return {{"element", "bounds", "elements"}, 3};
+  switch (kinds::RowOf(kind).payload) {
+    case kinds::Payload::kNone: return {{}, 0};
+    case kinds::Payload::kDecimal: return {{"scale", "sign", "hi32", "lo64"}, 4};
+    case kinds::Payload::kText: return {{"text"}, 1};
+    case kinds::Payload::kReference: return {{"type", "object"}, 2};
+    case kinds::Payload::kArray: return {{"element", "bounds", "elements"}, 3};
     default: return {{"value"}, 1};  // "value" or "bits" for the floating kinds
   }
 }
 
-bool IsFloating(Kind kind) {
-  return kind == Kind::kSingle || kind == Kind::kDouble || kind == Kind::kDate;
-}
+bool IsFloating(Kind kind) { return kinds::RowOf(kind).payload == kinds::Payload::kFloating; }
+
+// The kinds' names with their lengths, so that looking one up measures none.
+constexpr auto kKindNames = [] {
+  std::array<std::string_view, kKindCount> names{};
+  for (uint8_t k = 0; k < kKindCount; ++k) names[k] = kinds::kKinds[k].name;
+  return names;
+}();
 
 constexpr const char* kCursorFields[] = {"typeCount", "currentTypeObjectsCount",
                                          "currentTypeIndex", "currentObjectIndex", "errorCode"};
@@ -447,10 +449,10 @@ class DocumentReader
       case kVersion: {
         const uint64_t number = Unsigned64(e, "\"version\"");
         if (number == 0) Fail(e.offset, "\"version\" is not a format version");
-        if (number > kStoreFormatVersion) {
+        if (number > kJsonFormatVersion) {
           Fail(e.offset, "format version " + std::to_string(number) +
                              " is newer than this reader, which reads up to version " +
-                             std::to_string(kStoreFormatVersion));
+                             std::to_string(kJsonFormatVersion));
         }
         version_ = true;
         f.step = kDocumentMember;
@@ -566,7 +568,6 @@ class DocumentReader
   void ValueRead(Frame& property) {
     if (property.object != nullptr) {
       StoreAccess::SetValue(*property.object, property.position, Variant::Adopt(property.value));
-      VariantInit(&property.value);
     }
     property.step = kPropertyEnd;
   }
@@ -633,86 +634,39 @@ class DocumentReader
 
   // Kinds without data are whole at their name.
   static void SetKindWithoutData(Frame& f) {
-    VARIANT& raw = *f.out;
-    switch (f.kind) {
-      case Kind::kNull: raw.vt = VT_NULL; break;
-      case Kind::kNullString: raw.vt = VT_BSTR; break;
-      case Kind::kNullDispatch: raw.vt = VT_DISPATCH; break;
-      case Kind::kNullUnknown: raw.vt = VT_UNKNOWN; break;
-      default: break;
-    }
+    const kinds::KindRow& row = kinds::RowOf(f.kind);
+    if (row.payload == kinds::Payload::kNone) f.out->vt = row.vt;
   }
 
   void Field(Frame& f, const Event& e) {
     VARIANT& raw = *f.out;
-    switch (f.kind) {
-      case Kind::kI1:
-        raw.vt = VT_I1;
-        raw.cVal = static_cast<char>(Integer(e, "an i1", INT8_MIN, INT8_MAX));
+    const kinds::KindRow& row = kinds::RowOf(f.kind);
+    switch (row.payload) {
+      case kinds::Payload::kSigned:
+        raw.vt = row.vt;
+        kinds::SetPayloadBits(raw, row.size,
+                              static_cast<uint64_t>(Integer(e, row.noun, kinds::SignedMin(row.size),
+                                                            kinds::SignedMax(row.size))));
         break;
-      case Kind::kUI1:
-        raw.vt = VT_UI1;
-        raw.bVal = static_cast<uint8_t>(Integer(e, "a ui1", 0, UINT8_MAX));
-        break;
-      case Kind::kI2:
-        raw.vt = VT_I2;
-        raw.iVal = static_cast<int16_t>(Integer(e, "an i2", INT16_MIN, INT16_MAX));
-        break;
-      case Kind::kUI2:
-        raw.vt = VT_UI2;
-        raw.uiVal = static_cast<uint16_t>(Integer(e, "a ui2", 0, UINT16_MAX));
-        break;
-      case Kind::kBoolean:
-        raw.vt = VT_BOOL;
-        raw.boolVal = static_cast<VARIANT_BOOL>(Integer(e, "a boolean", INT16_MIN, INT16_MAX));
-        break;
-      case Kind::kI4:
-        raw.vt = VT_I4;
-        raw.lVal = static_cast<int32_t>(Integer(e, "an i4", INT32_MIN, INT32_MAX));
-        break;
-      case Kind::kUI4:
-        raw.vt = VT_UI4;
-        raw.ulVal = static_cast<uint32_t>(Integer(e, "a ui4", 0, UINT32_MAX));
-        break;
-      case Kind::kInt:
-        raw.vt = VT_INT;
-        raw.intVal = static_cast<int32_t>(Integer(e, "an int", INT32_MIN, INT32_MAX));
-        break;
-      case Kind::kUInt:
-        raw.vt = VT_UINT;
-        raw.uintVal = static_cast<uint32_t>(Integer(e, "a uint", 0, UINT32_MAX));
-        break;
-      case Kind::kError:
-        raw.vt = VT_ERROR;
-        raw.scode = static_cast<int32_t>(Integer(e, "an error", INT32_MIN, INT32_MAX));
-        break;
-      case Kind::kI8:
-        raw.vt = VT_I8;
-        raw.llVal = Integer(e, "an i8", INT64_MIN, INT64_MAX);
-        break;
-      case Kind::kUI8:
-        raw.vt = VT_UI8;
-        raw.ullVal = Unsigned64(e, "a ui8");
-        break;
-      case Kind::kCurrency:
-        raw.vt = VT_CY;
-        raw.cyVal.int64 = Integer(e, "a currency", INT64_MIN, INT64_MAX);
-        break;
-      case Kind::kSingle:
-        raw.vt = VT_R4;
-        raw.fltVal = f.bits ? std::bit_cast<float>(static_cast<uint32_t>(Bits(e, "\"bits\"", 8)))
-                            : Floating<float>(e, "a single");
-        break;
-      case Kind::kDouble:
-      case Kind::kDate: {
-        const double value = f.bits ? std::bit_cast<double>(Bits(e, "\"bits\"", 16))
-                                    : Floating<double>(e, "a value");
-        raw.vt = f.kind == Kind::kDouble ? VT_R8 : VT_DATE;
-        if (f.kind == Kind::kDouble) raw.dblVal = value;
-        else raw.date = value;
+      case kinds::Payload::kUnsigned: {
+        raw.vt = row.vt;
+        const auto max = static_cast<int64_t>(kinds::UnsignedMax(row.size));
+        kinds::SetPayloadBits(raw, row.size,
+                              row.size == 8 ? Unsigned64(e, row.noun)
+                                            : static_cast<uint64_t>(Integer(e, row.noun, 0, max)));
         break;
       }
-      case Kind::kDecimal:
+      case kinds::Payload::kFloating:
+        raw.vt = row.vt;
+        if (row.size == 4) {
+          raw.fltVal = f.bits ? std::bit_cast<float>(static_cast<uint32_t>(Bits(e, "\"bits\"", 8)))
+                              : Floating<float>(e, row.noun);
+        } else {
+          raw.dblVal = f.bits ? std::bit_cast<double>(Bits(e, "\"bits\"", 16))
+                              : Floating<double>(e, row.noun);
+        }
+        break;
+      case kinds::Payload::kDecimal:
         switch (f.field) {
           case 0:
             raw.decVal.scale = static_cast<uint8_t>(Integer(e, "a decimal's scale", 0, UINT8_MAX));
@@ -729,11 +683,10 @@ class DocumentReader
             break;
         }
         break;
-      case Kind::kString:
+      case kinds::Payload::kText:
         if (TextStarts(e, "a string", &text_)) StringRead(f);
         return;  // the next field follows once the text is read
-      case Kind::kDispatch:
-      case Kind::kUnknown:
+      case kinds::Payload::kReference:
         if (f.field == 0) {
           f.target.type = static_cast<uint16_t>(Integer(e, "a reference's type", 1, kMaxCount));
         } else {
@@ -741,8 +694,8 @@ class DocumentReader
           builder_.AddReference(f.slot, f.kind, f.target, f.start);
         }
         break;
-      case Kind::kArray: return ArrayField(f, e);
-      default: break;  // kinds without data have no fields
+      case kinds::Payload::kArray: return ArrayField(f, e);
+      case kinds::Payload::kNone: break;  // kinds without data have no fields
     }
     NextField(f);
   }
@@ -765,11 +718,8 @@ class DocumentReader
       case 0: {  // "element"
         bool known = false;
         if (e.type == Event::kString) {
-          for (uint8_t code = 0; code <= kVariantElement && !known; ++code) {
-            const char* candidate =
-                code == kVariantElement ? kVariantElementName : kKindNames[code];
-            known = e.text == candidate && ElementVartype(code, &f.vt);
-          }
+          for (uint8_t code = 0; code <= kVariantElement && !known; ++code)
+            known = e.text == ElementName(code) && ElementVartype(code, &f.vt);
         }
         if (!known) Fail(e.offset, "unknown array element kind");
         f.element_name = e.text;
@@ -865,13 +815,13 @@ class DocumentReader
 
   void ElementRead(Frame& f, Kind kind) {
     if (!ElementAccepts(f.vt, kind)) {
-      Fail(f.element_at, std::string("a value of kind ") + kKindNames[uint8_t(kind)] +
+      Fail(f.element_at, std::string("a value of kind ") + kinds::RowOf(kind).name +
                              " in an array of " + f.element_name);
     }
     unsigned char* element = ElementAt(f);
     if (element != nullptr && f.vt != VT_VARIANT)
       StoreElement(element, f.vt, f.array->cbElements, f.value);
-    VariantClear(&f.value);
+    f.value.reset();
     ++f.next;
   }
 

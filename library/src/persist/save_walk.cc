@@ -1,6 +1,5 @@
 #include "save_walk.h"
 
-
 #include "../object_faces.h"
 #include "../value_limits.h"
 #include "arrays.h"
@@ -29,48 +28,23 @@ bool ReferenceFinder::Find(const void* pointer, Position* position) {
   return true;
 }
 
-SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type_index,
+SavedValue ClassifyOther(const VARIANT& value, ReferenceFinder& finder, int type_index,
                          int object_index, int property_index) {
-  switch (value.vt) {
-    case VT_EMPTY: return {Kind::kEmpty, {}};
-    case VT_NULL: return {Kind::kNull, {}};
-    case VT_I1: return {Kind::kI1, {}};
-    case VT_UI1: return {Kind::kUI1, {}};
-    case VT_I2: return {Kind::kI2, {}};
-    case VT_UI2: return {Kind::kUI2, {}};
-    case VT_I4: return {Kind::kI4, {}};
-    case VT_UI4: return {Kind::kUI4, {}};
-    case VT_INT: return {Kind::kInt, {}};
-    case VT_UINT: return {Kind::kUInt, {}};
-    case VT_I8: return {Kind::kI8, {}};
-    case VT_UI8: return {Kind::kUI8, {}};
-    case VT_R4: return {Kind::kSingle, {}};
-    case VT_R8: return {Kind::kDouble, {}};
-    case VT_CY: return {Kind::kCurrency, {}};
-    case VT_DATE: return {Kind::kDate, {}};
-    case VT_BOOL: return {Kind::kBoolean, {}};
-    case VT_ERROR: return {Kind::kError, {}};
-    case VT_DECIMAL: return {Kind::kDecimal, {}};
-    case VT_BSTR: return {value.bstrVal == nullptr ? Kind::kNullString : Kind::kString, {}};
-    case VT_DISPATCH:
-    case VT_UNKNOWN: {
-      const bool dispatch = value.vt == VT_DISPATCH;
-      const void* pointer = dispatch ? static_cast<const void*>(value.pdispVal)
-                                     : static_cast<const void*>(value.punkVal);
-      if (pointer == nullptr) return {dispatch ? Kind::kNullDispatch : Kind::kNullUnknown, {}};
-      Position position;
-      if (!finder.Find(pointer, &position)) {
-        throw UnsavableValueError(type_index, object_index, property_index,
-                                  "the value refers to an object that is not one of the "
-                                  "store's objects");
-      }
-      return {dispatch ? Kind::kDispatch : Kind::kUnknown, position};
+  if (value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) {
+    const bool dispatch = value.vt == VT_DISPATCH;
+    const void* pointer = dispatch ? static_cast<const void*>(value.pdispVal)
+                                   : static_cast<const void*>(value.punkVal);
+    if (pointer == nullptr) return {dispatch ? Kind::kNullDispatch : Kind::kNullUnknown, {}};
+    Position position;
+    if (!finder.Find(pointer, &position)) {
+      throw UnsavableValueError(type_index, object_index, property_index,
+                                "the value refers to an object that is not one of the "
+                                "store's objects");
     }
-    default:
-      // Arrays' elements are classified as they are written.
-      if ((value.vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) return {Kind::kArray, {}};
-      break;
+    return {dispatch ? Kind::kDispatch : Kind::kUnknown, position};
   }
+  // Arrays' elements are classified as they are written.
+  if ((value.vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY) return {Kind::kArray, {}};
   throw UnsavableValueError(type_index, object_index, property_index,
                             "the value's kind " + std::to_string(value.vt) + " cannot be saved");
 }

@@ -39,9 +39,25 @@ struct SavedValue {
   Position reference;  // for kDispatch and kUnknown
 };
 
-// The value's kind; throws UnsavableValueError naming the given positions.
-SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type_index,
+// The kind of a reference or of a value that is no kind of the table;
+// throws UnsavableValueError naming the given positions.
+SavedValue ClassifyOther(const VARIANT& value, ReferenceFinder& finder, int type_index,
                          int object_index, int property_index);
+
+// The value's kind; throws UnsavableValueError naming the given positions.
+// Inline, so that the common kinds are known without a call.
+inline SavedValue ClassifyValue(const VARIANT& value, ReferenceFinder& finder, int type_index,
+                                int object_index, int property_index) {
+  if (const kinds::KindRow* row = kinds::RowOfType(value.vt)) {
+    switch (row->payload) {
+      case kinds::Payload::kText:
+        return {value.bstrVal == nullptr ? Kind::kNullString : Kind::kString, {}};
+      case kinds::Payload::kReference: break;
+      default: return {row->kind, {}};
+    }
+  }
+  return ClassifyOther(value, finder, type_index, object_index, property_index);
+}
 
 // The element kind of an array value (VT_ARRAY | kind) at `depth` arrays
 // down, after the checks the readers make of an array (persist/limits.h) and

@@ -10,8 +10,8 @@
 #include "../content_access.h"
 #include "../property_block.h"
 #include "../reference_cycles.h"
-#include "tavelind/stored_object.h"
 #include "tavelind/store.h"
+#include "tavelind/stored_object.h"
 
 namespace tavelind::persist {
 
@@ -61,9 +61,9 @@ struct StoreAccess {
     ContentAccess::NoteListsChanged(store);  // what walks and indexes stood on is gone
     std::swap(ContentAccess::Current(store), image.current);
     const Cursor old = ReadCursor(store);
-    ContentAccess::WriteCursor(store, {image.cursor.current_type_objects_count,
-                                       image.cursor.current_type_index,
-                                       image.cursor.current_object_index, image.cursor.error_code});
+    ContentAccess::WriteCursor(
+        store, {image.cursor.current_type_objects_count, image.cursor.current_type_index,
+                image.cursor.current_object_index, image.cursor.error_code});
     image.cursor = old;
     ContentAccess::SpreadFaultMode(store);  // the loaded objects report as the store does
   }

@@ -103,7 +103,7 @@ using Ptr = automation::ComPtr<IUnknown>;
 class Var {
  public:
   Var() = default;
-  Var(const Var& o) { VariantCopy(&v_, &o.v_); }
+  Var(const Var& o) { (void)VariantCopy(&v_, &o.v_); }  // a failed copy leaves it Empty
   Var& operator=(const Var&) = delete;
   static Var Of(VARTYPE vt) {
     Var v;
@@ -205,6 +205,7 @@ inline HRESULT IdsOfNames(void* disp, std::initializer_list<std::u16string_view>
                           std::vector<DISPID>* ids) {
   std::vector<std::u16string> texts(names.begin(), names.end());
   std::vector<OLECHAR*> pointers;
+  pointers.reserve(texts.size());
   for (auto& t : texts) pointers.push_back(t.data());
   ids->assign(texts.size(), 0x7777);
   return Call(disp, kGetIDsOfNames, &IID_NULL, pointers.data(), static_cast<UINT>(pointers.size()),

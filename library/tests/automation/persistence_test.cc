@@ -77,7 +77,8 @@ class PersistenceTest : public ::testing::Test {
     ASSERT_EQ(Call(store, kChoose, SHORT{1}, SHORT{2}, *Var::Missing(), &ok), S_OK);
   }
 
-  static void SetProperties(void* store, std::vector<std::pair<std::u16string, Var>> properties) {
+  static void SetProperties(void* store,
+                            const std::vector<std::pair<std::u16string, Var>>& properties) {
     Ptr object = Current(store);
     ASSERT_EQ(Call(object.get(), kPutCount, static_cast<SHORT>(properties.size())), S_OK);
     SHORT i = 1;

@@ -54,7 +54,7 @@ Ptr Filled(const std::vector<int>& shape) {
       for (int p = 1; p <= o + 1; ++p) {
         Str name((u"p" + std::u16string(1, static_cast<char16_t>(u'0' + p))).c_str());
         Call(object.get(), kSetPropertyName, name.get(), static_cast<SHORT>(p));
-        Var value = Var::I2(static_cast<SHORT>(t * 100 + o * 10 + p));
+        Var value = Var::I2(static_cast<SHORT>(static_cast<int>(t) * 100 + o * 10 + p));
         Call(object.get(), kSetPropertyValue, *value, static_cast<SHORT>(p));
       }
     }
@@ -211,7 +211,7 @@ TEST_F(ScriptTest, CollectionsAgreeWithTheCursorAfterRandomEdits) {
         for (SHORT p = 1; p <= Read(properties.get(), kCount); ++p) {
           Var value = Item(properties.get(), p);
           Var as_long;
-          VariantChangeType(as_long.get(), value.get(), 0, VT_I4);
+          (void)VariantChangeType(as_long.get(), value.get(), 0, VT_I4);  // Empty reads as -1
           values.push_back(value->vt == VT_EMPTY ? -1 : as_long->lVal);
         }
         listed[static_cast<size_t>(i - 1)].push_back(values);
@@ -237,7 +237,7 @@ TEST_F(ScriptTest, CollectionsAgreeWithTheCursorAfterRandomEdits) {
           Var value;
           Call(object.get(), kGetPropertyValue, p, value.get());
           Var as_long;
-          VariantChangeType(as_long.get(), value.get(), 0, VT_I4);
+          (void)VariantChangeType(as_long.get(), value.get(), 0, VT_I4);  // Empty reads as -1
           EXPECT_EQ(value->vt == VT_EMPTY ? -1 : as_long->lVal, values[static_cast<size_t>(p - 1)]);
         }
       }
@@ -329,7 +329,7 @@ TEST_F(ScriptTest, FaultModes) {
       Outcome out;
       std::vector<std::pair<DISPID, const Var*>> named;
       if (c.flags == DISPATCH_PROPERTYPUT) {
-        named.push_back({DISPID_PROPERTYPUT, &c.args[0]});
+        named.emplace_back(DISPID_PROPERTYPUT, &c.args[0]);
         args.clear();
       }
       boxes_.Take();

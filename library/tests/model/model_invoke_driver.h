@@ -71,7 +71,7 @@ class InvokeDriver : public Driver {
   Ref<clsObject> GetCurrent(clsKestrum& s) override {
     const Variant got = Call(Store(s), kClsObject, DISPATCH_PROPERTYGET, {});
     // The interface handed out is the current object's own.
-    const Ref<clsObject> current = s.clsObject();
+    Ref<clsObject> current = s.clsObject();
     if (got.vt() != VT_DISPATCH || got.raw().pdispVal != Face(*current)) {
       throw std::runtime_error("clsObject is not the current object's interface");
     }

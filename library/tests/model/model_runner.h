@@ -32,7 +32,8 @@ using tavelind::testing::Driver;
 inline constexpr int kHeldSlots = 3;
 inline constexpr int kCurrent = -1;
 
-struct Step {
+// The copy clang writes for the arrays below names its index __i0.
+struct Step {  // NOLINT(bugprone-reserved-identifier,readability-identifier-naming)
   enum Op {
     kAddNew, kChoose, kDelete, kSearch, kCopy, kMove,
     kSetCount, kSetName, kSetValue, kGetName, kGetValue, kGetCount,
@@ -174,6 +175,7 @@ inline std::optional<Value> FromVariant(const Variant& v) {
     case VT_R4: return Value::Number(Value::kSingle, raw.fltVal);
     case VT_CY:
       if (raw.cyVal.int64 % 10000 != 0) return std::nullopt;
+      // NOLINTNEXTLINE(bugprone-integer-division): exact, checked above.
       return Value::Number(Value::kCurrency, double(raw.cyVal.int64 / 10000));
     case VT_R8: return Value::Double(raw.dblVal);
     case VT_BOOL:

@@ -353,6 +353,7 @@ class Store {
       const int t = (tt >= 1 && tt <= count + 1) ? tt : count + 1;
       const std::vector<ObjectPtr> source = types[size_t(s - 1)];
       std::vector<ObjectPtr> copy;
+      copy.reserve(source.size());
       for (const ObjectPtr& obj : source) copy.push_back(Duplicate(*obj));
       types.insert(types.begin() + (t - 1), std::move(copy));
       const int m = int(source.size());

@@ -88,6 +88,10 @@ void RunSequence(DriverFactory driver, bool index, uint64_t seed, size_t step_co
     const tavelind::internal::SearchIndex* used = tavelind::internal::SearchIndex::Of(runner.store());
     ASSERT_NE(used, nullptr);
     EXPECT_GT(used->answered(), 0u) << "seed " << seed;
+    // And have followed the store's changes and keyed edited objects anew
+    // between builds, not only built afresh.
+    EXPECT_GT(used->followed(), 0u) << "seed " << seed;
+    EXPECT_GT(used->rekeyed(), 0u) << "seed " << seed;
   }
 }
 

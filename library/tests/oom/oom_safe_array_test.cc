@@ -159,7 +159,7 @@ Result RunOnce(const ArrayCall& call, long fail_at, bool persistent, bool* injec
   const Variant previous(u"previous");
   VARIANT out;
   VariantInit(&out);
-  VariantCopy(&out, &previous.raw());
+  (void)VariantCopy(&out, &previous.raw());  // before any failure is armed
   if (fail_at > 0) Arm(fail_at, persistent);
   const HRESULT hr = call.run(subject, out);
   Disarm();

@@ -66,7 +66,7 @@ TEST(ArrayLimits, EveryArrayTheStoreTakesSavesAndLoadsBackEqual) {
     std::vector<SAFEARRAYBOUND> bounds;
     const int shape = pick(8);
     if (shape == 0) {
-      bounds.assign(static_cast<size_t>(63 + pick(3)), SAFEARRAYBOUND{1, 0});
+      bounds.assign(63 + static_cast<size_t>(pick(3)), SAFEARRAYBOUND{1, 0});
     } else if (shape == 1) {
       bounds = {{0, 0}, {65536, 0}, {static_cast<ULONG>(32767 + pick(3)), 0}};
     } else {
@@ -81,7 +81,7 @@ TEST(ArrayLimits, EveryArrayTheStoreTakesSavesAndLoadsBackEqual) {
         VARIANT inner = make(depth + 1);
         cells.push_back(Variant::Adopt(inner));
       } else if (own == VT_BSTR || (own == VT_VARIANT && pick(2) == 0)) {
-        cells.push_back(Variant(u"s" + std::u16string(1, char16_t(u'a' + pick(26)))));
+        cells.emplace_back(u"s" + std::u16string(1, char16_t(u'a' + pick(26))));
       } else {
         VARIANT number;
         VariantInit(&number);

@@ -25,6 +25,19 @@ using tavelind::StoredObject;
 using tavelind::Ref;
 using tavelind::Variant;
 
+// A file of library/tests/persist/data: one an earlier writer wrote.
+inline std::vector<uint8_t> DataFile(const char* name) {
+  const std::string path = std::string(TAVELIND_PERSIST_TEST_DATA) + "/" + name;
+  std::vector<uint8_t> bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    uint8_t chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
 // The interface pointer a caller holds for an object (one reference, the caller's).
 inline IDispatch* FaceOf(const Ref<clsObject>& object) {
   return tavelind::automation::HandOut(object);

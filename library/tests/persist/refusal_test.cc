@@ -3,6 +3,7 @@
 // it was; loading swaps the content in one step.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,8 +128,8 @@ TEST(Refusal, SaveNamesWhatCannotBeSavedAndWritesNothing) {
     const ULONG caller_refs = caller.refs;
     for (int way = 0; way < 3; ++way) {
       try {
-        if (way == 0) tavelind::SaveStoreToBytes(*store);
-        if (way == 1) tavelind::ExportStoreJson(*store);
+        if (way == 0) (void)tavelind::SaveStoreToBytes(*store);
+        if (way == 1) (void)tavelind::ExportStoreJson(*store);
         if (way == 2) tavelind::SaveStore(*store, file);
         ADD_FAILURE() << c.label << ": saved, way " << way;
       } catch (const UnsavableValueError& e) {
@@ -156,6 +157,7 @@ std::vector<uint8_t> SavedFixture() {
   Ref<clsKestrum> store = TwoTypes();
   SetValue(*store, 2, 1, 1, ReferenceTo(*store, 1, 2));
   SetValue(*store, 2, 1, 2, Variant(u"text"));
+  SetValue(*store, 1, 1, 2, Variant(u"\x6587\x5B57 and bytes"));
   store->Choose(1, 1, Variant::Null());
   store->clsObject()->CurrentObjectPropertyCount(1);
   store->clsObject()->SetPropertyValue(Variant(2.5), 1);
@@ -170,17 +172,32 @@ struct Target {
   std::string before = Observe(*store);
 };
 
+// Files of both versions: one the current writer writes, one the first wrote.
+struct SoundFile {
+  const char* label;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<SoundFile> SoundFiles() {
+  return {{"current version", SavedFixture()}, {"version 1", DataFile("every-kind-v1.tvs")}};
+}
+
 TEST(Refusal, EveryPrefixOfAFileIsRefused) {
-  const std::vector<uint8_t> bytes = SavedFixture();
-  Target target;
-  for (size_t size = 0; size < bytes.size(); ++size) {
-    EXPECT_THROW(tavelind::LoadStoreFromBytes(*target.store, {bytes.data(), size}),
-                 StoreFormatError)
-        << size;
-    EXPECT_THROW(tavelind::CheckStoreBytes({bytes.data(), size}), StoreFormatError) << size;
+  for (const SoundFile& file : SoundFiles()) {
+    const std::vector<uint8_t>& bytes = file.bytes;
+    ASSERT_FALSE(bytes.empty()) << file.label;
+    Target target;
+    for (size_t size = 0; size < bytes.size(); ++size) {
+      EXPECT_THROW(tavelind::LoadStoreFromBytes(*target.store, {bytes.data(), size}),
+                   StoreFormatError)
+          << file.label << ": " << size;
+      EXPECT_THROW(tavelind::CheckStoreBytes({bytes.data(), size}), StoreFormatError)
+          << file.label << ": " << size;
+    }
+    EXPECT_EQ(Observe(*target.store), target.before) << file.label;
+    tavelind::LoadStoreFromBytes(*target.store, bytes);  // the whole file loads
+    DropReferences(*target.store);
   }
-  EXPECT_EQ(Observe(*target.store), target.before);
-  tavelind::LoadStoreFromBytes(*target.store, bytes);  // the whole file loads
 }
 
 TEST(Refusal, EverySingleBitFlipIsRefused) {
@@ -231,6 +248,16 @@ struct Body {
     for (char16_t c : t) u16(c);
     return *this;
   }
+  Body& varint(uint64_t v) {
+    for (; v >= 0x80; v >>= 7) u8(static_cast<uint8_t>(v | 0x80));
+    return u8(static_cast<uint8_t>(v));
+  }
+  // A text as version 2 keeps it, narrow unless `wide`.
+  Body& text2(std::u16string_view t, bool wide = false) {
+    varint(t.size() * 2 + (wide ? 0 : 1));
+    for (char16_t c : t) wide ? u16(c) : u8(static_cast<uint8_t>(c));
+    return *this;
+  }
   // The cursor with no current object.
   Body& no_cursor() { return u16(0).u16(0).u16(0).u16(0).u8(0).u8(0); }
 };
@@ -246,9 +273,34 @@ std::vector<BadFile> BadFiles() {
   const auto one_value = [](uint8_t kind) {
     return Body().u16(1).u16(1).u16(1).text(u"p").u8(kind);
   };
+  // Version 2: the name at 30, the kind at 32, a string's length at 33.
+  const auto one_value2 = [](uint8_t kind) {
+    return Body().u16(1).u16(1).u16(1).text2(u"p").u8(kind);
+  };
   std::vector<BadFile> cases = {
-      {"a newer version", Framed(Body().u16(0).no_cursor().bytes, 2), 8,
-       "format version 2 is newer than this reader, which reads up to version 1"},
+      {"a string longer than the data (version 2)",
+       Framed(one_value2(19).varint(0xFFFFFFFF).no_cursor().bytes, 2), 33, "runs past the end"},
+      {"a wide string longer than the data (version 2)",
+       Framed(one_value2(19).varint(0xFFFFFFFE).no_cursor().bytes, 2), 33, "runs past the end"},
+      {"a name longer than the data (version 2)",
+       Framed(Body().u16(1).u16(1).u16(1).varint(201).no_cursor().bytes, 2), 30,
+       "the length of a property name (100 code units) runs past the end"},
+      {"a text length over 32 bits",
+       Framed(one_value2(19).u8(0xFF).u8(0xFF).u8(0xFF).u8(0xFF).u8(0x1F).no_cursor().bytes, 2), 33,
+       "over 32 bits"},
+      {"a text length not in its shortest form",
+       Framed(one_value2(19).u8(0x83).u8(0x00).u8('x').no_cursor().bytes, 2), 33, "shortest form"},
+      {"a name of byte-sized units kept wide",
+       Framed(Body().u16(1).u16(1).u16(1).text2(u"p", true).u8(0).no_cursor().bytes, 2), 30,
+       "a property name of units below 256 is not kept one byte a unit"},
+      {"a string of byte-sized units kept wide",
+       Framed(one_value2(19).text2(u"\xFF\x01", true).no_cursor().bytes, 2), 33,
+       "a string of units below 256 is not kept one byte a unit"},
+      {"an empty string kept wide", Framed(one_value2(19).text2(u"", true).no_cursor().bytes, 2),
+       33, "not kept one byte a unit"},
+
+      {"a newer version", Framed(Body().u16(0).no_cursor().bytes, 3), 8,
+       "format version 3 is newer than this reader, which reads up to version 2"},
       {"version 0", Framed(Body().u16(0).no_cursor().bytes, 0), 8, "version 0"},
       {"32 768 types", Framed(Body().u16(32768).no_cursor().bytes), 24, "over 32767"},
       {"32 768 objects", Framed(Body().u16(1).u16(32768).no_cursor().bytes), 26, "over 32767"},
@@ -257,8 +309,8 @@ std::vector<BadFile> BadFiles() {
       {"more properties than the data holds",
        Framed(Body().u16(1).u16(1).u16(32767).no_cursor().bytes), 28, "runs past the end"},
       {"an unknown kind", Framed(one_value(99).no_cursor().bytes), 36, "unknown value kind 99"},
-      {"an array of an unknown element kind", Framed(one_value(25).u8(99).u16(1).no_cursor().bytes), 37,
-       "unknown array element kind 99"},
+      {"an array of an unknown element kind", Framed(one_value(25).u8(99).u16(1).no_cursor().bytes),
+       37, "unknown array element kind 99"},
       {"an array whose elements run past the end",
        Framed(one_value(25).u8(6).u16(1).u32(0).u32(1000).no_cursor().bytes), 40,
        "elements run past the end"},
@@ -267,15 +319,15 @@ std::vector<BadFile> BadFiles() {
       {"a string in an array of i4",
        Framed(one_value(25).u8(6).u16(1).u32(0).u32(1).u8(19).text(u"x").no_cursor().bytes), 48,
        "a value of kind string in an array of i4"},
-      {"a string longer than the data",
-       Framed(one_value(19).u32(0x7FFFFFFF).no_cursor().bytes), 37, "runs past the end"},
+      {"a string longer than the data", Framed(one_value(19).u32(0x7FFFFFFF).no_cursor().bytes), 37,
+       "runs past the end"},
       {"a reference to a type that does not exist",
        Framed(one_value(21).u16(2).u16(1).no_cursor().bytes), 36, "type 2, object 1"},
       {"a reference to an object that does not exist",
        Framed(one_value(22).u16(1).u16(2).no_cursor().bytes), 36, "type 1, object 2"},
       {"a current object that does not exist",
-       Framed(Body().u16(1).u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(1).u16(1).u16(1).bytes),
-       37, "the current object is type 1, object 1"},
+       Framed(Body().u16(1).u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(1).u16(1).u16(1).bytes), 37,
+       "the current object is type 1, object 1"},
       {"an unknown place of the current object",
        Framed(Body().u16(0).u16(0).u16(0).u16(0).u16(0).u8(0).u8(7).bytes), 35,
        "unknown place of the current object 7"},
@@ -296,6 +348,28 @@ std::vector<BadFile> BadFiles() {
   return cases;
 }
 
+// A body cut anywhere, framed with a right length and checksum, reaches the
+// parser: every cut inside a text, a varint, a value or the cursor is refused.
+TEST(Refusal, EveryPrefixOfABodyFramedAsAWholeFileIsRefused) {
+  for (const SoundFile& file : SoundFiles()) {
+    const std::vector<uint8_t>& bytes = file.bytes;
+    ASSERT_GT(bytes.size(), 32u) << file.label;
+    uint32_t version;
+    std::memcpy(&version, bytes.data() + 8, sizeof version);
+    const std::vector<uint8_t> body(bytes.begin() + 24, bytes.end() - 8);
+    Target target;
+    for (size_t size = 0; size < body.size(); ++size) {
+      const std::vector<uint8_t> cut =
+          Framed(std::vector<uint8_t>(body.begin(), body.begin() + size), version);
+      EXPECT_THROW(tavelind::LoadStoreFromBytes(*target.store, cut), StoreFormatError)
+          << file.label << ": " << size;
+      EXPECT_THROW(tavelind::CheckStoreBytes(cut), StoreFormatError) << file.label << ": " << size;
+    }
+    EXPECT_EQ(Observe(*target.store), target.before) << file.label;
+    EXPECT_EQ(Framed(body, version), bytes) << file.label;  // framed whole, the file itself
+  }
+}
+
 TEST(Refusal, DamagedAndOverLimitFilesNameTheirOffsetAndProblem) {
   Target target;
   for (const BadFile& c : BadFiles()) {
@@ -313,7 +387,7 @@ TEST(Refusal, DamagedAndOverLimitFilesNameTheirOffsetAndProblem) {
 
 TEST(Refusal, CheckCountsWhatAValidFileHolds) {
   const tavelind::StoreFileSummary summary = tavelind::CheckStoreBytes(SavedFixture());
-  EXPECT_EQ(summary.format_version, 1u);
+  EXPECT_EQ(summary.format_version, tavelind::kStoreFormatVersion);
   EXPECT_EQ(summary.types, 2u);
   EXPECT_EQ(summary.objects, 3u);
   EXPECT_EQ(summary.properties, 6u);

@@ -186,6 +186,36 @@ TEST(RoundTrip, FullObjectOfLongTexts) {
   }
 }
 
+// Texts of every length around the sizes the binary form's text steps take
+// (0 to 40 units), all units below 256 or one unit of 256 or more at each
+// place: each comes back unit for unit, and only the wide ones take two
+// bytes a unit.
+TEST(RoundTrip, TextsOfEveryLengthComeBackNarrowOrWide) {
+  Ref<clsKestrum> empty = StoreOf({Variant(u"")});
+  empty->clsObject()->SetPropertyName(u"", 1);
+  const size_t empty_size = tavelind::SaveStoreToBytes(*empty).size();
+  for (size_t length = 0; length <= 40; ++length) {
+    std::u16string narrow(length, u'\0');
+    for (size_t i = 0; i < length; ++i) narrow[i] = static_cast<char16_t>((i * 37 + 200) % 256);
+    std::vector<std::u16string> texts = {narrow};
+    for (size_t wide_at = 0; wide_at < length; ++wide_at) {
+      std::u16string text = narrow;
+      text[wide_at] = static_cast<char16_t>(wide_at % 2 == 0 ? 0x100 : 0xFFFF);
+      texts.push_back(text);
+    }
+    for (const std::u16string& text : texts) {
+      Ref<clsKestrum> store = StoreOf({Variant(text)});
+      store->clsObject()->SetPropertyName(text, 1);
+      const std::vector<uint8_t> bytes = tavelind::SaveStoreToBytes(*store);
+      const size_t units = &text == &texts[0] ? 1 : 2;
+      EXPECT_EQ(bytes.size(), empty_size + 2 * units * length) << length << ": " << Units(text);
+      Ref<clsKestrum> again = clsKestrum::Create();
+      tavelind::LoadStoreFromBytes(*again, bytes);
+      EXPECT_EQ(Observe(*again), Observe(*store)) << length << ": " << Units(text);
+    }
+  }
+}
+
 // A JSON string's escapes are the text's UTF-16 code units, paired or not,
 // and the text then exports and imports again unchanged.
 struct EscapedText {
@@ -352,6 +382,33 @@ TEST(RoundTrip, TheLoadedStoreAnswersOperationsAsTheSavedOne) {
     EXPECT_EQ(results[1], results[0]) << codec.name;
     EXPECT_EQ(Observe(*again), Observe(*store)) << codec.name;
   }
+}
+
+// data/every-kind-v1.tvs is what the format's first writer wrote of a store
+// holding every value kind, names narrow and wide, references and a
+// detached current object; data/every-kind-v1.json is the JSON form of the
+// same store, written at the same time.
+TEST(RoundTrip, AVersion1FileLoadsToTheContentItWasWrittenFrom) {
+  const std::vector<uint8_t> v1 = DataFile("every-kind-v1.tvs");
+  const std::vector<uint8_t> json = DataFile("every-kind-v1.json");
+  ASSERT_FALSE(v1.empty());
+  ASSERT_FALSE(json.empty());
+  EXPECT_EQ(tavelind::CheckStoreBytes(v1).format_version, 1u);
+  Ref<clsKestrum> expected = clsKestrum::Create();
+  tavelind::ImportStoreJson(*expected, {reinterpret_cast<const char*>(json.data()), json.size()});
+  Ref<clsKestrum> loaded = clsKestrum::Create();
+  tavelind::LoadStoreFromBytes(*loaded, v1);
+  EXPECT_EQ(Observe(*loaded), Observe(*expected));
+
+  // Saved again it is written in the current version, and holds the same.
+  const std::vector<uint8_t> saved = tavelind::SaveStoreToBytes(*loaded);
+  EXPECT_EQ(tavelind::CheckStoreBytes(saved).format_version, tavelind::kStoreFormatVersion);
+  EXPECT_LT(saved.size(), v1.size());
+  Ref<clsKestrum> again = clsKestrum::Create();
+  tavelind::LoadStoreFromBytes(*again, saved);
+  EXPECT_EQ(Observe(*again), Observe(*expected));
+  EXPECT_EQ(tavelind::SaveStoreToBytes(*again), saved);
+  for (clsKestrum* store : {expected.get(), loaded.get(), again.get()}) DropReferences(*store);
 }
 
 TEST(RoundTrip, AnEmptyStore) {

@@ -46,8 +46,9 @@ std::string Content(const clsKestrum& store) {
       for (int16_t p = 1; p <= each.CurrentObjectPropertyCount(); ++p) {
         const Variant& value = each.PropertyValueAt(p);
         text += Narrow(each.PropertyNameAt(p)) + "=";
-        text += value.is_string() ? Narrow(value.string())
-                                  : std::to_string(value.vt()) + ":" + std::to_string(value.raw().iVal);
+        text += value.is_string()
+                    ? Narrow(value.string())
+                    : std::to_string(value.vt()) + ":" + std::to_string(value.raw().iVal);
         text += ";";
       }
       text += "|";

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "automation/runtime.h"
@@ -155,7 +156,7 @@ AUTOMATION_CALLS_FOREIGN Member LateBound::Resolve(const std::string& name) {
 }
 
 AUTOMATION_CALLS_FOREIGN std::vector<DISPID> LateBound::NamedArgumentIds(
-    const std::string& member_name, py::kwargs kwargs) {
+    const std::string& member_name, const py::kwargs& kwargs) {
   std::vector<std::u16string> units;
   std::vector<std::string> spelled;
   units.push_back(UnitsFromString(py::str(member_name)));
@@ -164,6 +165,7 @@ AUTOMATION_CALLS_FOREIGN std::vector<DISPID> LateBound::NamedArgumentIds(
     units.push_back(UnitsFromString(item.first));
   }
   std::vector<LPOLESTR> names;
+  names.reserve(units.size());
   for (auto& u : units) names.push_back(u.data());
   std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
   const HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names.data(),
@@ -183,7 +185,8 @@ AUTOMATION_CALLS_FOREIGN std::vector<DISPID> LateBound::NamedArgumentIds(
 
 AUTOMATION_CALLS_FOREIGN py::object LateBound::Invoke(DISPID id, WORD flags,
                                                       const std::string& member_name,
-                                                      py::args args, py::kwargs kwargs,
+                                                      const py::args& args,
+                                                      const py::kwargs& kwargs,
                                                       py::handle put_value) {
   const bool put = put_value.ptr() != nullptr;
   const size_t positional = args.size();
@@ -191,7 +194,7 @@ AUTOMATION_CALLS_FOREIGN py::object LateBound::Invoke(DISPID id, WORD flags,
   const size_t total = positional + named;
   std::vector<DISPID> named_ids;
   if (put) named_ids.push_back(DISPID_PROPERTYPUT);
-  if (kwargs.size() != 0) {
+  if (!kwargs.empty()) {
     std::vector<DISPID> ids = NamedArgumentIds(member_name, kwargs);
     named_ids.insert(named_ids.end(), ids.begin(), ids.end());
   }
@@ -287,10 +290,10 @@ std::string LateBound::Repr() const {
   return text.str();
 }
 
-py::object BoundMember::Call(py::args args, py::kwargs kwargs) {
+py::object BoundMember::Call(const py::args& args, const py::kwargs& kwargs) {
   LateBound& owner = owner_.cast<LateBound&>();
   const WORD flags = Described(member_) && !member_.method ? DISPATCH_PROPERTYGET : kCall;
-  return owner.Invoke(member_.id, flags, name_, std::move(args), std::move(kwargs));
+  return owner.Invoke(member_.id, flags, name_, args, kwargs);
 }
 
 py::object BoundMember::GetItem(py::handle key) {
@@ -391,31 +394,32 @@ void RegisterObjects(py::module_& module) {
              }
              return py::cast(BoundMember(self, name, member));
            })
-      .def("__setattr__",
-           [](LateBound& self, const std::string& name, py::object value) {
-             self.SetAttribute(name, value);
-           })
+      .def("__setattr__", [](LateBound& self, const std::string& name,
+                             py::object value) { self.SetAttribute(name, std::move(value)); })
       .def("__call__",
-           [](LateBound& self, py::args args, py::kwargs kwargs) {
-             return self.Invoke(DISPID_VALUE, kCall, "", std::move(args), std::move(kwargs));
+           [](LateBound& self, const py::args& args, const py::kwargs& kwargs) {
+             return self.Invoke(DISPID_VALUE, kCall, "", args, kwargs);
            })
       .def("__getitem__",
            [](LateBound& self, py::object key) {
-             return self.Invoke(DISPID_VALUE, kCall, "", KeyArguments(key), py::kwargs());
+             return self.Invoke(DISPID_VALUE, kCall, "", KeyArguments(std::move(key)),
+                                py::kwargs());
            })
       .def("__setitem__",
            [](LateBound& self, py::object key, py::object value) {
-             self.Invoke(DISPID_VALUE, DISPATCH_PROPERTYPUT, "", KeyArguments(key), py::kwargs(),
-                         value);
+             self.Invoke(DISPID_VALUE, DISPATCH_PROPERTYPUT, "", KeyArguments(std::move(key)),
+                         py::kwargs(), std::move(value));
            })
       .def("__iter__", &LateBound::Iterate)
       .def("__dir__", &LateBound::Names)
       .def("__eq__",
-           [](const LateBound& self, py::object other) -> py::object {
-             if (!py::isinstance<LateBound>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+           [](const LateBound& self, const py::object& other) -> py::object {
+             if (!py::isinstance<LateBound>(other))
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
              return py::bool_(self.identity() == other.cast<LateBound&>().identity());
            })
-      .def("__hash__", [](const LateBound& self) { return std::hash<uintptr_t>()(self.identity()); })
+      .def("__hash__",
+           [](const LateBound& self) { return std::hash<uintptr_t>()(self.identity()); })
       .def("__repr__", &LateBound::Repr);
 
   py::class_<BoundMember>(module, "Member",
@@ -428,8 +432,9 @@ void RegisterObjects(py::module_& module) {
   py::class_<OpaqueUnknown>(module, "Unknown",
                             "An automation object without IDispatch, to be passed on as it is.")
       .def("__eq__",
-           [](const OpaqueUnknown& self, py::object other) -> py::object {
-             if (!py::isinstance<OpaqueUnknown>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+           [](const OpaqueUnknown& self, const py::object& other) -> py::object {
+             if (!py::isinstance<OpaqueUnknown>(other))
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
              return py::bool_(self.identity() == other.cast<OpaqueUnknown&>().identity());
            })
       .def("__hash__",

@@ -34,8 +34,8 @@ class LateBound {
   // One Invoke. `args` are positional, `kwargs` named (by parameter name,
   // for the member `member_name`); for a property put `put_value` is the
   // value, sent as the DISPID_PROPERTYPUT argument.
-  py::object Invoke(DISPID id, WORD flags, const std::string& member_name, py::args args,
-                    py::kwargs kwargs, py::handle put_value = py::handle());
+  py::object Invoke(DISPID id, WORD flags, const std::string& member_name, const py::args& args,
+                    const py::kwargs& kwargs, py::handle put_value = py::handle());
 
   void SetAttribute(const std::string& name, py::handle value);
   py::object Iterate();
@@ -43,7 +43,7 @@ class LateBound {
   std::string Repr() const;
 
  private:
-  std::vector<DISPID> NamedArgumentIds(const std::string& member_name, py::kwargs kwargs);
+  std::vector<DISPID> NamedArgumentIds(const std::string& member_name, const py::kwargs& kwargs);
 
   automation::ComPtr<IDispatch> dispatch_;
   uintptr_t identity_ = 0;
@@ -58,7 +58,7 @@ class BoundMember {
  public:
   BoundMember(py::object owner, std::string name, Member member)
       : owner_(std::move(owner)), name_(std::move(name)), member_(member) {}
-  py::object Call(py::args args, py::kwargs kwargs);
+  py::object Call(const py::args& args, const py::kwargs& kwargs);
   py::object GetItem(py::handle key);
   void SetItem(py::handle key, py::handle value);
   std::string Repr() const;

@@ -8,11 +8,10 @@ namespace automation_python {
 
 namespace {
 
-[[noreturn]] void Raise(HRESULT hr, py::object description, py::object source, uint32_t code,
-                        std::optional<int> arg_index) {
+[[noreturn]] void Raise(HRESULT hr, const py::object& description, const py::object& source,
+                        uint32_t code, std::optional<int> arg_index) {
   py::object error =
-      Kinds().automation_error(static_cast<uint32_t>(hr), std::move(description),
-                               std::move(source), code,
+      Kinds().automation_error(static_cast<uint32_t>(hr), description, source, code,
                                arg_index ? py::object(py::int_(*arg_index)) : py::none());
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
   throw py::error_already_set();
@@ -33,7 +32,7 @@ void RaiseInvokeFailure(HRESULT hr, automation::UniqueExcepInfo& excep,
   else if (excep.wCode != 0) code = excep.wCode;
   py::object description = StringFromBstr(excep.bstrDescription);
   py::object source = StringFromBstr(excep.bstrSource);
-  Raise(hr, std::move(description), std::move(source), code, arg_index);
+  Raise(hr, description, source, code, arg_index);
 }
 
 }  // namespace automation_python

@@ -25,7 +25,7 @@ void ToVariant(py::handle value, VARIANT* out);
 // The Python value of a variant, which stays the caller's: strings are
 // copied, objects get a reference of their own. By-reference variants are
 // read through.
-py::object FromVariant(const VARIANT& value);
+py::object FromVariant(const VARIANT& raw);
 
 }  // namespace automation_python
 

@@ -7,6 +7,8 @@
 
 #include "automation/types.h"
 
+// NOLINTBEGIN(readability-identifier-naming): the automation ABI's own names.
+
 // Interface pointers may be implemented in any language: their slot tables
 // carry no C++ type information, which the sanitizer's vptr check would take
 // for a fault. Functions that call through such pointers are marked.
@@ -394,4 +396,5 @@ static const GUID LIBID_stdole2 = {0x00020430, 0x0000, 0x0000,
 
 #endif  // __cplusplus
 
+// NOLINTEND(readability-identifier-naming)
 #endif  // AUTOMATION_INTERFACES_H_

@@ -44,7 +44,7 @@ class UniqueBstr {
     reset();
     return &b_;
   }
-  BSTR release() noexcept { return std::exchange(b_, nullptr); }
+  [[nodiscard]] BSTR release() noexcept { return std::exchange(b_, nullptr); }
   // Frees the string held and takes over `adopted`. (No constructor adopts:
   // a literal must never be mistaken for a BSTR to free.)
   void reset(BSTR adopted = nullptr) noexcept { SysFreeString(std::exchange(b_, adopted)); }
@@ -101,7 +101,7 @@ class UniqueVariant : public VARIANT {
     return this;
   }
   // Hands the value over; the owner is left Empty.
-  VARIANT release() noexcept {
+  [[nodiscard]] VARIANT release() noexcept {
     VARIANT raw = *this;
     InitVariant(this);
     return raw;
@@ -187,7 +187,8 @@ class ComPtr {
     if (p_ != nullptr) p_->AddRef();
   }
   ComPtr(ComPtr&& other) noexcept : p_(other.release()) {}
-  ComPtr& operator=(const ComPtr& other) noexcept {
+  // Copy and swap: safe for self-assignment.
+  ComPtr& operator=(const ComPtr& other) noexcept {  // NOLINT(bugprone-unhandled-self-assignment)
     ComPtr(other).swap(*this);
     return *this;
   }
@@ -207,7 +208,7 @@ class ComPtr {
   }
   // The same slot, as creation and QueryInterface take it.
   void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
-  T* release() noexcept { return std::exchange(p_, nullptr); }
+  [[nodiscard]] T* release() noexcept { return std::exchange(p_, nullptr); }
   AUTOMATION_CALLS_FOREIGN void reset(T* adopted = nullptr) noexcept {
     if (T* old = std::exchange(p_, adopted)) old->Release();
   }

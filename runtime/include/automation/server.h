@@ -98,8 +98,10 @@ enum AutomationRegistrationScope : int {
 #else
 enum AutomationRegistrationScope {
 #endif
+  // NOLINTBEGIN(readability-identifier-naming): C callers' constants.
   AUTOMATION_REGISTER_USER = 0,
   AUTOMATION_REGISTER_MACHINE = 1,
+  // NOLINTEND(readability-identifier-naming)
 };
 typedef enum AutomationRegistrationScope AutomationRegistrationScope;
 AUTOMATION_API AutomationRegistrationScope

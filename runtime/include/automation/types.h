@@ -5,6 +5,7 @@
 // and an interface is a pointer to its table of slots (interfaces.h).
 #ifndef AUTOMATION_TYPES_H_
 #define AUTOMATION_TYPES_H_
+// NOLINTBEGIN(readability-identifier-naming): the automation ABI's own names.
 
 #ifdef __cplusplus
 #include <cstddef>
@@ -453,4 +454,5 @@ constexpr int IDCANCEL = 2;
 
 typedef void* HWND;
 
+// NOLINTEND(readability-identifier-naming)
 #endif  // AUTOMATION_TYPES_H_

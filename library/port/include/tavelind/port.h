@@ -17,9 +17,7 @@ namespace tavelind::port {
 
 static_assert(sizeof(OLECHAR) == sizeof(char16_t), "automation strings are UTF-16");
 
-inline const OLECHAR* ToOle(const char16_t* text) {
-  return reinterpret_cast<const OLECHAR*>(text);
-}
+inline const OLECHAR* ToOle(const char16_t* text) { return reinterpret_cast<const OLECHAR*>(text); }
 inline const char16_t* FromOle(const OLECHAR* text) {
   return reinterpret_cast<const char16_t*>(text);
 }

@@ -16,7 +16,8 @@ int main() {
   std::printf("found at %d\n", where);
   // The read-only views, as a caller walks them.
   int objects = 0;
-  for (int t = 1; t <= store->types().Count(); ++t) objects += store->types().Item(t).objects().Count();
+  for (int t = 1; t <= store->types().Count(); ++t)
+    objects += store->types().Item(t).objects().Count();
   const bool walked =
       objects == 1 && store->types().Item(1).objects().Item(1).PropertyNameAt(1) == u"colour";
   return where == 1 && store->CurrentObjectIndex() == 1 && walked ? 0 : 1;
