@@ -7,9 +7,13 @@ include(CMakePackageConfigHelpers)
 
 set(TAVELIND_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tavelind)
 
-# The ABI follows the type library's major version.
-set_target_properties(automation tavelind PROPERTIES
-  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+# The sonames follow the binary interfaces (CMakeLists.txt), and so do the
+# files' own names: the path a registration holds (the file, links resolved)
+# stays while upgrades keep the soname.
+set_target_properties(automation PROPERTIES
+  VERSION ${AUTOMATION_ABI_VERSION}.0.0 SOVERSION ${AUTOMATION_ABI_VERSION})
+set_target_properties(tavelind PROPERTIES
+  VERSION ${TAVELIND_ABI_VERSION}.0.0 SOVERSION ${TAVELIND_ABI_VERSION})
 
 # Installed libraries find each other beside themselves, programs in the
 # library folder (CMAKE_SKIP_INSTALL_RPATH drops this for a system install).

@@ -1,8 +1,11 @@
 # Debian packages, one per install component (cpack -G DEB; scripts/package).
 # Included last, once every install rule is known.
-set(TAVELIND_LIBRARY_PACKAGE libtavelind${PROJECT_VERSION_MAJOR})
+# Library packages are named by soname (CMakeLists.txt), so that those of two
+# binary interfaces install side by side.
+set(TAVELIND_LIBRARY_PACKAGE libtavelind${TAVELIND_ABI_VERSION})
 set(TAVELIND_INSTALLED_LIBRARY
-    ${CMAKE_INSTALL_FULL_LIBDIR}/libtavelind.so.${PROJECT_VERSION_MAJOR})
+    ${CMAKE_INSTALL_FULL_LIBDIR}/libtavelind.so.${TAVELIND_ABI_VERSION})
+set(AUTOMATION_LIBRARY_PACKAGE libautomation${AUTOMATION_ABI_VERSION})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavelind)
@@ -68,13 +71,16 @@ if(NOT _changelog_top MATCHES "^tavelind \\(${PROJECT_VERSION}-1\\) ")
   message(WARNING "packaging/debian/changelog has no entry for ${PROJECT_VERSION}-1 at its top")
 endif()
 # tavelind_package_docs(COMPONENT PACKAGE [EXTRA_FILE...]), with the lintian
-# overrides every package shares (each says why).
+# overrides every package shares (each says why) when there are any.
+set(_lintian_overrides ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides)
 function(tavelind_package_docs component package)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${_doc_dir}/changelog.Debian.gz
                 ${_doc_dir}/README.md.gz ${ARGN}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides RENAME ${package}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component})
+  if(EXISTS ${_lintian_overrides})
+    install(FILES ${_lintian_overrides} RENAME ${package}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component})
+  endif()
 endfunction()
 
 # ldconfig runs once, by trigger, after every library package is unpacked;
@@ -85,7 +91,10 @@ set(_ldconfig_trigger ${PROJECT_BINARY_DIR}/debian/triggers)
 
 # The libraries' symbols files: from the checked-in ones, each symbol with the
 # version that first had it, and any new symbol at this version. The build
-# fails when a symbol listed there has gone (an incompatible library).
+# fails when a symbol of an earlier version has gone (an incompatible
+# library); one listed at this very version stays listed without a word
+# (dpkg-gensymbols takes it for one never released): scripts/package-check
+# names it.
 find_program(DPKG_GENSYMBOLS dpkg-gensymbols)
 # tavelind_library_symbols(TARGET PACKAGE COMPONENT): DEBIAN/symbols of PACKAGE.
 function(tavelind_library_symbols target package component)
@@ -106,10 +115,10 @@ function(tavelind_library_symbols target package component)
   set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${dir}/symbols PARENT_SCOPE)
 endfunction()
 
-set(CPACK_DEBIAN_AUTOMATION_PACKAGE_NAME libautomation${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_AUTOMATION_PACKAGE_NAME ${AUTOMATION_LIBRARY_PACKAGE})
 set(CPACK_DEBIAN_AUTOMATION_PACKAGE_SECTION libs)
-tavelind_package_docs(automation libautomation${PROJECT_VERSION_MAJOR})
-tavelind_library_symbols(automation libautomation${PROJECT_VERSION_MAJOR} automation)
+tavelind_package_docs(automation ${AUTOMATION_LIBRARY_PACKAGE})
+tavelind_library_symbols(automation ${AUTOMATION_LIBRARY_PACKAGE} automation)
 list(APPEND CPACK_DEBIAN_AUTOMATION_PACKAGE_CONTROL_EXTRA ${_ldconfig_trigger})
 set(CPACK_COMPONENT_AUTOMATION_DESCRIPTION
 "automation runtime for Tavelind
@@ -129,7 +138,21 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${TAVELIND_LIBRARY_PACKAGE})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 tavelind_package_docs(library ${TAVELIND_LIBRARY_PACKAGE})
 tavelind_library_symbols(tavelind ${TAVELIND_LIBRARY_PACKAGE} library)
-list(APPEND CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${_ldconfig_trigger})
+# The libraries of earlier sonames serve the same classes: each one's
+# installation or removal (its own registration, or unregistration, which
+# erases the classes' records whatever file they name) makes this package
+# register its own library again (postinst, "triggered").
+file(READ ${PROJECT_SOURCE_DIR}/packaging/debian/ldconfig.triggers _library_triggers)
+set(_first_released_abi 7)  # libtavelind7, the first package
+set(abi ${_first_released_abi})
+while(abi LESS TAVELIND_ABI_VERSION)
+  string(APPEND _library_triggers
+         "interest-noawait ${CMAKE_INSTALL_FULL_LIBDIR}/libtavelind.so.${abi}\n")
+  math(EXPR abi "${abi} + 1")
+endwhile()
+file(WRITE ${PROJECT_BINARY_DIR}/debian/${TAVELIND_LIBRARY_PACKAGE}/triggers "${_library_triggers}")
+list(APPEND CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+     ${PROJECT_BINARY_DIR}/debian/${TAVELIND_LIBRARY_PACKAGE}/triggers)
 # Its maintainer scripts run regsvr: a dependency, not a cycle.
 set(CPACK_COMPONENT_LIBRARY_DEPENDS automation regsvr)
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
