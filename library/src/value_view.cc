@@ -44,7 +44,7 @@ VARIANT StringOf(const StandIn& text) noexcept {
 Variant ValueView::ToVariant() const {
   switch (form_) {
     case Form::kText: return Variant(string());
-    case Form::kHeld: return *held_;
+    case Form::kHeld: return *payload_.held;
     case Form::kScalar: break;
   }
   VARIANT raw = scalar();

@@ -156,8 +156,9 @@ TEST(ValueView, ShowsEachKindAndCopiesItOut) {
       EXPECT_EQ(bits.vt, vt) << values[i].label;
       EXPECT_EQ(bits.llVal, value.raw().llVal) << values[i].label;
     }
-    if (expected == Form::kHeld)
+    if (expected == Form::kHeld) {
       EXPECT_EQ(view.held(), &object->PropertyValueAt(static_cast<int16_t>(i + 1)));
+    }
     // The copy is the value again: same kind, and equal where the rule can
     // compare the kind at all.
     const Variant copy = view.ToVariant();

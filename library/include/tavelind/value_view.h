@@ -40,13 +40,13 @@ class ValueView {
     if (::automation::IsStringOfWholeUnits(raw)) {
       view.form_ = Form::kText;
       view.length_ = ::automation::BstrLength(raw.bstrVal);
-      view.chars_ = reinterpret_cast<const char16_t*>(raw.bstrVal);
+      view.payload_.chars = reinterpret_cast<const char16_t*>(raw.bstrVal);
     } else if (IsScalar(raw.vt)) {
       view.form_ = Form::kScalar;
-      std::memcpy(&view.bits_, &raw.llVal, sizeof view.bits_);
+      std::memcpy(&view.payload_.bits, &raw.llVal, sizeof view.payload_.bits);
     } else {
       view.form_ = Form::kHeld;
-      view.held_ = &value;
+      view.payload_.held = &value;
     }
     return view;
   }
@@ -60,11 +60,11 @@ class ValueView {
   bool is_text() const noexcept { return form_ == Form::kText; }
   // The text of a string value, text or held; empty for other kinds.
   std::u16string_view string() const noexcept {
-    if (form_ == Form::kText) return {chars_, length_};
-    return form_ == Form::kHeld ? held_->string() : std::u16string_view();
+    if (form_ == Form::kText) return {payload_.chars, length_};
+    return form_ == Form::kHeld ? payload_.held->string() : std::u16string_view();
   }
   // The Variant the object keeps for a held value; null for text and scalars.
-  const Variant* held() const noexcept { return form_ == Form::kHeld ? held_ : nullptr; }
+  const Variant* held() const noexcept { return form_ == Form::kHeld ? payload_.held : nullptr; }
   // A scalar's kind and bits as a VARIANT that owns nothing; Empty for the
   // others.
   VARIANT scalar() const noexcept {
@@ -72,7 +72,7 @@ class ValueView {
     ::automation::InitVariant(&raw);
     if (form_ != Form::kScalar) return raw;
     raw.vt = vt_;
-    std::memcpy(&raw.llVal, &bits_, sizeof bits_);
+    std::memcpy(&raw.llVal, &payload_.bits, sizeof payload_.bits);
     return raw;
   }
   // A Variant of its own with the value: a copy of the text, of a held
@@ -87,11 +87,11 @@ class ValueView {
   VARTYPE vt_ = VT_EMPTY;
   Form form_ = Form::kScalar;
   uint32_t length_ = 0;  // of the text
-  union {
-    const char16_t* chars_;
-    const Variant* held_;
-    uint64_t bits_ = 0;  // a scalar's, as its VARIANT's payload lies
-  };
+  union Payload {
+    const char16_t* chars;
+    const Variant* held;
+    uint64_t bits = 0;  // a scalar's, as its VARIANT's payload lies
+  } payload_;
 };
 static_assert(sizeof(ValueView) <= 16, "a view is passed in registers");
 

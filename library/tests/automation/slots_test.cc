@@ -338,7 +338,9 @@ TEST_F(SlotsTest, ArrayItemIsATypeMismatchOnlyWhereItIsCompared) {
       ASSERT_EQ(AddNew(store.get(), 0, 0), VARIANT_TRUE);
       ASSERT_EQ(AddNew(store.get(), 1, 1), VARIANT_TRUE);
       Ptr object = Current(store.get());
-      if (c.properties > 0) ASSERT_EQ(Call(object.get(), kPutCount, c.properties), S_OK);
+      if (c.properties > 0) {
+        ASSERT_EQ(Call(object.get(), kPutCount, c.properties), S_OK);
+      }
       VARIANT_BOOL ok;
       const Var bad = Var::Str(u"x");
       ASSERT_EQ(Call(store.get(), kChoose, SHORT{1}, SHORT{1}, *bad, &ok), S_OK);  // code 10, to keep
