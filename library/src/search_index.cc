@@ -13,6 +13,7 @@
 
 #include "automation/values.h"
 #include "content_access.h"
+#include "position.h"
 #include "property_block.h"
 #include "value_kinds.h"
 
@@ -489,7 +490,7 @@ void SearchIndex::Start(const clsKestrum& store, uint32_t key, bool keyed, int16
     out->start_object_ = start_object <= 0 ? int16_t{1} : start_object;
   } else {
     const auto n = static_cast<int16_t>(ContentAccess::Types(store).Count());
-    bound = PlaceOf(start_type >= 1 && start_type <= n ? start_type : n, kLastObject);
+    bound = PlaceOf(KeepOrLast(start_type, n), kLastObject);
     out->start_object_ = start_object;
   }
   const Place* const places = place_of_.data();
@@ -536,7 +537,7 @@ bool SearchIndex::Candidates::Admits(Place p) const {
   const int16_t o = ObjectOf(p);
   if (!up_) return o >= start_object_;
   const int m = ContentAccess::Objects(*ContentAccess::Type(*store_, TypeOf(p))).Count();
-  return !(start_object_ >= 1 && start_object_ <= m) || o <= start_object_;
+  return o <= KeepOrLast<int>(start_object_, m);
 }
 
 bool SearchIndex::Candidates::Next(Place* place) {

@@ -254,7 +254,7 @@ RunStop WalkPlainRun(const Ref<StoredObject>* at, int run, const Criterion* crit
     if (count <= 0) continue;  // an empty range either way
     int first, last;
     if constexpr (kUp) {
-      first = (start_property >= 1 && start_property <= count) ? start_property : count;
+      first = internal::KeepOrLast(start_property, count);
       last = 1;
     } else {
       first = first_property;
